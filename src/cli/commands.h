@@ -1,0 +1,15 @@
+// Each command takes the arguments after its name and returns the process exit code:
+// 0 on success, 2 on any failure (after one line on stderr saying what is wrong).
+#pragma once
+
+#include <string>
+#include <vector>
+
+using CliArgs = std::vector<std::string>;
+
+int RunInfo(const CliArgs& args);
+int RunCopy(const CliArgs& args);
+int RunConvert(const CliArgs& args);
+
+// One line on stderr, prefixed with the program's name; returns the failure exit code.
+int CliFail(const std::string& message);

@@ -1,0 +1,49 @@
+// ortax-cli: headless commands over the image model and the engine.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace {
+
+void Usage(FILE* out) {
+    std::fputs(
+        "usage: ortax-cli COMMAND ...\n"
+        "  info FILE                      print the size and format of a BMP file\n"
+        "  copy IN OUT                    read a BMP file and write it back\n"
+        "  convert IN OUT --bits 24       write the colours of IN as a 24-bit BMP file\n",
+        out);
+}
+
+struct Command {
+    const char* name;
+    int (*run)(const CliArgs&);
+};
+
+const Command kCommands[] = {
+    {"info", RunInfo},
+    {"copy", RunCopy},
+    {"convert", RunConvert},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        Usage(stderr);
+        return 2;
+    }
+    const std::string cmd = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+        Usage(stdout);
+        return 0;
+    }
+    for (const Command& c : kCommands) {
+        if (cmd == c.name) return c.run(args);
+    }
+    std::fprintf(stderr, "ortax-cli: unknown command '%s' (try --help)\n", cmd.c_str());
+    return 2;
+}

@@ -1,0 +1,212 @@
+// The image model: device-independent bitmaps held in BMP layout.
+//
+// A CDib keeps its info block (header, colour table, anything else the header brought) and
+// its bottom-up pixel rows exactly as a BMP file holds them. One subclass per depth (1, 4, 8,
+// 16, 24, 32 bits) makes a pixel access one address computation and one memory access; the
+// base class serves every other bit count through bit-stream access.
+//
+// Coordinates: (0, 0) is the top-left pixel, y grows downward; rectangles are a top-left point
+// and a size. A stored value is a pixel's raw bits; a colour is a COLORREF 0x00BBGGRR.
+// The bounds-checked accessors treat a point outside the image as stored value 0 (read) or do
+// nothing (write); the Direct ones test nothing and the caller guarantees the point is inside.
+//
+// Images are not thread-safe; the owner orders access.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bitmap.h"
+#include "bmp_headers.h"
+#include "file.h"
+#include "palette.h"
+#include "wintypes.h"
+
+class CDib;
+using CDibPtr = std::unique_ptr<CDib>;
+
+class CDib {
+public:
+    CDib() = default;
+    virtual ~CDib();
+    CDib(const CDib&) = delete;
+    CDib& operator=(const CDib&) = delete;
+
+    // Creators; each returns a new image or null.
+    static CDibPtr NewDib(WORD nBitCount);
+    static CDibPtr CreateDib(const CSize& size, WORD nBitCount, const CPalette* pPalette = nullptr);
+    static CDibPtr CloneDib(const CSize& size, const CDib* pTemplate);
+    // Reads a whole BMP file from the file's current position; nBytes 0 means the rest of the
+    // file. A refused file gives null and, when pError is given, the reason.
+    static CDibPtr LoadDib(CFile* pFile, UINT nBytes = 0, std::string* pError = nullptr);
+    // nBytes below 14 means "unknown": the file header's bfSize is taken instead.
+    static CDibPtr LoadDibFromMemory(const BYTE* pData, UINT nBytes,
+                                     std::string* pError = nullptr);
+
+    // Bytes per row, a multiple of 4; -1 when a row would not fit an int.
+    static int CalcStride(WORD nBitCount, int nWidth);
+
+    void Free();
+    BYTE* GetPixelAddress(const CPoint& pt) const;
+
+    virtual BOOL CreateCompatible(const CSize& size, const CDib* pTemplate);
+    virtual BOOL Create(const CSize& size, WORD nBitCount, const CPalette* pPalette = nullptr);
+    // Writes the image as a BMP file at the file's position; FALSE when the file refuses a write.
+    virtual BOOL Write(CFile* pFile) const;
+    // Writes through a temporary file renamed into place: a failure leaves the old file as it was.
+    virtual BOOL Save(LPCTSTR lpszPathName, std::string* pError = nullptr) const;
+
+    CBitmap* GetBitmap() const { return m_pBitmap.get(); }
+
+    CSize GetSize() const { return {GetWidth(), GetHeight()}; }
+    int GetWidth() const { return ReadLE32s(m_pInfo.get() + bih::kWidth); }
+    int GetHeight() const { return ReadLE32s(m_pInfo.get() + bih::kHeight); }
+    virtual WORD GetBitCount() const { return ReadLE16(m_pInfo.get() + bih::kBitCount); }
+
+    BOOL ClipRect(CPoint& pt, CSize& size, CPoint* pOther) const;
+
+    virtual DWORD ColorToPixel(COLORREF cr) const;
+    virtual COLORREF PixelToColor(DWORD dwValue) const;
+
+    DWORD GetPixel(const CPoint& pt) const { return IsInside(pt) ? GetPixelDirect(pt) : 0; }
+    virtual DWORD GetPixelDirect(const CPoint& pt) const;
+    COLORREF GetPixelColor(const CPoint& pt) const { return PixelToColor(GetPixel(pt)); }
+    COLORREF GetPixelColorDirect(const CPoint& pt) const {
+        return PixelToColor(GetPixelDirect(pt));
+    }
+    BOOL SetPixel(const CPoint& pt, DWORD dwValue) {
+        return IsInside(pt) ? SetPixelDirect(pt, dwValue) : FALSE;
+    }
+    virtual BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue);
+    BOOL SetPixelColor(const CPoint& pt, COLORREF cr) { return SetPixel(pt, ColorToPixel(cr)); }
+    BOOL SetPixelColorDirect(const CPoint& pt, COLORREF cr) {
+        return SetPixelDirect(pt, ColorToPixel(cr));
+    }
+
+    BOOL Fill(DWORD dwValue, int x = 0, int y = 0, int cx = 0, int cy = 0);
+    BOOL Blt(int x, int y, CDib* pSrc, int xSrc = 0, int ySrc = 0, int cx = 0, int cy = 0);
+
+    void SetTransparentPixel(DWORD dwValue);
+    void SetTransparentColor(COLORREF cr);
+    DWORD GetTransparentPixel() const { return m_nTransparentMode == 1 ? m_dwTransparentPixel : 0; }
+    COLORREF GetTransparentColor() const { return m_nTransparentMode == 2 ? m_crTransparent : 0; }
+
+    // Workers on rectangles already clipped to the image (and to the source).
+    virtual BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size);
+    virtual BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                           const CSize& size);
+    virtual BOOL BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                                     const CSize& size);
+    virtual BOOL BltTransparentColor(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                                     const CSize& size);
+
+    bool IsInside(const CPoint& pt) const {
+        return pt.x >= 0 && pt.y >= 0 && pt.x < GetWidth() && pt.y < GetHeight();
+    }
+    bool IsEmpty() const { return !m_pInfo; }
+    // The colour table begins right after the info header, whose size is the header's biSize.
+    const BYTE* ColorTable() const { return m_pInfo.get() + ReadLE32(m_pInfo.get()); }
+    RGBQUAD GetColorEntry(int i) const;
+
+    // The pixel memory for the current info block; the one place where it is made.
+    BYTE* CreateSection();
+
+    std::unique_ptr<BYTE[]> m_pInfo;  // info header and colour table, as in the file
+    int m_nInfoSize = 0;
+    BYTE* m_pBits = nullptr;  // first byte of the bottom row; owned by m_pBitmap
+    int m_nImageSize = 0;
+    int m_nStride = 0;
+    std::unique_ptr<CBitmap> m_pBitmap;
+    int m_nColors = 0;
+    int m_nTransparentMode = 0;  // 0 opaque, 1 by stored value, 2 by colour
+    DWORD m_dwTransparentPixel = 0;
+    COLORREF m_crTransparent = 0;
+
+    // Row y (0 the top row) of the bottom-up pixel memory.
+    BYTE* RowAddress(int y) const {
+        return m_pBits + static_cast<std::ptrdiff_t>(GetHeight() - 1 - y) * m_nStride;
+    }
+
+protected:
+    DWORD TableColorToPixel(COLORREF cr) const;
+    COLORREF TablePixelToColor(DWORD v) const;
+};
+
+class CDib1 : public CDib {
+public:
+    WORD GetBitCount() const override { return 1; }
+    DWORD GetPixelDirect(const CPoint& pt) const override;
+    BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
+    BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
+    BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                   const CSize& size) override;
+    BOOL BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                             const CSize& size) override;
+};
+
+class CDib4 : public CDib {
+public:
+    WORD GetBitCount() const override { return 4; }
+    DWORD GetPixelDirect(const CPoint& pt) const override;
+    BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
+    BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
+    BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                   const CSize& size) override;
+    BOOL BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                             const CSize& size) override;
+};
+
+class CDib8 : public CDib {
+public:
+    WORD GetBitCount() const override { return 8; }
+    DWORD GetPixelDirect(const CPoint& pt) const override;
+    BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
+    BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
+    BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                   const CSize& size) override;
+    BOOL BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                             const CSize& size) override;
+};
+
+class CDib16 : public CDib {
+public:
+    WORD GetBitCount() const override { return 16; }
+    DWORD ColorToPixel(COLORREF cr) const override;
+    COLORREF PixelToColor(DWORD dwValue) const override;
+    DWORD GetPixelDirect(const CPoint& pt) const override;
+    BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
+    BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
+    BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                   const CSize& size) override;
+    BOOL BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                             const CSize& size) override;
+};
+
+class CDib24 : public CDib {
+public:
+    WORD GetBitCount() const override { return 24; }
+    DWORD ColorToPixel(COLORREF cr) const override;
+    COLORREF PixelToColor(DWORD dwValue) const override;
+    DWORD GetPixelDirect(const CPoint& pt) const override;
+    BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
+    BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
+    BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                   const CSize& size) override;
+    BOOL BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                             const CSize& size) override;
+};
+
+class CDib32 : public CDib {
+public:
+    WORD GetBitCount() const override { return 32; }
+    DWORD ColorToPixel(COLORREF cr) const override;
+    COLORREF PixelToColor(DWORD dwValue) const override;
+    DWORD GetPixelDirect(const CPoint& pt) const override;
+    BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
+    BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
+    BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                   const CSize& size) override;
+    BOOL BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
+                             const CSize& size) override;
+};
