@@ -1,0 +1,14 @@
+// printf-style formatting of the program's texts, as CString::Format does it.
+//
+// The conversions, flags, width, precision and length modifiers are printf's, with two
+// differences: %f and %F round a value that lies exactly halfway between two results away
+// from zero (0.25 with "%.1f" gives "0.3", where glibc rounds to even and gives "0.2"), and
+// numbers always use '.' whatever the process locale says. %n writes nothing; an unknown
+// directive is copied to the output as it stands.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+std::string FormatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
