@@ -203,8 +203,8 @@ CDibPtr CDib::LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pEr
     }
     const bool bitfields = hdr.biCompression == BI_BITFIELDS;
     if (hdr.biCompression != BI_RGB && !(bitfields && (bits == 16 || bits == 32))) {
-        Fail(pError, "compressed BMP files (" + CompressionName(hdr.biCompression) + " at " +
-                         std::to_string(bits) + " bits) are not supported");
+        Fail(pError, "unsupported compression (" + CompressionName(hdr.biCompression) + " at " +
+                         std::to_string(bits) + " bits)");
         return nullptr;
     }
     if (hdr.biWidth <= 0) {
