@@ -32,7 +32,7 @@ const Command kCommands[] = {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        Usage(stderr);
+        std::fputs("ortax-cli: no command given (try --help)\n", stderr);
         return 2;
     }
     const std::string cmd = argv[1];

@@ -1,0 +1,129 @@
+// ortax-cli as a user runs it: output, exit codes and files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "dib.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out;  // stdout and stderr together
+};
+
+CliRun Cli(const std::string& args) {
+    const std::string cmd = std::string(ORTAX_CLI) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    CliRun r{-1, ""};
+    if (!p) return r;
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class CliTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ortax-cli-test-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
+
+    // A 4-bit picture with its own colour table.
+    void MakePicture(const char* name) {
+        std::vector<PALETTEENTRY> e(16);
+        for (int i = 0; i < 16; ++i) e[i] = {BYTE(i * 16), BYTE(255 - i * 8), BYTE(i * 3), 0};
+        CPalette pal(e);
+        CDibPtr dib = CDib::CreateDib({5, 3}, 4, &pal);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) dib->SetPixel({x, y}, DWORD((x * 3 + y) % 16));
+        ASSERT_TRUE(dib->Save((dir / name).c_str()));
+    }
+    CDibPtr Load(const char* name) {
+        CFile f;
+        if (!f.Open((dir / name).string(), CFile::modeRead)) return nullptr;
+        return CDib::LoadDib(&f);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(CliTest, InfoPrintsOneLine) {
+    MakePicture("a.bmp");
+    CliRun r = Cli("info " + P("a.bmp"));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "width=5 height=3 bits=4 colors=16\n");
+}
+
+TEST_F(CliTest, CopyAndConvertKeepTheColours) {
+    MakePicture("a.bmp");
+    ASSERT_EQ(Cli("copy " + P("a.bmp") + " " + P("b.bmp")).code, 0);
+    ASSERT_EQ(Cli("convert " + P("a.bmp") + " " + P("c.bmp") + " --bits 24").code, 0);
+    CDibPtr a = Load("a.bmp"), b = Load("b.bmp"), c = Load("c.bmp");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(fs::file_size(dir / "a.bmp"), fs::file_size(dir / "b.bmp"));
+    EXPECT_EQ(c->GetBitCount(), 24);
+    EXPECT_EQ(c->m_nInfoSize, 40);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(b->GetPixelColor({x, y}), a->GetPixelColor({x, y}));
+            EXPECT_EQ(c->GetPixelColor({x, y}), a->GetPixelColor({x, y}));
+        }
+    }
+}
+
+TEST_F(CliTest, FailuresSayWhatIsWrongAndExitWithTwo) {
+    MakePicture("a.bmp");
+    {
+        std::FILE* f = std::fopen((dir / "bad.bmp").c_str(), "wb");
+        std::fputs("BM this is not a picture", f);
+        std::fclose(f);
+    }
+    const std::string cases[] = {
+        "",
+        "frobnicate",
+        "info",
+        "info " + P("missing.bmp"),
+        "info " + P(""),  // a directory
+        "info " + P("bad.bmp"),
+        "copy " + P("a.bmp"),
+        "copy " + P("missing.bmp") + " " + P("out.bmp"),
+        "copy " + P("a.bmp") + " " + P("no/such/folder/out.bmp"),
+        "convert " + P("a.bmp") + " " + P("out.bmp") + " --bits 8",
+        "convert " + P("a.bmp") + " " + P("out.bmp"),
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_FALSE(r.out.empty());
+        EXPECT_EQ(r.out.find("ortax-cli"), 0u);
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+}
+
+TEST_F(CliTest, AFailedCopyLeavesTheOldFileAlone) {
+    MakePicture("a.bmp");
+    MakePicture("keep.bmp");
+    const auto before = fs::file_size(dir / "keep.bmp");
+    {
+        std::FILE* f = std::fopen((dir / "bad.bmp").c_str(), "wb");
+        std::fputs("BM not a picture at all", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(Cli("copy " + P("bad.bmp") + " " + P("keep.bmp")).code, 2);
+    EXPECT_EQ(fs::file_size(dir / "keep.bmp"), before);
+}
+
+}  // namespace
