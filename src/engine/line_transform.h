@@ -1,0 +1,80 @@
+// The line transform: every pixel (i, j) of the result image stands for one straight line of
+// the original image (column i its angle to the frame's X axis, row j its offset from the
+// origin point), and its grey level says how dark the original is along that line.
+//
+// Threads: RunLineTransform computes columns on several threads and writes the result image
+// from one of them at a time, in column order. The caller must not touch either image until
+// it returns. The stop word may be set from any thread (or a signal handler) at any time.
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <string>
+
+#include "dib.h"
+
+struct TransformParams {
+    int m_nMode = 1;           // 0 angle and Y intercept, anything else angle and distance
+    int m_bHighPrecision = 0;  // 0 rough method, anything else high-precision method
+    double m_dStep = 10.0;     // pixels between samples (rough); decides the grid step (high)
+    double m_dLineWidth = 2.5;  // high precision: full width at half maximum of the weight
+};
+
+enum class TransformStatus {
+    kDone,     // every column computed and written
+    kStopped,  // the stop word ended the run; see RunLineTransform for what was written
+    kRefused,  // the inputs define no transform; nothing was written
+    kFailed,   // not enough memory or threads; nothing was written
+};
+
+struct TransformResult {
+    TransformStatus status = TransformStatus::kDone;
+    int nStop = 0;        // the stop word at the end of the run
+    std::string message;  // why, for kRefused and kFailed
+    bool Ok() const { return status == TransformStatus::kDone; }
+};
+
+// Progress in the shape of a progress bar: SetRange(0, W) once before the first column, then
+// SetPos(i) when column i starts, i increasing. Calls may come from any of the transform's
+// threads, never two at once. Setting the stop word inside SetPos(i) stops the run with
+// exactly columns 0 .. i-1 written.
+class ITransformProgress {
+public:
+    virtual ~ITransformProgress() = default;
+    virtual void SetRange(int nLower, int nUpper) = 0;
+    virtual void SetPos(int nPos) = 0;
+};
+
+// Runs the transform of pOriginal into pResult (normally a blank image of the same size;
+// writes outside it are dropped). nThreads <= 0 uses every core; the pixels do not depend on it.
+//
+// Stop (any nonzero stop word): the rough method leaves a prefix of columns new and the rest as
+// they were. The high-precision method ends its first pass after a prefix of columns and still
+// writes every pixel, stretching over the reached columns only; pixels of columns not reached
+// become 0, and all pixels are 0 when no column was reached.
+//
+// Refused, writing nothing: origin and axis point on the same pixel (the frame has no
+// direction), the rough method with step 0 (a walk would never leave its first point), a
+// step or line width that is not a finite number, points so far apart that dx^2 + dy^2 does
+// not fit a 32-bit int, a coordinate beyond +-2^29, and an empty image.
+TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoint& ptOrigin,
+                                 const CPoint& ptAxis, const TransformParams& params,
+                                 std::atomic<int>& nStop, ITransformProgress* pProgress = nullptr,
+                                 int nThreads = 0);
+
+// Derived values, shared with the tests.
+
+// Grey level the result may hold at most: the low 8 bits of 2^bits - 1 (1, 15, 255, ...).
+int TransformMaxLevel(int nBitCount);
+// The high-precision grid step: 1 up to step 25, else 2 * trunc(step - 24).
+int TransformGridStep(double dStep);
+// Angle in radians of result column i of a W-column result, from the frame's X axis towards
+// its Y axis: column W/2 (integer division) is 0, column 0 a quarter turn for even W.
+inline double TransformColumnAngle(int i, int W) {
+    return -std::acos(-1.0) * (i - W / 2) / W;
+}
+// Weight of a grid point at distance d from a line of width lw: 2^(-4 (d / lw)^2).
+inline double TransformWeight(double d, double lw) {
+    const double q = d / lw;
+    return std::exp2(-4.0 * (q * q));
+}

@@ -1,0 +1,376 @@
+#include "line_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reference_transform.h"
+#include "test_images.h"
+
+namespace {
+
+struct Case {
+    int bits, w, h;
+    CPoint origin, axis;
+    int mode, high;
+    double step, lw;
+};
+
+std::string CaseName(const Case& c) {
+    auto num = [](double v) {
+        std::string s = std::to_string(static_cast<int>(std::lround(v * 100)));
+        return s;
+    };
+    auto pt = [](const CPoint& p) {
+        return (p.x < 0 ? "m" + std::to_string(-p.x) : std::to_string(p.x)) + "_" +
+               (p.y < 0 ? "m" + std::to_string(-p.y) : std::to_string(p.y));
+    };
+    return std::string(c.high ? "high" : "rough") + (c.mode ? "Dist" : "Icpt") + "_b" +
+           std::to_string(c.bits) + "_" + std::to_string(c.w) + "x" + std::to_string(c.h) +
+           "_o" + pt(c.origin) + "_a" + pt(c.axis) + "_s" + num(c.step) +
+           (c.high ? "_lw" + num(c.lw) : "");
+}
+
+// A spread of sizes, depths and point placements; each is run in both modes and both methods
+// with a rotating choice of steps and line widths, so every value meets several geometries.
+std::vector<Case> MakeCases() {
+    struct Geometry {
+        int w, h;
+        CPoint origin, axis;
+    };
+    const Geometry geometries[] = {
+        {40, 30, {20, 15}, {32, 15}},  // axis to the right: alpha = 0
+        {31, 23, {12, 9}, {12, 20}},   // straight below: alpha = pi/2
+        {31, 23, {12, 9}, {12, 2}},    // straight above
+        {32, 24, {20, 10}, {3, 10}},   // straight to the left: alpha = pi
+        {37, 29, {5, 25}, {30, 4}},    // oblique, up and right
+        {33, 22, {28, 3}, {2, 19}},    // oblique, down and left
+        {40, 30, {0, 0}, {7, 5}},      // origin on the corner
+        {35, 27, {35, 27}, {10, 3}},   // origin on x = W, y = H
+        {29, 31, {29, 0}, {0, 31}},    // both points on the far edges
+        {30, 21, {15, 21}, {30, 10}},  // origin on y = H, axis on x = W
+        {5, 3, {2, 1}, {4, 1}},        // tiny odd size
+        {4, 4, {1, 2}, {3, 3}},        // tiny even size
+        {2, 2, {0, 0}, {1, 1}},
+        {1, 1, {0, 0}, {1, 0}},
+    };
+    const int depths[] = {1, 4, 8, 16, 24, 32};
+    const double roughSteps[] = {0.5, 1.0, 10.0, 25.1, 30.0};
+    const double preciseSteps[] = {10.0, 25.1, 30.0, 1.0};
+    const double widths[] = {2.5, 0.05, 5.0, 0.0, 2.5};
+    std::vector<Case> cases;
+    int k = 0;
+    for (const Geometry& g : geometries) {
+        for (int high = 0; high < 2; ++high) {
+            for (int mode = 0; mode < 2; ++mode, ++k) {
+                Case c{depths[k % 6], g.w, g.h, g.origin, g.axis, mode, high, 0.0, 0.0};
+                c.step = high ? preciseSteps[k % 4] : roughSteps[k % 5];
+                c.lw = widths[k % 5];
+                cases.push_back(c);
+            }
+        }
+    }
+    return cases;
+}
+
+class ReferenceMatch : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReferenceMatch, EngineGivesTheReferencePixels) {
+    const Case& c = GetParam();
+    CDibPtr original = MakeTestImage(c.bits, c.w, c.h, static_cast<std::uint32_t>(c.w * c.h));
+    CDibPtr expected = CDib::CloneDib(original->GetSize(), original.get());
+    CDibPtr actual = CDib::CloneDib(original->GetSize(), original.get());
+    ASSERT_TRUE(expected && actual);
+    const TransformParams p{c.mode, c.high, c.step, c.lw};
+    std::atomic<int> stop{0};
+    ReferenceTransform(*original, *expected, c.origin, c.axis, p, stop);
+    const TransformResult r = RunLineTransform(*original, *actual, c.origin, c.axis, p, stop,
+                                               nullptr, 3);
+    ASSERT_EQ(r.status, TransformStatus::kDone) << r.message;
+    EXPECT_EQ(r.nStop, 0);
+    EXPECT_EQ(StoredValues(*actual), StoredValues(*expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReferenceMatch, ::testing::ValuesIn(MakeCases()),
+                         [](const auto& info) { return CaseName(info.param); });
+
+// An 8-bit image, white everywhere, with a grey colour table.
+CDibPtr WhiteImage(int w, int h) {
+    std::vector<PALETTEENTRY> grey(256);
+    for (int i = 0; i < 256; ++i)
+        grey[i].peRed = grey[i].peGreen = grey[i].peBlue = static_cast<BYTE>(i);
+    const CPalette pal(grey);
+    CDibPtr dib = CDib::CreateDib({w, h}, 8, &pal);
+    FillStored(*dib, 255);
+    return dib;
+}
+
+TEST(RoughMethod, WorkedNumbersOnWhiteImage) {
+    const TransformParams p{1, 0, 10.0, 2.5};
+    std::atomic<int> stop{0};
+    {
+        // alpha = 0; column W/2, row oy walks along the image row oy from x = 25 in steps of
+        // 10: forward 25, 35, 45, 55 inside, 65 outside; backward 25, 15, 5 inside, -5 outside.
+        CDibPtr white = WhiteImage(60, 9);
+        CDibPtr result = CDib::CloneDib(white->GetSize(), white.get());
+        ASSERT_TRUE(RunLineTransform(*white, *result, {25, 4}, {40, 4}, p, stop).Ok());
+        EXPECT_EQ(result->GetPixelColor({30, 4}), RGB(57, 57, 57));
+        // Column 0 is a quarter turn from the X axis: P0 of row j is (ox + (j - oy), oy)...
+        // with the origin on the left edge every row below oy has P0 left of the image.
+        CDibPtr r2 = CDib::CloneDib(white->GetSize(), white.get());
+        ASSERT_TRUE(RunLineTransform(*white, *r2, {0, 0}, {5, 0}, p, stop).Ok());
+        for (int j = 1; j < 9; ++j) EXPECT_EQ(r2->GetPixel({0, j}), 0u) << "row " << j;
+    }
+    {
+        // Step 30 in a 20-wide image: only P0 = (10, oy) lies inside, n_f = n_b = 2.
+        CDibPtr white = WhiteImage(20, 5);
+        CDibPtr result = CDib::CloneDib(white->GetSize(), white.get());
+        const TransformParams p30{1, 0, 30.0, 2.5};
+        ASSERT_TRUE(RunLineTransform(*white, *result, {10, 2}, {15, 2}, p30, stop).Ok());
+        EXPECT_EQ(result->GetPixelColor({10, 2}), RGB(128, 128, 128));
+    }
+}
+
+TEST(RoughMethod, PositionOnFarEdgeReadsStoredValueZero) {
+    // alpha = 0, origin on x = W: the walk of row oy in column W/2 samples x = 10, 0 (going
+    // backward) and the origin itself on x = W twice, which reads the colour of entry 0.
+    CDibPtr img = WhiteImage(10, 3);
+    CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+    std::atomic<int> stop{0};
+    ASSERT_TRUE(RunLineTransform(*img, *result, {10, 1}, {12, 1}, {1, 0, 10.0, 2.5}, stop).Ok());
+    // Samples: (10,1) twice -> black, (0,1) -> white; m = trunc(765 / 3 / (2 + 3)) = 51.
+    EXPECT_EQ(result->GetPixelColor({5, 1}), RGB(204, 204, 204));
+}
+
+TEST(DerivedValues, GridStepTable) {
+    EXPECT_EQ(TransformGridStep(0.0), 1);
+    EXPECT_EQ(TransformGridStep(10.0), 1);
+    EXPECT_EQ(TransformGridStep(25.0), 1);
+    EXPECT_EQ(TransformGridStep(25.1), 2);
+    EXPECT_EQ(TransformGridStep(26.0), 4);
+    EXPECT_EQ(TransformGridStep(27.9), 6);
+    EXPECT_EQ(TransformGridStep(30.0), 12);
+}
+
+TEST(DerivedValues, ColumnAnglesAndMaxLevel) {
+    const double deg = 180.0 / std::acos(-1.0);
+    const double w4[] = {90, 45, 0, -45};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(TransformColumnAngle(i, 4) * deg, w4[i], 1e-12);
+    const double w5[] = {72, 36, 0, -36, -72};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(TransformColumnAngle(i, 5) * deg, w5[i], 1e-12);
+    EXPECT_EQ(TransformColumnAngle(2, 4), 0.0);
+    const int bits[] = {1, 4, 8, 16, 24, 32};
+    const int levels[] = {1, 15, 255, 255, 255, 255};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(TransformMaxLevel(bits[k]), levels[k]);
+}
+
+TEST(PreciseMethod, FlatFirstPassGivesAllZero) {
+    std::atomic<int> stop{0};
+    // A uniform image gives the same value for every line; a zero line width reaches no
+    // grid point at all. Either way every pixel becomes 0, frame included.
+    CDibPtr white = WhiteImage(21, 17);
+    CDibPtr varied = MakeTestImage(24, 21, 17);
+    for (const auto& [img, lw] : {std::pair{white.get(), 2.5}, std::pair{varied.get(), 0.0}}) {
+        CDibPtr result = CDib::CloneDib(img->GetSize(), img);
+        FillStored(*result, 7);
+        ASSERT_TRUE(RunLineTransform(*img, *result, {10, 8}, {15, 3}, {1, 1, 10.0, lw}, stop).Ok());
+        for (DWORD v : StoredValues(*result)) ASSERT_EQ(v, 0u);
+    }
+}
+
+// Records what the transform reports and sets the stop word at the start of one column.
+class StopAt : public ITransformProgress {
+public:
+    StopAt(std::atomic<int>& stop, int column) : m_stop(stop), m_column(column) {}
+    void SetRange(int lo, int hi) override { ranges.push_back({lo, hi}); }
+    void SetPos(int pos) override {
+        positions.push_back(pos);
+        if (pos == m_column) m_stop = 2;
+    }
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> positions;
+
+private:
+    std::atomic<int>& m_stop;
+    int m_column;
+};
+
+TEST(Progress, OneRangeThenEveryColumnInOrder) {
+    CDibPtr img = MakeTestImage(8, 23, 11);
+    for (int high = 0; high < 2; ++high) {
+        CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+        std::atomic<int> stop{0};
+        StopAt progress(stop, -1);
+        ASSERT_TRUE(RunLineTransform(*img, *result, {3, 4}, {9, 9}, {1, high, 10.0, 2.5}, stop,
+                                     &progress, 4)
+                        .Ok());
+        ASSERT_EQ(progress.ranges.size(), 1u);
+        EXPECT_EQ(progress.ranges[0], std::make_pair(0, 23));
+        std::vector<int> expected(23);
+        for (int i = 0; i < 23; ++i) expected[i] = i;
+        EXPECT_EQ(progress.positions, expected);
+    }
+}
+
+class StopTest : public ::testing::TestWithParam<int> {};
+
+// Stopping at the start of column k: the rough method leaves columns 0 .. k-1 new and the
+// rest as they were; whatever the thread count.
+TEST_P(StopTest, RoughLeavesPrefixOfColumns) {
+    const int nThreads = GetParam();
+    CDibPtr img = MakeTestImage(24, 37, 21);
+    const TransformParams p{1, 0, 1.0, 2.5};
+    const CPoint o{18, 10}, a{30, 3};
+    CDibPtr full = CDib::CloneDib(img->GetSize(), img.get());
+    std::atomic<int> stop{0};
+    ASSERT_TRUE(RunLineTransform(*img, *full, o, a, p, stop).Ok());
+    const DWORD marker = 0x123456;
+    for (int k : {0, 1, 13, 36}) {
+        CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+        FillStored(*result, marker);
+        stop = 0;
+        StopAt progress(stop, k);
+        const TransformResult r = RunLineTransform(*img, *result, o, a, p, stop, &progress,
+                                                   nThreads);
+        EXPECT_EQ(r.status, TransformStatus::kStopped);
+        EXPECT_EQ(r.nStop, 2);
+        for (int x = 0; x < 37; ++x)
+            for (int y = 0; y < 21; ++y)
+                ASSERT_EQ(result->GetPixel({x, y}), x < k ? full->GetPixel({x, y}) : marker)
+                    << "k " << k << " at " << x << "," << y;
+    }
+}
+
+// The high-precision method stretches over the reached columns only and writes 0 elsewhere;
+// the reference, stopped at the same column, shows the same.
+TEST_P(StopTest, PreciseStretchesReachedColumnsOnly) {
+    const int nThreads = GetParam();
+    CDibPtr img = MakeTestImage(8, 29, 19);
+    const TransformParams p{0, 1, 10.0, 2.5};
+    const CPoint o{14, 9}, a{20, 13};
+    for (int k : {0, 1, 2, 15}) {
+        CDibPtr expected = CDib::CloneDib(img->GetSize(), img.get());
+        CDibPtr actual = CDib::CloneDib(img->GetSize(), img.get());
+        FillStored(*expected, 5);
+        FillStored(*actual, 5);
+        std::atomic<int> refStop{0};
+        ReferenceTransform(*img, *expected, o, a, p, refStop,
+                           [&](int i) { if (i == k) refStop = 2; });
+        std::atomic<int> stop{0};
+        StopAt progress(stop, k);
+        const TransformResult r =
+            RunLineTransform(*img, *actual, o, a, p, stop, &progress, nThreads);
+        EXPECT_EQ(r.status, TransformStatus::kStopped);
+        EXPECT_EQ(StoredValues(*actual), StoredValues(*expected)) << "k " << k;
+        // Column 0 is all frame: with no more reached, every pixel is black.
+        if (k <= 1) {
+            const DWORD black = actual->ColorToPixel(RGB(0, 0, 0));
+            for (DWORD v : StoredValues(*actual)) ASSERT_EQ(v, black);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, StopTest, ::testing::Values(1, 4, 16));
+
+TEST(Stop, FromAnotherThreadLeavesPrefix) {
+    CDibPtr img = MakeTestImage(8, 64, 48);
+    const TransformParams p{1, 0, 0.5, 2.5};
+    const CPoint o{30, 20}, a{40, 28};
+    CDibPtr full = CDib::CloneDib(img->GetSize(), img.get());
+    std::atomic<int> stop{0};
+    ASSERT_TRUE(RunLineTransform(*img, *full, o, a, p, stop).Ok());
+    for (int delayUs : {0, 200, 2000}) {
+        CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+        FillStored(*result, 3);
+        stop = 0;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            stop = 2;
+        });
+        RunLineTransform(*img, *result, o, a, p, stop, nullptr, 8);
+        stopper.join();
+        int k = 0;
+        while (k < 64 && result->GetPixel({k, 0}) != 3) ++k;
+        for (int x = 0; x < 64; ++x)
+            for (int y = 0; y < 48; ++y)
+                ASSERT_EQ(result->GetPixel({x, y}), x < k ? full->GetPixel({x, y}) : 3u)
+                    << "delay " << delayUs << " prefix " << k << " at " << x << "," << y;
+    }
+}
+
+TEST(Threads, SamePixelsForEveryThreadCount) {
+    CDibPtr img = MakeTestImage(24, 57, 43, 9);
+    for (int high = 0; high < 2; ++high) {
+        const TransformParams p{1, high, high ? 10.0 : 1.0, 2.5};
+        std::vector<DWORD> first;
+        for (int n : {1, 2, 3, 7, 16, 64}) {
+            CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+            std::atomic<int> stop{0};
+            ASSERT_TRUE(
+                RunLineTransform(*img, *result, {20, 30}, {45, 12}, p, stop, nullptr, n).Ok());
+            if (first.empty())
+                first = StoredValues(*result);
+            else
+                EXPECT_EQ(StoredValues(*result), first) << high << " threads " << n;
+        }
+    }
+}
+
+TEST(Writes, OtherResultFormatAndSmallerResult) {
+    // L and the nearest colour come from the result image; writes beyond it are dropped.
+    CDibPtr img = MakeTestImage(24, 27, 19, 4);
+    std::vector<PALETTEENTRY> odd(16);
+    for (int i = 0; i < 16; ++i) {
+        odd[i].peRed = static_cast<BYTE>(i * 17);
+        odd[i].peGreen = static_cast<BYTE>(255 - i * 13);
+        odd[i].peBlue = static_cast<BYTE>(i * 7);
+    }
+    const CPalette pal(odd);
+    for (int high = 0; high < 2; ++high) {
+        const TransformParams p{0, high, 1.0, 2.5};
+        CDibPtr expected = CDib::CreateDib({20, 15}, 4, &pal);
+        CDibPtr actual = CDib::CreateDib({20, 15}, 4, &pal);
+        std::atomic<int> stop{0};
+        ReferenceTransform(*img, *expected, {13, 9}, {3, 2}, p, stop);
+        ASSERT_TRUE(RunLineTransform(*img, *actual, {13, 9}, {3, 2}, p, stop).Ok());
+        EXPECT_EQ(StoredValues(*actual), StoredValues(*expected));
+    }
+}
+
+TEST(Refusal, WritesNothingAndSaysWhy) {
+    CDibPtr img = MakeTestImage(8, 12, 9);
+    struct Bad {
+        CPoint origin, axis;
+        TransformParams p;
+    };
+    const Bad cases[] = {
+        {{4, 4}, {4, 4}, {1, 0, 10.0, 2.5}},                // same pixel, rough
+        {{4, 4}, {4, 4}, {1, 1, 10.0, 2.5}},                // same pixel, high precision
+        {{4, 4}, {8, 4}, {1, 0, 0.0, 2.5}},                 // rough with step 0
+        {{4, 4}, {8, 4}, {1, 0, std::nan(""), 2.5}},        // step not a number
+        {{4, 4}, {8, 4}, {1, 1, 10.0, INFINITY}},           // line width not finite
+        {{0, 0}, {50000, 50000}, {1, 0, 10.0, 2.5}},        // dx^2 + dy^2 beyond 32 bits
+    };
+    for (const Bad& b : cases) {
+        CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+        FillStored(*result, 9);
+        std::atomic<int> stop{0};
+        StopAt progress(stop, -1);
+        const TransformResult r =
+            RunLineTransform(*img, *result, b.origin, b.axis, b.p, stop, &progress);
+        EXPECT_EQ(r.status, TransformStatus::kRefused);
+        EXPECT_FALSE(r.message.empty());
+        EXPECT_TRUE(progress.ranges.empty());
+        for (DWORD v : StoredValues(*result)) ASSERT_EQ(v, 9u);
+    }
+    // Step 0 is fine for the high-precision method: its grid step is 1.
+    CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+    std::atomic<int> stop{0};
+    EXPECT_TRUE(RunLineTransform(*img, *result, {4, 4}, {8, 4}, {1, 1, 0.0, 2.5}, stop).Ok());
+}
+
+}  // namespace
