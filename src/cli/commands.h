@@ -10,6 +10,7 @@ using CliArgs = std::vector<std::string>;
 int RunInfo(const CliArgs& args);
 int RunCopy(const CliArgs& args);
 int RunConvert(const CliArgs& args);
+int RunTransform(const CliArgs& args);
 
 // One line on stderr, prefixed with the program's name; returns the failure exit code.
 int CliFail(const std::string& message);

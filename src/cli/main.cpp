@@ -13,7 +13,11 @@ void Usage(FILE* out) {
         "usage: ortax-cli COMMAND ...\n"
         "  info FILE                      print the size and format of a BMP file\n"
         "  copy IN OUT                    read a BMP file and write it back\n"
-        "  convert IN OUT --bits 24       write the colours of IN as a 24-bit BMP file\n",
+        "  convert IN OUT --bits 24       write the colours of IN as a 24-bit BMP file\n"
+        "  transform IN OUT (--origin X,Y --axis X,Y | --auto-axis)\n"
+        "            [--mode distance|intercept] [--method rough|high] [--step S]\n"
+        "            [--line-width LW] [--threads N]\n"
+        "                                 line transform of IN into OUT, a BMP of IN's format\n",
         out);
 }
 
@@ -26,6 +30,7 @@ const Command kCommands[] = {
     {"info", RunInfo},
     {"copy", RunCopy},
     {"convert", RunConvert},
+    {"transform", RunTransform},
 };
 
 }  // namespace

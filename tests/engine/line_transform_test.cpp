@@ -82,8 +82,8 @@ class ReferenceMatch : public ::testing::TestWithParam<Case> {};
 TEST_P(ReferenceMatch, EngineGivesTheReferencePixels) {
     const Case& c = GetParam();
     CDibPtr original = MakeTestImage(c.bits, c.w, c.h, static_cast<std::uint32_t>(c.w * c.h));
-    CDibPtr expected = CDib::CloneDib(original->GetSize(), original.get());
-    CDibPtr actual = CDib::CloneDib(original->GetSize(), original.get());
+    CDibPtr expected = MakeGreyResult(*original);
+    CDibPtr actual = MakeGreyResult(*original);
     ASSERT_TRUE(expected && actual);
     const TransformParams p{c.mode, c.high, c.step, c.lw};
     std::atomic<int> stop{0};

@@ -47,6 +47,19 @@ inline CDibPtr MakeTestImage(int nBits, int w, int h, std::uint32_t seed = 1) {
     return dib;
 }
 
+// A blank result for an original: its own format, but for colour-table depths a table of
+// evenly spaced greys, so that every level the transform writes stays visible.
+inline CDibPtr MakeGreyResult(const CDib& original) {
+    const int bits = original.GetBitCount();
+    if (bits > 8) return CDib::CloneDib(original.GetSize(), &original);
+    const int n = 1 << bits;
+    std::vector<PALETTEENTRY> e(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        e[i].peRed = e[i].peGreen = e[i].peBlue = static_cast<BYTE>(i * 255 / (n - 1));
+    const CPalette pal(std::move(e));
+    return CDib::CreateDib(original.GetSize(), static_cast<WORD>(bits), &pal);
+}
+
 inline std::vector<DWORD> StoredValues(const CDib& dib) {
     std::vector<DWORD> v;
     for (int x = 0; x < dib.GetWidth(); ++x)
