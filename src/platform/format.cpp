@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <sys/types.h>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -53,9 +54,9 @@ void AppendC(std::string& out, const std::string& spec, T value) {
     out.resize(at + static_cast<std::size_t>(n));
 }
 
-// True when |x| lies exactly halfway between two numbers of p decimals: its expansion then
-// ends in a 5 at decimal p + 1, which for a binary fraction means x * 2^(p+1) is an odd
-// integer (2^-k is the only bit that reaches decimal k, and its last digit is 5).
+// True when |x| lies exactly halfway between two numbers of p decimals, that is when its
+// expansion ends in a 5 at decimal p + 1. Bit 2^-k has exactly k decimals, the last a 5, so
+// the lowest set bit decides: x * 2^(p+1) must be an odd integer.
 template <typename F>
 bool IsExactHalf(F x, int p) {
     if (!std::isfinite(x) || p > 20000) return false;
@@ -65,6 +66,8 @@ bool IsExactHalf(F x, int p) {
 
 // %f of an exact half, rounded away from zero. The p + 1 decimals that glibc prints are the
 // exact value; dropping the final 5 and adding one unit in the last place is the rounding.
+// Printing x nudged one ulp outward would not do: from 2^50 on an ulp is 0.25 or more and
+// moves the printed digit itself (2^50 + 0.25 would print as ...624.5 with "%.1f").
 template <typename F>
 void AppendHalfAway(std::string& out, const Directive& d, F x, int p) {
     std::string digits;
@@ -199,6 +202,7 @@ std::string FormatText(const char* fmt, ...) {
 }
 
 std::string FormatTextV(const char* fmt, va_list args) {
+    const int savedErrno = errno;  // for %m, before anything here can change it
     std::string out;
     if (!fmt) return out;
     ClassicLocaleScope classic;
@@ -214,7 +218,7 @@ std::string FormatTextV(const char* fmt, va_list args) {
         out.append(p, pct);
         const char* q = pct + 1;
         Directive d;
-        while (*q && std::strchr("-+ #0", *q))
+        while (*q && std::strchr("-+ #0'", *q))
             d.flags += *q++;
         if (*q == '*') {
             int w = va_arg(ap, int);
@@ -258,6 +262,17 @@ std::string FormatTextV(const char* fmt, va_list args) {
             case 'x':
             case 'X':
                 AppendUnsigned(out, d, ap);
+                break;
+            case 'm':
+                out += std::strerror(savedErrno);
+                break;
+            case 'C':
+                d.conv = 'c';
+                AppendC(out, d.Spec("l"), static_cast<wint_t>(va_arg(ap, wint_t)));
+                break;
+            case 'S':
+                d.conv = 's';
+                AppendC(out, d.Spec("l"), va_arg(ap, const wchar_t*));
                 break;
             case 'c':
                 if (d.length == "l")

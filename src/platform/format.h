@@ -3,8 +3,8 @@
 // The conversions, flags, width, precision and length modifiers are printf's, with two
 // differences: %f and %F round a value that lies exactly halfway between two results away
 // from zero (0.25 with "%.1f" gives "0.3", where glibc rounds to even and gives "0.2"), and
-// numbers always use '.' whatever the process locale says. %n writes nothing; an unknown
-// directive is copied to the output as it stands.
+// numbers always use '.' whatever the process locale says. %m gives strerror(errno); %n writes
+// nothing; an unknown directive is copied to the output as it stands.
 #pragma once
 
 #include <cstdarg>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfenv>
 #include <climits>
 #include <clocale>
@@ -212,6 +213,8 @@ TEST(Format, OtherConversions) {
         {FormatText("%a", 1.0), "0x1p+0"},
         {FormatText("%.300f", 0.5), "0." + std::string(1, '5') + std::string(299, '0')},
         {FormatText("x=%d y=%d (%s) %.2lf", 3, -4, "ok", 2.345), "x=3 y=-4 (ok) 2.35"},
+        {FormatText("%'d|%'.1f", 1234567, 1234.25), "1234567|1234.3"},  // no grouping in C
+        {FormatText("%ls|%S|%lc%C", L"wide", L"text", L'o', L'k'), "wide|text|ok"},
         {FormatText("%s", ""), ""},
         {FormatText("%s", "plain text"), "plain text"},
     };
@@ -242,6 +245,11 @@ std::string ViaList(const char* fmt, ...) {
     std::string second = FormatTextV(fmt, ap);
     va_end(ap);
     return first + "/" + second;
+}
+
+TEST(Format, ErrnoText) {
+    errno = ENOENT;
+    EXPECT_EQ(FormatText("open: %m (%d)", 3), "open: No such file or directory (3)");
 }
 
 TEST(Format, ListVariantLeavesTheCallersListAlone) {
