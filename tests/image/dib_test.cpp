@@ -211,6 +211,31 @@ TEST(CloneDibTest, BaseClassDepthAndNullTemplate) {
     EXPECT_FALSE(CDib::CloneDib(CSize(0, 2), tmpl.get()));
 }
 
+// A template read from a file may carry a longer header; the clone keeps the whole info block
+// and finds the table right after that header.
+TEST(CloneDibTest, LongHeaderTemplate) {
+    CDibPtr small = Make(8, 2, 2);
+    ASSERT_TRUE(small);
+    CDib8 tmpl;
+    tmpl.m_nInfoSize = 108 + 8;
+    tmpl.m_pInfo.reset(new BYTE[116]());
+    std::memcpy(tmpl.m_pInfo.get(), small->m_pInfo.get(), 40);
+    WriteLE32(tmpl.m_pInfo.get(), 108);
+    tmpl.m_pInfo[100] = 0x5A;  // somewhere inside the longer header
+    const BYTE table[8] = {3, 2, 1, 0, 30, 20, 10, 0};
+    std::memcpy(tmpl.m_pInfo.get() + 108, table, 8);
+
+    CDibPtr clone = CDib::CloneDib(CSize(5, 3), &tmpl);
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->m_nInfoSize, 116);
+    EXPECT_EQ(clone->m_nColors, 2);
+    EXPECT_EQ(Field32(*clone, 0), 108u);
+    EXPECT_EQ(clone->m_pInfo[100], 0x5A);
+    EXPECT_EQ(clone->PixelToColor(1), RGB(10, 20, 30));
+    EXPECT_EQ(clone->ColorToPixel(RGB(9, 20, 31)), 1u);
+    EXPECT_EQ(Field32(*clone, bih::kSizeImage), 24u);
+}
+
 // --- Row order and bounds -------------------------------------------------------------------
 
 TEST(RowOrderTest, BottomRowComesFirst) {
@@ -222,6 +247,20 @@ TEST(RowOrderTest, BottomRowComesFirst) {
     dib->SetPixelDirect(CPoint(0, 1), 9);
     EXPECT_EQ(dib->m_pBits[0], 9);
     EXPECT_EQ(dib->GetPixelAddress(CPoint(2, 0)), dib->m_pBits + dib->m_nStride + 2);
+}
+
+TEST(PixelAddressTest, PerClassAndBaseClass) {
+    CDibPtr dib12 = Make(12, 5, 2);
+    CDibPtr dib4 = Make(4, 5, 2);
+    ASSERT_TRUE(dib12 && dib4);
+    const BYTE* top12 = dib12->m_pBits + dib12->m_nStride;
+    EXPECT_EQ(dib12->GetPixelAddress(CPoint(0, 0)), top12);
+    EXPECT_EQ(dib12->GetPixelAddress(CPoint(1, 0)), top12 + 1);
+    EXPECT_EQ(dib12->GetPixelAddress(CPoint(3, 0)), top12 + 4);
+    EXPECT_EQ(dib12->GetPixelAddress(CPoint(4, 1)), dib12->m_pBits + 6);
+    EXPECT_EQ(dib12->GetPixelAddress(CPoint(5, 0)), nullptr);
+    EXPECT_EQ(dib12->GetPixelAddress(CPoint(0, -1)), nullptr);
+    EXPECT_EQ(dib4->GetPixelAddress(CPoint(3, 1)), dib4->m_pBits + 1);
 }
 
 class DepthTest : public ::testing::TestWithParam<WORD> {};
