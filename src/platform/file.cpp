@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -122,8 +123,20 @@ bool CMemFile::Write(const void* pBuf, UINT n) {
 
 CAtomicFile::~CAtomicFile() { Discard(); }
 
-bool CAtomicFile::Open(const std::string& path, std::string* pError) {
+bool CAtomicFile::Open(const std::string& requested, std::string* pError) {
     Discard();
+    // Saving over a link writes the file it points to, and a file that was there keeps its
+    // permissions, as with an ordinary save.
+    std::string path = requested;
+    struct stat st {};
+    bool existed = false;
+    if (::lstat(requested.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(requested.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) existed = true;
     static std::atomic<unsigned> counter{0};
     // O_EXCL on a name of our own: the umask applies as to any new file.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -135,6 +148,7 @@ bool CAtomicFile::Open(const std::string& path, std::string* pError) {
             if (pError) *pError = "cannot create '" + path + "': " + ErrnoText(errno);
             return false;
         }
+        if (existed) (void)::fchmod(fd, st.st_mode & 07777);
         ::close(fd);
         if (!m_file.Open(temp, CFile::modeWrite, pError)) {
             ::unlink(temp.c_str());

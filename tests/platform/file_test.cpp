@@ -149,6 +149,27 @@ TEST_F(AtomicFileTest, WritesLandOnlyOnCommit) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(AtomicFileTest, ReplacingKeepsPermissionsAndWritesThroughALink) {
+    namespace fs = std::filesystem;
+    const std::string target = Path("private.bmp");
+    WriteText(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(Path("sub"));
+    fs::create_symlink(target, Path("sub/link.bmp"));
+
+    for (const std::string& via : {target, Path("sub/link.bmp")}) {
+        CAtomicFile af;
+        ASSERT_TRUE(af.Open(via));
+        ASSERT_TRUE(af.File().Write("new", 3));
+        ASSERT_TRUE(af.Commit());
+        EXPECT_EQ(ReadText(target), "new");
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("sub/link.bmp")));
+    EXPECT_EQ(Names(m_dir / "sub"), std::set<std::string>{"link.bmp"});
+}
+
 TEST_F(AtomicFileTest, CommitCreatesAMissingTarget) {
     CAtomicFile af;
     ASSERT_TRUE(af.Open(Path("fresh.bmp")));
