@@ -1,6 +1,7 @@
 // Creation, strides, row layout, colour conversion and pixel access of the CDib family.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <typeinfo>
 #include <vector>
@@ -55,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StrideCase{2, 5, 4}, StrideCase{2, 17, 8}, StrideCase{3, 9, 8},
                       // 9..31 bits not a multiple of 8: every bit of the row must fit.
                       StrideCase{12, 3, 8}, StrideCase{12, 11, 20}, StrideCase{9, 7, 8},
-                      StrideCase{17, 2, 8}, StrideCase{31, 2, 8}, StrideCase{31, 1, 4}));
+                      StrideCase{17, 2, 8}, StrideCase{31, 2, 8}, StrideCase{31, 1, 4},
+                      // Rows that would not fit an int are refused, also when only the
+                      // rounding to 4 bytes pushes them over.
+                      StrideCase{1, INT_MAX, 268435456}, StrideCase{32, 0x20000000, -1},
+                      StrideCase{24, 715827882, -1}));
 
 // --- Creation -------------------------------------------------------------------------------
 
@@ -149,6 +154,14 @@ TEST(CreateTest, RefusesEmptySizes) {
         EXPECT_FALSE(dib->Create(s, 8, nullptr));
         EXPECT_FALSE(dib->CreateCompatible(s, Make(8, 2, 2).get()));
     }
+}
+
+TEST(CreateTest, RefusesPixelMemoryBeyondAnInt) {
+    EXPECT_FALSE(CDib::CreateDib(CSize(0x10000, 0x10000), 32, nullptr));
+    EXPECT_FALSE(CDib::CreateDib(CSize(INT_MAX, 1), 8, nullptr));
+    CDibPtr tmpl = Make(24, 2, 2);
+    ASSERT_TRUE(tmpl);
+    EXPECT_FALSE(CDib::CloneDib(CSize(0x8000, 0x8000), tmpl.get()));
 }
 
 TEST(CreateTest, MakingAgainDropsTransparencyAndState) {
