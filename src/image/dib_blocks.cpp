@@ -28,14 +28,16 @@ void FillBitRange(BYTE* row, std::int64_t startBit, std::int64_t endBit, BYTE pa
     if (last >= first) std::memset(row + first, pattern, static_cast<std::size_t>(last - first + 1));
 }
 
-// Copies bits [startBit, endBit) from src to dst rows that share the same bit phase.
-void CopyBitRange(BYTE* dst, const BYTE* src, std::int64_t startBit, std::int64_t endBit) {
+// Copies bits [startBit, endBit) of the dst row from the src row, whose byte i + srcShift
+// holds the bits of dst byte i (the rows share the same bit phase).
+void CopyBitRange(BYTE* dst, const BYTE* src, std::int64_t srcShift, std::int64_t startBit,
+                  std::int64_t endBit) {
     std::int64_t first = startBit >> 3;
     std::int64_t last = (endBit - 1) >> 3;
     const BYTE headMask = static_cast<BYTE>(0xFF >> (startBit & 7));
     const BYTE tailMask = static_cast<BYTE>(0xFF << (7 - ((endBit - 1) & 7)));
     auto masked = [&](std::int64_t i, BYTE m) {
-        dst[i] = static_cast<BYTE>((dst[i] & ~m) | (src[i] & m));
+        dst[i] = static_cast<BYTE>((dst[i] & ~m) | (src[i + srcShift] & m));
     };
     if (first == last) {
         masked(first, headMask & tailMask);
@@ -43,7 +45,9 @@ void CopyBitRange(BYTE* dst, const BYTE* src, std::int64_t startBit, std::int64_
     }
     if (headMask != 0xFF) masked(first++, headMask);
     if (tailMask != 0xFF) masked(last--, tailMask);
-    if (last >= first) std::memmove(dst + first, src + first, static_cast<std::size_t>(last - first + 1));
+    if (last >= first)
+        std::memmove(dst + first, src + first + srcShift,
+                     static_cast<std::size_t>(last - first + 1));
 }
 
 // Pixel by pixel through the images' own access, for rows whose bit phases differ.
@@ -112,14 +116,13 @@ void BltPacked(CDib* dst, const CPoint& ptDst, CDib* src, const CPoint& ptSrc, c
         CopyPixels(dst, ptDst, src, ptSrc, size, false, 0);
         return;
     }
-    // Shift the source row pointer so that both ranges share the same bit offsets.
+    // The byte offset between the rows is applied to each index, not to the row pointer,
+    // which would then point before the pixel memory.
     const std::int64_t byteShift = (ss >> 3) - (sd >> 3);
     const std::int64_t len = static_cast<std::int64_t>(size.cx) * bits;
-    for (int j = 0; j < size.cy; ++j) {
-        BYTE* d = dst->RowAddress(ptDst.y + j);
-        const BYTE* s = src->RowAddress(ptSrc.y + j) + byteShift;
-        CopyBitRange(d, s, sd, sd + len);
-    }
+    for (int j = 0; j < size.cy; ++j)
+        CopyBitRange(dst->RowAddress(ptDst.y + j), src->RowAddress(ptSrc.y + j), byteShift, sd,
+                     sd + len);
 }
 
 }  // namespace
