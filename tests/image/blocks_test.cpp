@@ -32,7 +32,8 @@ std::vector<BYTE> Bytes(const CDib& dib) {
 
 // Every byte of the pixel memory, padding included, so that stray writes show.
 void Scramble(CDib& dib, Rng& rng) {
-    for (int i = 0; i < dib.m_nImageSize; ++i) dib.m_pBits[i] = static_cast<BYTE>(rng.Next());
+    for (int i = 0; i < dib.m_nImageSize; ++i)
+        dib.m_pBits[i] = static_cast<BYTE>(rng.Next());
 }
 
 CDibPtr Copy(const CDib& dib) {
@@ -53,7 +54,8 @@ CDibPtr Make(WORD bits, int w, int h, const CPalette* pal = nullptr) {
     const std::vector<BYTE> a = Bytes(actual), e = Bytes(expected);
     if (a == e) return ::testing::AssertionSuccess();
     std::size_t i = 0;
-    while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
+    while (i < a.size() && i < e.size() && a[i] == e[i])
+        ++i;
     const int stride = expected.m_nStride;
     std::ostringstream os;
     os << what << ": first differing byte " << i << " (picture row "
@@ -79,8 +81,8 @@ void ModelFill(CDib& dib, DWORD value, int x, int y, int cx, int cy) {
 
 // What Blt must leave: each pixel of the requested rectangle that lies in both images is
 // copied, unless the source's transparency mode skips it. Returns whether any pixel qualified.
-bool ModelBlt(CDib& dst, int x, int y, const CDib& src, int xs, int ys, int cx, int cy,
-              int mode, DWORD key, COLORREF keyColour) {
+bool ModelBlt(CDib& dst, int x, int y, const CDib& src, int xs, int ys, int cx, int cy, int mode,
+              DWORD key, COLORREF keyColour) {
     if (cx <= 0 && cy <= 0) {
         cx = src.GetWidth();
         cy = src.GetHeight();
@@ -108,8 +110,8 @@ struct Rect {
 
 std::string Describe(const char* op, const Rect& r, int xs = 0, int ys = 0) {
     std::ostringstream os;
-    os << op << " at (" << r.x << ", " << r.y << ") size (" << r.cx << ", " << r.cy
-       << ") from (" << xs << ", " << ys << ")";
+    os << op << " at (" << r.x << ", " << r.y << ") size (" << r.cx << ", " << r.cy << ") from ("
+       << xs << ", " << ys << ")";
     return os.str();
 }
 
@@ -136,8 +138,8 @@ std::vector<std::pair<Rect, CPoint>> EdgeCases(Rng& rng) {
     const int sys[] = {-6, -2, 0, 0, 1, 5, 6};
     std::vector<std::pair<Rect, CPoint>> cases;
     for (int i = 0; i < 700; ++i)
-        cases.push_back(
-            {Rect{rng.Of(xs), rng.Of(ys), rng.Of(cxs), rng.Of(cys)}, CPoint(rng.Of(sxs), rng.Of(sys))});
+        cases.push_back({Rect{rng.Of(xs), rng.Of(ys), rng.Of(cxs), rng.Of(cys)},
+                         CPoint(rng.Of(sxs), rng.Of(sys))});
     return cases;
 }
 
@@ -149,11 +151,12 @@ protected:
     // Palette depths get a table in which several indices share a colour, so that a colour key
     // matches more than one stored value; 8 and 12 bits also hold values beyond the table.
     CPalette SourcePalette() const {
-        const COLORREF c[] = {RGB(10, 20, 30), RGB(200, 0, 0), RGB(10, 20, 30), RGB(0, 0, 99),
-                              RGB(200, 0, 0), RGB(1, 1, 1)};
+        const COLORREF c[] = {RGB(10, 20, 30), RGB(200, 0, 0), RGB(10, 20, 30),
+                              RGB(0, 0, 99),   RGB(200, 0, 0), RGB(1, 1, 1)};
         const int n = Bits() == 1 ? 2 : Bits() == 2 ? 4 : 6;
         std::vector<PALETTEENTRY> e;
-        for (int i = 0; i < n; ++i) e.push_back({GetRValue(c[i]), GetGValue(c[i]), GetBValue(c[i]), 0});
+        for (int i = 0; i < n; ++i)
+            e.push_back({GetRValue(c[i]), GetGValue(c[i]), GetBValue(c[i]), 0});
         return CPalette(e);
     }
 
@@ -165,14 +168,15 @@ protected:
         if (!src) return src;
         Scramble(*src, rng);
         std::vector<DWORD> pool;
-        for (int i = 0; i < 4; ++i) pool.push_back(rng.Next());
+        for (int i = 0; i < 4; ++i)
+            pool.push_back(rng.Next());
         if (Bits() == 16) pool.push_back(pool[0] ^ 0x8000);
         if (Bits() == 32) pool.push_back(pool[0] ^ 0xAB000000);
         if (HasTable()) pool.push_back(1), pool.push_back(3), pool.push_back(8);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                src->SetPixelDirect(CPoint(x, y), rng.Pick(3) == 0 ? rng.Next()
-                                                                  : pool[rng.Pick(int(pool.size()))]);
+                src->SetPixelDirect(
+                    CPoint(x, y), rng.Pick(3) == 0 ? rng.Next() : pool[rng.Pick(int(pool.size()))]);
         return src;
     }
 
@@ -188,8 +192,8 @@ protected:
         CDibPtr expected = Copy(dst);
         CDibPtr srcBefore = Copy(src);
         ASSERT_TRUE(expected && srcBefore);
-        const bool any = ModelBlt(*expected, r.x, r.y, *srcBefore, s.x, s.y, r.cx, r.cy, mode, key,
-                                  keyColour);
+        const bool any =
+            ModelBlt(*expected, r.x, r.y, *srcBefore, s.x, s.y, r.cx, r.cy, mode, key, keyColour);
         const std::string d = std::string(what) + " " + Describe("Blt", r, s.x, s.y);
         EXPECT_EQ(dst.Blt(r.x, r.y, &src, s.x, s.y, r.cx, r.cy), any ? TRUE : FALSE) << d;
         ASSERT_TRUE(SameBytes(dst, *expected, d));
@@ -204,7 +208,8 @@ protected:
         CDibPtr dst = MakeDest(rng);
         ASSERT_TRUE(src && dst);
         std::vector<std::pair<Rect, CPoint>> cases = PhaseCases();
-        for (auto& c : EdgeCases(rng)) cases.push_back(c);
+        for (auto& c : EdgeCases(rng))
+            cases.push_back(c);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             DWORD key = 0;
             COLORREF keyColour = 0;
@@ -217,7 +222,9 @@ protected:
                 src->SetTransparentColor(keyColour);
             }
             CheckBlt(*dst, *src, cases[i].first, cases[i].second, mode, key, keyColour,
-                     mode == 0 ? "opaque" : mode == 1 ? "by value" : "by colour");
+                     mode == 0   ? "opaque"
+                     : mode == 1 ? "by value"
+                                 : "by colour");
             if (HasFatalFailure()) return;
             if (i % 50 == 0) Scramble(*dst, rng);
         }
@@ -229,7 +236,8 @@ TEST_P(BlockGridTest, Fill) {
     CDibPtr dst = MakeDest(rng);
     ASSERT_TRUE(dst);
     std::vector<std::pair<Rect, CPoint>> cases = PhaseCases();
-    for (auto& c : EdgeCases(rng)) cases.push_back(c);
+    for (auto& c : EdgeCases(rng))
+        cases.push_back(c);
     for (const auto& c : cases) {
         const Rect& r = c.first;
         // Values beyond the depth's bits must be cut to it, never spill into neighbours.
@@ -243,9 +251,15 @@ TEST_P(BlockGridTest, Fill) {
     }
 }
 
-TEST_P(BlockGridTest, BltOpaque) { RunBlts(0); }
-TEST_P(BlockGridTest, BltByStoredValue) { RunBlts(1); }
-TEST_P(BlockGridTest, BltByColour) { RunBlts(2); }
+TEST_P(BlockGridTest, BltOpaque) {
+    RunBlts(0);
+}
+TEST_P(BlockGridTest, BltByStoredValue) {
+    RunBlts(1);
+}
+TEST_P(BlockGridTest, BltByColour) {
+    RunBlts(2);
+}
 
 // Onto an overlapping part of itself, in every direction and every mode.
 TEST_P(BlockGridTest, BltOntoItself) {
@@ -254,7 +268,8 @@ TEST_P(BlockGridTest, BltOntoItself) {
     ASSERT_TRUE(img);
     for (int i = 0; i < 400; ++i) {
         const int mode = i % 3;
-        const Rect r{rng.Pick(kW + 4) - 2, rng.Pick(kH + 5) - 2, rng.Pick(kW + 2), rng.Pick(kH + 4)};
+        const Rect r{rng.Pick(kW + 4) - 2, rng.Pick(kH + 5) - 2, rng.Pick(kW + 2),
+                     rng.Pick(kH + 4)};
         const CPoint s(r.x + rng.Pick(9) - 4, r.y + rng.Pick(5) - 2);
         DWORD key = 0;
         COLORREF keyColour = 0;
@@ -356,11 +371,11 @@ TEST(BltTest, RefusedCopiesChangeNothing) {
         Rect r;
         CPoint s;
     } cases[] = {
-        {8, 24, {0, 0, 0, 0}, {0, 0}},  {16, 12, {0, 0, 0, 0}, {0, 0}},
-        {4, 1, {0, 0, 2, 2}, {0, 0}},   {8, 8, {0, 0, 0, 5}, {0, 0}},
-        {8, 8, {0, 0, 5, 0}, {0, 0}},   {8, 8, {0, 0, -1, 3}, {0, 0}},
-        {8, 8, {6, 0, 2, 2}, {0, 0}},   {8, 8, {0, -4, 3, 4}, {0, 0}},
-        {8, 8, {0, 0, 3, 3}, {6, 0}},   {8, 8, {0, 0, 3, 3}, {-3, 0}},
+        {8, 24, {0, 0, 0, 0}, {0, 0}}, {16, 12, {0, 0, 0, 0}, {0, 0}},
+        {4, 1, {0, 0, 2, 2}, {0, 0}},  {8, 8, {0, 0, 0, 5}, {0, 0}},
+        {8, 8, {0, 0, 5, 0}, {0, 0}},  {8, 8, {0, 0, -1, 3}, {0, 0}},
+        {8, 8, {6, 0, 2, 2}, {0, 0}},  {8, 8, {0, -4, 3, 4}, {0, 0}},
+        {8, 8, {0, 0, 3, 3}, {6, 0}},  {8, 8, {0, 0, 3, 3}, {-3, 0}},
         {8, 8, {-2, 0, 3, 3}, {5, 0}},  // the destination clip moves the source out
     };
     for (const auto& c : cases) {
@@ -399,8 +414,8 @@ TEST(BltTest, OneBitPhasesGiveSamePixels) {
     Scramble(*src, rng);
     CDibPtr same = Make(1, 40, 3), other = Make(1, 40, 3);
     ASSERT_TRUE(same && other);
-    EXPECT_TRUE(same->Blt(11, 0, src.get(), 3, 0, 21, 3));   // equal bit phase
-    EXPECT_TRUE(other->Blt(4, 0, src.get(), 3, 0, 21, 3));   // different phase
+    EXPECT_TRUE(same->Blt(11, 0, src.get(), 3, 0, 21, 3));  // equal bit phase
+    EXPECT_TRUE(other->Blt(4, 0, src.get(), 3, 0, 21, 3));  // different phase
     for (int y = 0; y < 3; ++y)
         for (int i = 0; i < 21; ++i) {
             const DWORD want = src->GetPixel(CPoint(3 + i, y));

@@ -12,7 +12,8 @@ namespace {
 
 CPalette MakePalette(const std::vector<COLORREF>& colours) {
     std::vector<PALETTEENTRY> entries;
-    for (COLORREF c : colours) entries.push_back({GetRValue(c), GetGValue(c), GetBValue(c), 0});
+    for (COLORREF c : colours)
+        entries.push_back({GetRValue(c), GetGValue(c), GetBValue(c), 0});
     return CPalette(entries);
 }
 
@@ -28,7 +29,9 @@ std::vector<BYTE> Bytes(const CDib& dib) {
     return std::vector<BYTE>(dib.m_pBits, dib.m_pBits + dib.m_nImageSize);
 }
 
-DWORD Field32(const CDib& dib, std::size_t offset) { return ReadLE32(dib.m_pInfo.get() + offset); }
+DWORD Field32(const CDib& dib, std::size_t offset) {
+    return ReadLE32(dib.m_pInfo.get() + offset);
+}
 
 // --- Strides --------------------------------------------------------------------------------
 
@@ -142,7 +145,8 @@ TEST(CreateTest, PaletteGivesTableInQuadOrder) {
         const BYTE* t = dib->m_pInfo.get() + 40;
         EXPECT_EQ(std::vector<BYTE>(t, t + 12),
                   (std::vector<BYTE>{3, 2, 1, 0, 50, 100, 200, 0, 255, 0, 0, 0}));
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(dib->PixelToColor(i), colours[i]) << bits;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(dib->PixelToColor(i), colours[i]) << bits;
     }
 }
 
@@ -329,7 +333,7 @@ TEST(ColourTableTest, OneBitBlackAndWhite) {
         COLORREF cr;
         DWORD stored;
     } cases[] = {{RGB(200, 200, 200), 1}, {RGB(100, 100, 100), 0}, {RGB(128, 128, 128), 1},
-                 {RGB(127, 127, 127), 0}, {RGB(255, 0, 0), 0},       {RGB(255, 255, 0), 1}};
+                 {RGB(127, 127, 127), 0}, {RGB(255, 0, 0), 0},     {RGB(255, 255, 0), 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(dib->ColorToPixel(c.cr), c.stored) << std::hex << c.cr;
         ASSERT_TRUE(dib->SetPixelColor(CPoint(3, 0), c.cr));
@@ -339,8 +343,8 @@ TEST(ColourTableTest, OneBitBlackAndWhite) {
 }
 
 TEST(ColourTableTest, NearestEntryTiesAndExactMatches) {
-    const std::vector<COLORREF> table{RGB(0, 0, 0),     RGB(10, 10, 10), RGB(20, 20, 20),
-                                      RGB(250, 0, 0),   RGB(250, 0, 0),  RGB(0, 0, 250),
+    const std::vector<COLORREF> table{RGB(0, 0, 0),   RGB(10, 10, 10), RGB(20, 20, 20),
+                                      RGB(250, 0, 0), RGB(250, 0, 0),  RGB(0, 0, 250),
                                       RGB(10, 10, 10)};
     CDibPtr dib = Make(8, 4, 1, &table);
     ASSERT_TRUE(dib);
@@ -348,22 +352,20 @@ TEST(ColourTableTest, NearestEntryTiesAndExactMatches) {
         COLORREF cr;
         DWORD index;
     } cases[] = {
-        {RGB(5, 5, 5), 0},        // halfway between 0 and 1: the lower index
-        {RGB(15, 15, 15), 1},     // halfway between 1 and 2
-        {RGB(16, 15, 15), 2},
-        {RGB(10, 10, 10), 1},     // exact, although entry 6 is identical
-        {RGB(250, 0, 0), 3},      // exact, entry 4 identical
-        {RGB(240, 3, 0), 3},      // nearest of two identical entries: the first
-        {RGB(0, 0, 255), 5},
-        {RGB(250, 0, 250), 3},    // equidistant from 3, 4 and 5
-        {RGB(255, 255, 255), 3},  // likewise, though further away
+        {RGB(5, 5, 5), 0},                              // halfway between 0 and 1: the lower index
+        {RGB(15, 15, 15), 1},                           // halfway between 1 and 2
+        {RGB(16, 15, 15), 2},    {RGB(10, 10, 10), 1},  // exact, although entry 6 is identical
+        {RGB(250, 0, 0), 3},                            // exact, entry 4 identical
+        {RGB(240, 3, 0), 3},  // nearest of two identical entries: the first
+        {RGB(0, 0, 255), 5},     {RGB(250, 0, 250), 3},  // equidistant from 3, 4 and 5
+        {RGB(255, 255, 255), 3},                         // likewise, though further away
     };
-    for (const auto& c : cases) EXPECT_EQ(dib->ColorToPixel(c.cr), c.index) << std::hex << c.cr;
+    for (const auto& c : cases)
+        EXPECT_EQ(dib->ColorToPixel(c.cr), c.index) << std::hex << c.cr;
 }
 
 TEST(ColourTableTest, ValuesOutsideTheTablePassUnchanged) {
-    const std::vector<COLORREF> table{RGB(0, 0, 0), RGB(1, 2, 3), RGB(40, 50, 60),
-                                      RGB(7, 8, 9)};
+    const std::vector<COLORREF> table{RGB(0, 0, 0), RGB(1, 2, 3), RGB(40, 50, 60), RGB(7, 8, 9)};
     CDibPtr dib = Make(8, 4, 1, &table);
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->PixelToColor(2), RGB(40, 50, 60));
@@ -425,7 +427,7 @@ TEST(Dib4Test, NibbleWrites) {
         int x;
         DWORD value;
         BYTE before, after;
-    } cases[] = {{1, 0x0A, 0x5F, 0x5A}, {0, 0x0A, 0x5F, 0xAF}, {1, 0x1A3, 0x5F, 0x53},
+    } cases[] = {{1, 0x0A, 0x5F, 0x5A},  {0, 0x0A, 0x5F, 0xAF}, {1, 0x1A3, 0x5F, 0x53},
                  {0, 0x1A3, 0x5F, 0x3F}, {0, 0, 0xFF, 0x0F},    {1, 0, 0xFF, 0xF0}};
     for (const auto& c : cases) {
         dib->m_pBits[0] = c.before;
@@ -452,14 +454,15 @@ TEST(Dib16Test, ConversionTable) {
     struct {
         COLORREF cr;
         DWORD stored;
-    } toPixel[] = {{RGB(255, 0, 0), 0x7C00},   {RGB(0, 255, 0), 0x03E0},
-                   {RGB(0, 0, 255), 0x001F},   {RGB(128, 8, 255), 15 * 1024 + 31},
+    } toPixel[] = {{RGB(255, 0, 0), 0x7C00},    {RGB(0, 255, 0), 0x03E0},
+                   {RGB(0, 0, 255), 0x001F},    {RGB(128, 8, 255), 15 * 1024 + 31},
                    {RGB(7, 9, 16), 0 + 32 + 1}, {RGB(255, 255, 255), 0x7FFF}};
-    for (const auto& c : toPixel) EXPECT_EQ(dib->ColorToPixel(c.cr), c.stored) << std::hex << c.cr;
+    for (const auto& c : toPixel)
+        EXPECT_EQ(dib->ColorToPixel(c.cr), c.stored) << std::hex << c.cr;
     struct {
         DWORD stored;
         COLORREF cr;
-    } toColour[] = {{0x7C00, RGB(255, 0, 0)},  {0x0210, RGB(0, 131, 131)},
+    } toColour[] = {{0x7C00, RGB(255, 0, 0)},   {0x0210, RGB(0, 131, 131)},
                     {15 << 10, RGB(123, 0, 0)}, {0x7FFF, RGB(255, 255, 255)},
                     {0x8000, RGB(0, 0, 0)},     {0x801F, RGB(0, 0, 255)}};
     for (const auto& c : toColour)
@@ -542,7 +545,8 @@ TEST_P(BitStreamTest, RoundTripLeavesOtherBitsAlone) {
         seed ^= seed << 5;
         return seed;
     };
-    for (int i = 0; i < dib->m_nImageSize; ++i) dib->m_pBits[i] = static_cast<BYTE>(next());
+    for (int i = 0; i < dib->m_nImageSize; ++i)
+        dib->m_pBits[i] = static_cast<BYTE>(next());
     std::vector<BYTE> model = Bytes(*dib);
     const DWORD low = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1;
 
