@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!dib) return 0;
 
     const int w = dib->GetWidth(), h = dib->GetHeight();
-    const CPoint corners[] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h / 2}, {w, h}};
+    const CPoint corners[] = {{0, 0},         {w - 1, 0},     {0, h - 1},
+                              {w - 1, h - 1}, {w / 2, h / 2}, {w, h}};
     for (const CPoint& pt : corners) {
         const COLORREF c = dib->GetPixelColor(pt);
         dib->SetPixelColor(pt, c);
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CMemFile out;
     if (!dib->Write(&out)) __builtin_trap();
-    CDibPtr again = CDib::LoadDibFromMemory(out.Data().data(), static_cast<UINT>(out.Data().size()), &why);
+    CDibPtr again =
+        CDib::LoadDibFromMemory(out.Data().data(), static_cast<UINT>(out.Data().size()), &why);
     if (!again || again->GetWidth() != w || again->GetHeight() != h ||
         again->GetBitCount() != dib->GetBitCount() || again->m_nImageSize != dib->m_nImageSize)
         __builtin_trap();

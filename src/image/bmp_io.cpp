@@ -21,12 +21,18 @@ bool Fail(std::string* pError, const std::string& why) {
 
 std::string CompressionName(DWORD c) {
     switch (c) {
-        case BI_RLE8: return "RLE8";
-        case BI_RLE4: return "RLE4";
-        case BI_BITFIELDS: return "BI_BITFIELDS";
-        case BI_JPEG: return "JPEG or RLE24";
-        case BI_PNG: return "PNG";
-        default: return "type " + std::to_string(c);
+        case BI_RLE8:
+            return "RLE8";
+        case BI_RLE4:
+            return "RLE4";
+        case BI_BITFIELDS:
+            return "BI_BITFIELDS";
+        case BI_JPEG:
+            return "JPEG or RLE24";
+        case BI_PNG:
+            return "PNG";
+        default:
+            return "type " + std::to_string(c);
     }
 }
 
@@ -44,9 +50,7 @@ struct Channel {
     int shift = 0;
     std::uint64_t max = 0;  // largest value of the field
 
-    BYTE Expand(DWORD v) const {
-        return static_cast<BYTE>(((v & mask) >> shift) * 255 / max);
-    }
+    BYTE Expand(DWORD v) const { return static_cast<BYTE>(((v & mask) >> shift) * 255 / max); }
 };
 
 // Masks must be nonzero, each one run of bits, within the pixel, and not overlapping.
@@ -80,9 +84,8 @@ const BYTE* SourceRow(const BYTE* pixels, std::int64_t stride, int height, bool 
 }
 
 // Builds a 24-bit image holding the colours that non-standard masks describe.
-CDibPtr ConvertBitfields(const BYTE* pixels, const BITMAPINFOHEADER& hdr, int height,
-                         bool topDown, std::int64_t stride, const Channel (&ch)[3],
-                         std::string* pError) {
+CDibPtr ConvertBitfields(const BYTE* pixels, const BITMAPINFOHEADER& hdr, int height, bool topDown,
+                         std::int64_t stride, const Channel (&ch)[3], std::string* pError) {
     const int width = hdr.biWidth;
     const std::int64_t outStride = Stride64(24, width);
     if (outStride < 0 || outStride * height > INT_MAX) {
@@ -139,8 +142,8 @@ CDibPtr CDib::LoadDib(CFile* pFile, UINT nBytes, std::string* pError) {
     }
     const UINT got = pFile->Read(buffer.data(), static_cast<UINT>(n));
     if (got != n) {
-        Fail(pError, pFile->GetLastError().empty() ? "unexpected end of file"
-                                                   : pFile->GetLastError());
+        Fail(pError,
+             pFile->GetLastError().empty() ? "unexpected end of file" : pFile->GetLastError());
         return nullptr;
     }
     return LoadDibFromMemory(buffer.data(), static_cast<UINT>(n), pError);
@@ -285,8 +288,7 @@ CDibPtr CDib::LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pEr
     } else {
         std::memcpy(dib->m_pBits, pixels, static_cast<std::size_t>(imageSize));
     }
-    dib->m_nColors =
-        (dib->m_nInfoSize - static_cast<int>(ReadLE32(dib->m_pInfo.get()))) / 4;
+    dib->m_nColors = (dib->m_nInfoSize - static_cast<int>(ReadLE32(dib->m_pInfo.get()))) / 4;
     return dib;
 }
 

@@ -22,17 +22,26 @@ std::int64_t Stride64(WORD nBitCount, std::int64_t nWidth) {
 
 }  // namespace
 
-CDib::~CDib() { Free(); }
+CDib::~CDib() {
+    Free();
+}
 
 CDibPtr CDib::NewDib(WORD nBitCount) {
     switch (nBitCount) {
-        case 1: return std::make_unique<CDib1>();
-        case 4: return std::make_unique<CDib4>();
-        case 8: return std::make_unique<CDib8>();
-        case 16: return std::make_unique<CDib16>();
-        case 24: return std::make_unique<CDib24>();
-        case 32: return std::make_unique<CDib32>();
-        default: break;
+        case 1:
+            return std::make_unique<CDib1>();
+        case 4:
+            return std::make_unique<CDib4>();
+        case 8:
+            return std::make_unique<CDib8>();
+        case 16:
+            return std::make_unique<CDib16>();
+        case 24:
+            return std::make_unique<CDib24>();
+        case 32:
+            return std::make_unique<CDib32>();
+        default:
+            break;
     }
     if (nBitCount == 0 || nBitCount > 32) return nullptr;
     return std::make_unique<CDib>();
@@ -156,13 +165,20 @@ BOOL CDib::CreateCompatible(const CSize& size, const CDib* pTemplate) {
 BYTE* CDib::GetPixelAddress(const CPoint& pt) const {
     const int bits = GetBitCount();
     switch (bits) {
-        case 1: return RowAddress(pt.y) + pt.x / 8;
-        case 4: return RowAddress(pt.y) + pt.x / 2;
-        case 8: return RowAddress(pt.y) + pt.x;
-        case 16: return RowAddress(pt.y) + 2 * pt.x;
-        case 24: return RowAddress(pt.y) + 3 * pt.x;
-        case 32: return RowAddress(pt.y) + 4 * pt.x;
-        default: break;
+        case 1:
+            return RowAddress(pt.y) + pt.x / 8;
+        case 4:
+            return RowAddress(pt.y) + pt.x / 2;
+        case 8:
+            return RowAddress(pt.y) + pt.x;
+        case 16:
+            return RowAddress(pt.y) + 2 * pt.x;
+        case 24:
+            return RowAddress(pt.y) + 3 * pt.x;
+        case 32:
+            return RowAddress(pt.y) + 4 * pt.x;
+        default:
+            break;
     }
     if (!IsInside(pt)) return nullptr;
     return RowAddress(pt.y) + static_cast<std::int64_t>(pt.x) * bits / 8;
@@ -199,8 +215,12 @@ DWORD CDib::TableColorToPixel(COLORREF cr) const {
     return static_cast<DWORD>(best);
 }
 
-DWORD CDib::ColorToPixel(COLORREF cr) const { return TableColorToPixel(cr); }
-COLORREF CDib::PixelToColor(DWORD dwValue) const { return TablePixelToColor(dwValue); }
+DWORD CDib::ColorToPixel(COLORREF cr) const {
+    return TableColorToPixel(cr);
+}
+COLORREF CDib::PixelToColor(DWORD dwValue) const {
+    return TablePixelToColor(dwValue);
+}
 
 // Bit-stream access for bit counts without a class of their own: pixel x is the n bits from
 // bit x * n of the row, most significant bit first.

@@ -41,8 +41,7 @@ public:
     // file. A refused file gives null and, when pError is given, the reason.
     static CDibPtr LoadDib(CFile* pFile, UINT nBytes = 0, std::string* pError = nullptr);
     // nBytes below 14 means "unknown": the file header's bfSize is taken instead.
-    static CDibPtr LoadDibFromMemory(const BYTE* pData, UINT nBytes,
-                                     std::string* pError = nullptr);
+    static CDibPtr LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pError = nullptr);
 
     // Bytes per row, a multiple of 4; -1 when a row would not fit an int.
     static int CalcStride(WORD nBitCount, int nWidth);
@@ -94,8 +93,7 @@ public:
 
     // Workers on rectangles already clipped to the image (and to the source).
     virtual BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size);
-    virtual BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
-                           const CSize& size);
+    virtual BOOL BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc, const CSize& size);
     virtual BOOL BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,
                                      const CSize& size);
     virtual BOOL BltTransparentColor(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,

@@ -25,7 +25,8 @@ void FillBitRange(BYTE* row, std::int64_t startBit, std::int64_t endBit, BYTE pa
         row[last] = static_cast<BYTE>((row[last] & ~tailMask) | (pattern & tailMask));
         --last;
     }
-    if (last >= first) std::memset(row + first, pattern, static_cast<std::size_t>(last - first + 1));
+    if (last >= first)
+        std::memset(row + first, pattern, static_cast<std::size_t>(last - first + 1));
 }
 
 // Copies bits [startBit, endBit) of the dst row from the src row, whose byte i + srcShift
@@ -64,7 +65,8 @@ void CopyPixels(CDib* dst, const CPoint& ptDst, const CDib* src, const CPoint& p
 template <int B>
 DWORD ReadValue(const BYTE* p) {
     DWORD v = 0;
-    for (int k = 0; k < B; ++k) v |= static_cast<DWORD>(p[k]) << (8 * k);
+    for (int k = 0; k < B; ++k)
+        v |= static_cast<DWORD>(p[k]) << (8 * k);
     return v;
 }
 
@@ -73,7 +75,8 @@ void FillBytes(CDib* dib, DWORD value, const CPoint& pt, const CSize& size) {
     const std::size_t rowBytes = static_cast<std::size_t>(size.cx) * B;
     BYTE* first = dib->RowAddress(pt.y) + static_cast<std::ptrdiff_t>(pt.x) * B;
     for (int i = 0; i < size.cx; ++i)
-        for (int k = 0; k < B; ++k) first[i * B + k] = static_cast<BYTE>(value >> (8 * k));
+        for (int k = 0; k < B; ++k)
+            first[i * B + k] = static_cast<BYTE>(value >> (8 * k));
     for (int j = 1; j < size.cy; ++j)
         std::memcpy(dib->RowAddress(pt.y + j) + static_cast<std::ptrdiff_t>(pt.x) * B, first,
                     rowBytes);
@@ -98,9 +101,11 @@ void BltKeyRuns(CDib* dst, const CPoint& ptDst, const CDib* src, const CPoint& p
         BYTE* d = dst->RowAddress(ptDst.y + j) + static_cast<std::ptrdiff_t>(ptDst.x) * B;
         int i = 0;
         while (i < size.cx) {
-            while (i < size.cx && ReadValue<B>(s + i * B) == key) ++i;
+            while (i < size.cx && ReadValue<B>(s + i * B) == key)
+                ++i;
             const int start = i;
-            while (i < size.cx && ReadValue<B>(s + i * B) != key) ++i;
+            while (i < size.cx && ReadValue<B>(s + i * B) != key)
+                ++i;
             if (i > start)
                 std::memcpy(d + start * B, s + start * B, static_cast<std::size_t>(i - start) * B);
         }
@@ -179,8 +184,8 @@ BOOL CDib::Blt(int x, int y, CDib* pSrc, int xSrc, int ySrc, int cx, int cy) {
     CDib* src = pSrc;
     if (pSrc == this) {
         const CRect a(ptSrc, size), b(ptDst, size);
-        const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom &&
-                             b.top < a.bottom;
+        const bool overlap =
+            a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
         if (overlap) {
             copy = CloneDib(size, this);
             if (!copy) return FALSE;
@@ -193,9 +198,12 @@ BOOL CDib::Blt(int x, int y, CDib* pSrc, int xSrc, int ySrc, int cx, int cy) {
         }
     }
     switch (src->m_nTransparentMode) {
-        case 1: return BltTransparentPixel(ptDst, src, ptSrc, size);
-        case 2: return BltTransparentColor(ptDst, src, ptSrc, size);
-        default: return BltDirect(ptDst, src, ptSrc, size);
+        case 1:
+            return BltTransparentPixel(ptDst, src, ptSrc, size);
+        case 2:
+            return BltTransparentColor(ptDst, src, ptSrc, size);
+        default:
+            return BltDirect(ptDst, src, ptSrc, size);
     }
 }
 
@@ -211,7 +219,8 @@ void CDib::SetTransparentColor(COLORREF cr) {
 
 BOOL CDib::FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) {
     for (int j = 0; j < size.cy; ++j)
-        for (int i = 0; i < size.cx; ++i) SetPixelDirect({pt.x + i, pt.y + j}, dwValue);
+        for (int i = 0; i < size.cx; ++i)
+            SetPixelDirect({pt.x + i, pt.y + j}, dwValue);
     return TRUE;
 }
 
@@ -277,20 +286,20 @@ BOOL CDib4::BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& p
     return TRUE;
 }
 
-#define ORTAX_BYTE_DEPTH_BLOCKS(Class, B)                                                     \
-    BOOL Class::FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) {              \
-        FillBytes<B>(this, dwValue, pt, size);                                                \
-        return TRUE;                                                                          \
-    }                                                                                         \
-    BOOL Class::BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,               \
-                          const CSize& size) {                                                \
-        BltBytes<B>(this, ptDst, pSrc, ptSrc, size);                                          \
-        return TRUE;                                                                          \
-    }                                                                                         \
-    BOOL Class::BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,     \
-                                    const CSize& size) {                                      \
-        BltKeyRuns<B>(this, ptDst, pSrc, ptSrc, size, pSrc->m_dwTransparentPixel);            \
-        return TRUE;                                                                          \
+#define ORTAX_BYTE_DEPTH_BLOCKS(Class, B)                                                 \
+    BOOL Class::FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) {          \
+        FillBytes<B>(this, dwValue, pt, size);                                            \
+        return TRUE;                                                                      \
+    }                                                                                     \
+    BOOL Class::BltDirect(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc,           \
+                          const CSize& size) {                                            \
+        BltBytes<B>(this, ptDst, pSrc, ptSrc, size);                                      \
+        return TRUE;                                                                      \
+    }                                                                                     \
+    BOOL Class::BltTransparentPixel(const CPoint& ptDst, CDib* pSrc, const CPoint& ptSrc, \
+                                    const CSize& size) {                                  \
+        BltKeyRuns<B>(this, ptDst, pSrc, ptSrc, size, pSrc->m_dwTransparentPixel);        \
+        return TRUE;                                                                      \
     }
 
 ORTAX_BYTE_DEPTH_BLOCKS(CDib8, 1)

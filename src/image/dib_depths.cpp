@@ -26,7 +26,9 @@ BOOL CDib4::SetPixelDirect(const CPoint& pt, DWORD dwValue) {
     return TRUE;
 }
 
-DWORD CDib8::GetPixelDirect(const CPoint& pt) const { return RowAddress(pt.y)[pt.x]; }
+DWORD CDib8::GetPixelDirect(const CPoint& pt) const {
+    return RowAddress(pt.y)[pt.x];
+}
 
 BOOL CDib8::SetPixelDirect(const CPoint& pt, DWORD dwValue) {
     RowAddress(pt.y)[pt.x] = static_cast<BYTE>(dwValue);
@@ -77,8 +79,12 @@ constexpr DWORD SwapRedBlue(DWORD v) {
 }
 }  // namespace
 
-DWORD CDib24::ColorToPixel(COLORREF cr) const { return SwapRedBlue(cr); }
-COLORREF CDib24::PixelToColor(DWORD v) const { return SwapRedBlue(v); }
+DWORD CDib24::ColorToPixel(COLORREF cr) const {
+    return SwapRedBlue(cr);
+}
+COLORREF CDib24::PixelToColor(DWORD v) const {
+    return SwapRedBlue(v);
+}
 
 DWORD CDib32::GetPixelDirect(const CPoint& pt) const {
     return ReadLE32(RowAddress(pt.y) + 4 * pt.x);
@@ -89,5 +95,9 @@ BOOL CDib32::SetPixelDirect(const CPoint& pt, DWORD dwValue) {
     return TRUE;
 }
 
-DWORD CDib32::ColorToPixel(COLORREF cr) const { return SwapRedBlue(cr); }
-COLORREF CDib32::PixelToColor(DWORD v) const { return SwapRedBlue(v); }
+DWORD CDib32::ColorToPixel(COLORREF cr) const {
+    return SwapRedBlue(cr);
+}
+COLORREF CDib32::PixelToColor(DWORD v) const {
+    return SwapRedBlue(v);
+}

@@ -7,12 +7,16 @@
 
 #include "wintypes.h"
 
-inline WORD ReadLE16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+inline WORD ReadLE16(const BYTE* p) {
+    return static_cast<WORD>(p[0] | (p[1] << 8));
+}
 inline DWORD ReadLE32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
            (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
 }
-inline LONG ReadLE32s(const BYTE* p) { return static_cast<LONG>(ReadLE32(p)); }
+inline LONG ReadLE32s(const BYTE* p) {
+    return static_cast<LONG>(ReadLE32(p));
+}
 inline void WriteLE16(BYTE* p, WORD v) {
     p[0] = static_cast<BYTE>(v);
     p[1] = static_cast<BYTE>(v >> 8);

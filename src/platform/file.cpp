@@ -12,11 +12,15 @@
 
 namespace {
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 }  // namespace
 
-CFile::~CFile() { CFile::Close(); }
+CFile::~CFile() {
+    CFile::Close();
+}
 
 bool CFile::Open(const std::string& path, UINT flags, std::string* pError) {
     Close();
@@ -121,7 +125,9 @@ bool CMemFile::Write(const void* pBuf, UINT n) {
     return true;
 }
 
-CAtomicFile::~CAtomicFile() { Discard(); }
+CAtomicFile::~CAtomicFile() {
+    Discard();
+}
 
 bool CAtomicFile::Open(const std::string& requested, std::string* pError) {
     Discard();

@@ -10,7 +10,7 @@ using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using UINT = unsigned int;
 using BOOL = int;
-using COLORREF = DWORD;  // 0x00BBGGRR: red in the low byte
+using COLORREF = DWORD;       // 0x00BBGGRR: red in the low byte
 using LPCTSTR = const char*;  // UTF-8 path or text
 
 constexpr BOOL TRUE = 1;
@@ -20,9 +20,15 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
            (static_cast<COLORREF>(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF cr) { return static_cast<BYTE>(cr & 0xFF); }
-constexpr BYTE GetGValue(COLORREF cr) { return static_cast<BYTE>((cr >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF cr) { return static_cast<BYTE>((cr >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF cr) {
+    return static_cast<BYTE>(cr & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF cr) {
+    return static_cast<BYTE>((cr >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF cr) {
+    return static_cast<BYTE>((cr >> 16) & 0xFF);
+}
 
 struct CPoint {
     int x = 0;

@@ -23,7 +23,8 @@ CliRun Cli(const std::string& args) {
     CliRun r{-1, ""};
     if (!p) return r;
     std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+    while (std::fgets(buf.data(), buf.size(), p))
+        r.out += buf.data();
     const int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -43,11 +44,13 @@ protected:
     // A 4-bit picture with its own colour table.
     void MakePicture(const char* name) {
         std::vector<PALETTEENTRY> e(16);
-        for (int i = 0; i < 16; ++i) e[i] = {BYTE(i * 16), BYTE(255 - i * 8), BYTE(i * 3), 0};
+        for (int i = 0; i < 16; ++i)
+            e[i] = {BYTE(i * 16), BYTE(255 - i * 8), BYTE(i * 3), 0};
         CPalette pal(e);
         CDibPtr dib = CDib::CreateDib({5, 3}, 4, &pal);
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 5; ++x) dib->SetPixel({x, y}, DWORD((x * 3 + y) % 16));
+            for (int x = 0; x < 5; ++x)
+                dib->SetPixel({x, y}, DWORD((x * 3 + y) % 16));
         ASSERT_TRUE(dib->Save((dir / name).c_str()));
     }
     CDibPtr Load(const char* name) {

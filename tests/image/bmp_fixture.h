@@ -51,7 +51,9 @@ struct BmpBytes {
     void SetByte(std::size_t offset, BYTE v) { bytes[offset] = v; }
     void Set16(std::size_t offset, WORD v) { WriteLE16(bytes.data() + offset, v); }
     void Set32(std::size_t offset, DWORD v) { WriteLE32(bytes.data() + offset, v); }
-    void Shrink(std::size_t n) { bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(n), bytes.end()); }
+    void Shrink(std::size_t n) {
+        bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(n), bytes.end());
+    }
 
     CDibPtr Load(std::string* why = nullptr) const {
         std::string local;

@@ -8,7 +8,8 @@ namespace {
 
 TEST(BmpWrite, LayoutOfImagesTheProgramBuilds) {
     std::vector<PALETTEENTRY> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    for (int i = 0; i < 256; ++i)
+        grey[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     CPalette pal(grey);
     struct Case {
         CSize size;
@@ -51,7 +52,7 @@ TEST(BmpRead, RoundTripKeepsEverythingFromTheInfoHeaderToThePixelsEnd) {
         int entries, infoSize;
     } cases[] = {
         {3, 2, 8, 256, 40}, {5, 3, 24, 0, 40}, {7, 2, 1, 2, 40}, {5, 5, 4, 16, 108},
-        {4, 3, 32, 0, 124}, {6, 2, 16, 0, 56}, {3, 3, 2, 4, 40},  {5, 2, 12, 0, 40},
+        {4, 3, 32, 0, 124}, {6, 2, 16, 0, 56}, {3, 3, 2, 4, 40}, {5, 2, 12, 0, 40},
         {9, 4, 8, 300, 40},  // more entries than 8 bits can index: all kept
     };
     for (const Case& c : cases) {
@@ -162,11 +163,13 @@ TEST(BmpRead, OtherMasksBecomeTrueColourWithTheColoursTheyMean) {
 TEST(BmpRead, TopDownRowsAreTurnedBottomUp) {
     BmpBytes b = BmpBytes::Make(3, -4, 8, 256);
     const std::size_t px = b.OffBits();
-    for (int row = 0; row < 4; ++row) b.SetByte(px + 4 * row, static_cast<BYTE>(100 + row));
+    for (int row = 0; row < 4; ++row)
+        b.SetByte(px + 4 * row, static_cast<BYTE>(100 + row));
     CDibPtr dib = b.Load();
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->GetHeight(), 4);
-    for (int y = 0; y < 4; ++y) EXPECT_EQ(dib->GetPixel({0, y}), DWORD(100 + y));
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(dib->GetPixel({0, y}), DWORD(100 + y));
     std::vector<BYTE> f = WriteToMemory(*dib);
     EXPECT_EQ(ReadLE32s(&f[22]), 4);
     EXPECT_EQ(f[b.OffBits()], 103);  // the bottom row comes first in the written file
@@ -185,7 +188,7 @@ TEST(BmpRead, CoreHeaderIsConvertedToTheFortyByteForm) {
     WriteLE16(&f[22], 1);
     WriteLE16(&f[24], 8);
     for (int i = 0; i < 256; ++i) {
-        f[26 + 3 * i] = BYTE(i);           // blue
+        f[26 + 3 * i] = BYTE(i);            // blue
         f[26 + 3 * i + 1] = BYTE(255 - i);  // green
         f[26 + 3 * i + 2] = 7;              // red
     }
@@ -238,7 +241,9 @@ struct Hostile {
     const char* reason;
 };
 
-BmpBytes Base() { return BmpBytes::Make(8, 4, 8, 256); }
+BmpBytes Base() {
+    return BmpBytes::Make(8, 4, 8, 256);
+}
 BmpBytes Base16Fields() {
     BmpBytes b = BmpBytes::Make(8, 4, 16, 3, 40, BI_BITFIELDS);
     b.Set32(54, 0xF800);
@@ -247,6 +252,7 @@ BmpBytes Base16Fields() {
     return b;
 }
 
+// clang-format off
 const Hostile kHostile[] = {
     {"offBits14", [](BmpBytes& b) { b.Set32(10, 14); }, "offset"},
     {"offBitsAtEnd", [](BmpBytes& b) { b.Set32(10, b.size()); }, "offset"},
@@ -278,6 +284,7 @@ const Hostile kHostile[] = {
     {"maskNotContiguous", [](BmpBytes& b) { b.Set32(62, 0x0015); }, "contiguous"},
     {"maskBeyondSixteenBits", [](BmpBytes& b) { b.Set32(54, 0x1F0000); }, "masks"},
 };
+// clang-format on
 
 class BmpHostile : public testing::TestWithParam<Hostile> {};
 

@@ -15,7 +15,9 @@ std::filesystem::path SuiteDir() {
     return ORTAX_BMPSUITE_DIR;
 }
 
-bool SuitePresent() { return std::filesystem::is_directory(SuiteDir() / "g"); }
+bool SuitePresent() {
+    return std::filesystem::is_directory(SuiteDir() / "g");
+}
 
 std::vector<BYTE> ReadAll(const std::filesystem::path& p) {
     CFile f;
@@ -39,6 +41,7 @@ struct Verdict {
 
 // Converted files (non-standard masks) load as 24 bits; 12-byte headers, top-down rows and
 // long headers load with their own colours.
+// clang-format off
 const Verdict kVerdicts[] = {
     {"g/pal1.bmp", 127, 64, 1, ""},           {"g/pal1bg.bmp", 127, 64, 1, ""},
     {"g/pal1wb.bmp", 127, 64, 1, ""},         {"g/pal4.bmp", 127, 64, 4, ""},
@@ -86,6 +89,7 @@ const Verdict kVerdicts[] = {
     {"b/rletopdown.bmp", 0, 0, 0, "RLE8"},    {"b/shortfile.bmp", 0, 0, 0, "truncated"},
     {"x/ba-bm.bmp", 0, 0, 0, "offset"},
 };
+// clang-format on
 
 class BmpSuite : public testing::TestWithParam<Verdict> {};
 
@@ -125,7 +129,8 @@ TEST_P(BmpSuite, LoadsAndRoundTripsOrIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, testing::ValuesIn(kVerdicts), [](const auto& info) {
     std::string name = info.param.file;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
     return name;
 });
 
@@ -154,8 +159,7 @@ TEST(BmpSuiteColours, SamePictureInOtherLayoutsShowsTheSameColours) {
         {"g/pal8.bmp",
          {"g/pal8-0.bmp", "g/pal8os2.bmp", "g/pal8topdown.bmp", "g/pal8v4.bmp", "g/pal8v5.bmp",
           "q/pal8offs.bmp", "q/pal8os2-hs.bmp", "q/pal8os2-sz.bmp", "q/pal8os2sp.bmp",
-          "q/pal8os2v2.bmp", "q/pal8os2v2-sz.bmp", "q/pal8os2v2-40sz.bmp",
-          "q/pal8oversizepal.bmp"},
+          "q/pal8os2v2.bmp", "q/pal8os2v2-sz.bmp", "q/pal8os2v2-40sz.bmp", "q/pal8oversizepal.bmp"},
          0},
         {"g/pal1.bmp", {"g/pal1wb.bmp", "b/badheadersize.bmp"}, 0},
         {"g/rgb24.bmp",
@@ -177,7 +181,8 @@ TEST(BmpSuiteColours, SamePictureInOtherLayoutsShowsTheSameColours) {
             CDibPtr dib = LoadPath(SuiteDir() / f, &why);
             ASSERT_TRUE(dib) << f << ": " << why;
             ASSERT_EQ(dib->GetSize(), ref->GetSize()) << f;
-            EXPECT_LE(MaxChannelDifference(*ref, *dib), g.tolerance) << f << " against " << g.reference;
+            EXPECT_LE(MaxChannelDifference(*ref, *dib), g.tolerance)
+                << f << " against " << g.reference;
         }
     }
 }
