@@ -102,7 +102,11 @@ void ReadColumnsParallel(int W, int nThreads, Fill fill) {
 
 class RoughEngine {
 public:
-    RoughEngine(const Frame& f, double dStep) : m_f(f), m_dStep(dStep), m_rows(f.H + 1) {}
+    RoughEngine(const Frame& f, double dStep) : m_f(f), m_dStep(dStep), m_rows(f.H + 1) {
+        // The four-lane walk indexes with 32-bit products.
+        m_bVector = TransformHasAvx2() &&
+                    static_cast<std::int64_t>(f.W + 1) * (f.H + 1) < (std::int64_t{1} << 31);
+    }
 
     // The colour sums of the (W + 1) x (H + 1) positions a walk can read, column by column;
     // the extra column and row are what a bounds-checked read gives there.
@@ -137,9 +141,19 @@ public:
             }
             std::int64_t sum = 0;
             bool stopped = false;
-            const std::int64_t nf = Walk<false>(p0x, p0y, Dx, Dy, sum, nStop, stopped);
-            if (stopped) return false;
-            const std::int64_t nb = Walk<true>(p0x, p0y, Dx, Dy, sum, nStop, stopped);
+            std::int64_t nf, nb;
+#if ORTAX_HAVE_AVX2_PATH
+            if (m_bVector) {
+                nf = WalkAvx2<false>(p0x, p0y, Dx, Dy, sum, nStop, stopped);
+                if (stopped) return false;
+                nb = WalkAvx2<true>(p0x, p0y, Dx, Dy, sum, nStop, stopped);
+            } else
+#endif
+            {
+                nf = Walk<false>(p0x, p0y, Dx, Dy, sum, nStop, stopped);
+                if (stopped) return false;
+                nb = Walk<true>(p0x, p0y, Dx, Dy, sum, nStop, stopped);
+            }
             if (stopped) return false;
             if (nf == 1 && nb == 1) {
                 out[j] = 0;
@@ -204,10 +218,82 @@ private:
         }
     }
 
+#if ORTAX_HAVE_AVX2_PATH
+    // Walk with the positions computed four at a time, the same operations in each lane.
+    template <bool kBackward>
+    __attribute__((target("avx2"))) std::int64_t WalkAvx2(double p0x, double p0y, double Dx,
+                                                          double Dy, std::int64_t& sum,
+                                                          const std::atomic<int>& nStop,
+                                                          bool& stopped) const {
+        constexpr int kBlock = 8;
+        const __m256d vox = _mm256_set1_pd(m_f.ox), voy = _mm256_set1_pd(m_f.oy);
+        const __m256d vca = _mm256_set1_pd(m_f.ca), vsa = _mm256_set1_pd(m_f.sa);
+        const __m256d vp0x = _mm256_set1_pd(p0x), vp0y = _mm256_set1_pd(p0y);
+        const __m256d vDx = _mm256_set1_pd(Dx), vDy = _mm256_set1_pd(Dy);
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d vW = _mm256_set1_pd(m_f.W), vH = _mm256_set1_pd(m_f.H);
+        const __m128i rows = _mm_set1_epi32(static_cast<int>(m_rows));
+        const __m256d step4 = _mm256_set1_pd(4.0);
+        __m256d t0 = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+        const std::uint16_t* sums = m_sum.data();
+        alignas(32) double us[kBlock], vs[kBlock];
+        alignas(16) int idx[kBlock];
+        std::int64_t n = 0;
+        for (unsigned blocks = 1;; ++blocks) {
+            __m256d u[2], v[2];
+            int inside = 0;
+            for (int h = 0; h < 2; ++h) {
+                const __m256d tk = h == 0 ? t0 : _mm256_add_pd(t0, step4);
+                const __m256d X = kBackward ? _mm256_sub_pd(vp0x, _mm256_mul_pd(tk, vDx))
+                                            : _mm256_add_pd(vp0x, _mm256_mul_pd(tk, vDx));
+                const __m256d Y = kBackward ? _mm256_sub_pd(vp0y, _mm256_mul_pd(tk, vDy))
+                                            : _mm256_add_pd(vp0y, _mm256_mul_pd(tk, vDy));
+                u[h] = _mm256_sub_pd(_mm256_add_pd(vox, _mm256_mul_pd(X, vca)),
+                                     _mm256_mul_pd(Y, vsa));
+                v[h] = _mm256_add_pd(_mm256_add_pd(voy, _mm256_mul_pd(X, vsa)),
+                                     _mm256_mul_pd(Y, vca));
+                const __m256d in = _mm256_and_pd(
+                    _mm256_and_pd(_mm256_cmp_pd(u[h], zero, _CMP_GE_OQ),
+                                  _mm256_cmp_pd(u[h], vW, _CMP_LE_OQ)),
+                    _mm256_and_pd(_mm256_cmp_pd(v[h], zero, _CMP_GE_OQ),
+                                  _mm256_cmp_pd(v[h], vH, _CMP_LE_OQ)));
+                inside |= _mm256_movemask_pd(in) << (4 * h);
+            }
+            if (inside == 0xFF) {
+                for (int h = 0; h < 2; ++h) {
+                    const __m128i iu = _mm256_cvttpd_epi32(u[h]);
+                    const __m128i iv = _mm256_cvttpd_epi32(v[h]);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(idx + 4 * h),
+                                    _mm_add_epi32(_mm_mullo_epi32(iu, rows), iv));
+                }
+                int s = 0;
+                for (int k = 0; k < kBlock; ++k) s += sums[idx[k]];
+                sum += s;
+                n += kBlock;
+            } else {
+                _mm256_store_pd(us, u[0]);
+                _mm256_store_pd(us + 4, u[1]);
+                _mm256_store_pd(vs, v[0]);
+                _mm256_store_pd(vs + 4, v[1]);
+                for (int k = 0; k < kBlock; ++k) {
+                    if (!(inside >> k & 1)) return n + k + 1;
+                    sum += Read(us[k], vs[k]);
+                }
+            }
+            t0 = _mm256_add_pd(t0, _mm256_set1_pd(kBlock));
+            if ((blocks & 1023) == 0 && nStop.load(std::memory_order_relaxed)) {
+                stopped = true;
+                return n;
+            }
+        }
+    }
+#endif
+
     const Frame& m_f;
     double m_dStep;
     std::size_t m_rows;
     std::vector<std::uint16_t> m_sum;
+    bool m_bVector = false;
 };
 
 // ---- High-precision method ----
@@ -225,9 +311,9 @@ public:
     int GridColumns() const { return m_nx; }
     int GridRows() const { return m_ny; }
 
-    // L - red of every grid point, grid column by grid column.
+    // L - red of every grid point, grid column by grid column (padded like Scratch::by).
     void Load(const CDib& original, int nThreads) {
-        m_value.assign(static_cast<std::size_t>(m_nx) * m_ny, 0);
+        m_value.assign(static_cast<std::size_t>(m_nx) * m_ny + kPad, 0);
         const ColorReader reader(original);
         ReadColumnsParallel(m_nx, nThreads, [&](int kx) {
             const int x = 1 + kx * m_tstep;
@@ -239,6 +325,15 @@ public:
 
     struct Scratch {
         std::vector<double> cx, by;
+        std::vector<double> d, value, product;  // contributions waiting for their weights
+    };
+
+    // What one line of a column needs.
+    struct Line {
+        const double* cx;
+        const double* by;
+        double rho, lw, reach;
+        int kxFirst, kxLast;
     };
 
     // First-pass values of column i into out[0 .. H); false when the stop word cut it short.
@@ -248,7 +343,11 @@ public:
         const double phi = m_f.alpha + theta;
         const double sp = std::sin(phi), cp = std::cos(phi);
         s.cx.resize(static_cast<std::size_t>(m_nx));
-        s.by.resize(static_cast<std::size_t>(m_ny));
+        // Padded so that four-lane loads past the last grid row stay inside.
+        s.by.assign(static_cast<std::size_t>(m_ny) + kPad, 0.0);
+        s.d.resize(kBatch);
+        s.value.resize(kBatch);
+        s.product.resize(kBatch);
         double maxCx = 0.0, maxBy = 0.0;
         for (int kx = 0; kx < m_nx; ++kx) {
             s.cx[kx] = (1 + kx * m_tstep - m_f.ox) * sp;
@@ -258,69 +357,215 @@ public:
             s.by[ky] = (1 + ky * m_tstep - m_f.oy) * cp;
             maxBy = std::max(maxBy, std::fabs(s.by[ky]));
         }
-        const double acp = std::fabs(cp);
-        const double invcp = 1.0 / cp;
-        const double lw = m_lw;
-        const double yGridLast = 1.0 + static_cast<double>(m_ny - 1) * m_tstep;
+        const Geometry geo(*this, cp, sp);
+        const bool bVector = TransformHasAvx2();
 
         for (int j = 0; j < m_f.H; ++j) {
             if (nStop.load(std::memory_order_relaxed)) return false;
             const double r = j - m_f.oy;
             const double rho = m_f.nMode == 0 ? r * ct : r;
-            int n = 0;
+            std::int64_t n = 0;
             double S = 0.0;
-            if (lw > 0 && m_ny > 0) {
+            if (m_lw > 0 && m_ny > 0 && m_nx > 0) {
                 // Bound on the rounding of the exact distance against the straight line
                 // through the same rounded terms, far above its real size.
                 const double err = 1e-12 * (1.0 + maxCx + maxBy + std::fabs(rho));
-                const double reach = lw + err;
-                for (int kx = 0; kx < m_nx; ++kx) {
-                    const double c = s.cx[kx];
-                    int k0, k1;
-                    if (!Band(c + rho, reach, acp, invcp, yGridLast, k0, k1)) continue;
-                    const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
-                    for (int ky = k0; ky <= k1; ++ky) {
-                        const double d = std::fabs(c - s.by[ky] + rho);
-                        if (d < lw) {
-                            ++n;
-                            S = S + col[ky] * TransformWeight(d, lw);
-                        }
-                    }
-                }
+                Line line{s.cx.data(), s.by.data(), rho, m_lw, m_lw + err, 0, -1};
+                geo.Columns(rho, line.reach, line.kxFirst, line.kxLast);
+                const Band band(geo, rho, line.reach, maxCx);
+#if ORTAX_HAVE_AVX2_PATH
+                if (bVector)
+                    LineSumAvx2(line, band, s, S, n);
+                else
+#endif
+                    LineSum(line, band, s, S, n);
             }
-            out[j] = n > 0 ? S / n : 0.0;
+            out[j] = n > 0 ? S / static_cast<double>(n) : 0.0;
         }
+        (void)bVector;
         return true;
     }
 
 private:
-    // Grid rows k0..k1 that can lie within reach of the line at this grid column, where the
-    // line's offset there is cr - (y - oy) * cp. False when there are none.
-    bool Band(double cr, double reach, double acp, double invcp, double yGridLast, int& k0,
-              int& k1) const {
-        const double span = yGridLast + std::fabs(static_cast<double>(m_f.oy)) + 1.0;
-        double lo, hi;
-        const double yc = m_f.oy + cr * invcp;
-        const double half = reach / acp;
-        if (acp * span <= reach || !std::isfinite(yc) || !std::isfinite(half)) {
-            // So nearly parallel to the grid column that the offset hardly changes along it.
-            if (std::fabs(cr) >= reach + acp * span) return false;
-            lo = 1.0;
-            hi = yGridLast;
-        } else {
-            const double slack = 1.0 + 1e-9 * (std::fabs(yc) + std::fabs(half));
-            lo = yc - half - slack;
-            hi = yc + half + slack;
-            if (hi < 1.0 || lo > yGridLast) return false;
-            lo = std::max(lo, 1.0);
-            hi = std::min(hi, yGridLast);
+    static constexpr std::size_t kBatch = 1024;
+    static constexpr std::size_t kPad = 4;
+
+    class Geometry;
+    class Band;
+
+    // S and n of one line: every grid point within lw, in x-outer, y-inner order.
+    void LineSum(const Line& line, const Band& band, Scratch& s, double& S,
+                 std::int64_t& n) const {
+        double* bd = s.d.data();
+        double* bv = s.value.data();
+        std::size_t m = 0;
+        auto flush = [&] {
+            TransformWeightProducts(bd, bv, m, line.lw, s.product.data());
+            for (std::size_t k = 0; k < m; ++k) S = S + s.product[k];
+            n += static_cast<std::int64_t>(m);
+            m = 0;
+        };
+        const double rho = line.rho, lw = line.lw;
+        for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
+            const double c = line.cx[kx];
+            int k0, k1;
+            if (!band.Rows(c, k0, k1)) continue;
+            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            for (int ky = k0; ky <= k1;) {
+                const int end = static_cast<int>(std::min<std::int64_t>(
+                    k1 + 1, ky + static_cast<std::int64_t>(kBatch - m)));
+                for (; ky < end; ++ky) {
+                    const double d = std::fabs(c - line.by[ky] + rho);
+                    bd[m] = d;
+                    bv[m] = col[ky];
+                    m += d < lw;
+                }
+                if (m == kBatch) flush();
+            }
         }
-        k0 = static_cast<int>(std::ceil((lo - 1.0) / m_tstep));
-        k1 = static_cast<int>(std::floor((hi - 1.0) / m_tstep));
-        k0 = std::max(k0, 0);
-        k1 = std::min(k1, m_ny - 1);
-        return k0 <= k1;
+        flush();
     }
+
+#if ORTAX_HAVE_AVX2_PATH
+    // The same sum four candidate rows at a time. A candidate beyond lw stores a product of
+    // +0.0, and S + 0.0 is S (S is never -0.0), so the sum is the same sum.
+    __attribute__((target("avx2"))) void LineSumAvx2(const Line& line, const Band& band,
+                                                     Scratch& s, double& S,
+                                                     std::int64_t& n) const {
+        double* buf = s.product.data();
+        std::size_t m = 0;
+        std::int64_t count = 0;
+        const __m256d vrho = _mm256_set1_pd(line.rho);
+        const __m256d vlw = _mm256_set1_pd(line.lw);
+        const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        const __m256d laneIndex = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+        for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
+            const double c = line.cx[kx];
+            int k0, k1;
+            if (!band.Rows(c, k0, k1)) continue;
+            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            const __m256d vc = _mm256_set1_pd(c);
+            for (int ky = k0; ky <= k1; ky += 4) {
+                if (m + 4 > kBatch) {
+                    for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
+                    m = 0;
+                }
+                const int valid = std::min(4, k1 - ky + 1);
+                const __m256d by = _mm256_loadu_pd(line.by + ky);
+                const __m256d d =
+                    _mm256_and_pd(_mm256_add_pd(_mm256_sub_pd(vc, by), vrho), absMask);
+                const __m256d inRange =
+                    _mm256_cmp_pd(laneIndex, _mm256_set1_pd(valid), _CMP_LT_OQ);
+                const __m256d pass = _mm256_and_pd(_mm256_cmp_pd(d, vlw, _CMP_LT_OQ), inRange);
+                const __m128i v16 =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + ky));
+                const __m256d value = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(v16));
+                const __m256d w = TransformWeight4(d, vlw);
+                _mm256_storeu_pd(buf + m, _mm256_and_pd(_mm256_mul_pd(value, w), pass));
+                m += static_cast<std::size_t>(valid);
+                count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(pass)));
+            }
+        }
+        for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
+        n += count;
+    }
+#endif
+
+    // Where a line of this column can come within reach of a grid point. The offset of the
+    // line at grid point (x, y) is cr - (y - oy) * cp with cr = (x - ox) * sp + rho; both
+    // tests here only narrow the search, the exact distance decides.
+    class Geometry {
+    public:
+        friend class Band;
+        Geometry(const PreciseEngine& e, double cp, double sp) : m_e(e), m_acp(std::fabs(cp)) {
+            m_invcp = 1.0 / cp;
+            m_yLast = 1.0 + static_cast<double>(e.m_ny - 1) * e.m_tstep;
+            m_xLast = 1.0 + static_cast<double>(e.m_nx - 1) * e.m_tstep;
+            m_span = m_yLast + std::fabs(static_cast<double>(e.m_f.oy)) + 1.0;
+            m_slope = sp * m_invcp;  // change of the crossing row per pixel of x
+        }
+
+        bool Steep(double reach) const {
+            return m_acp * m_span <= reach || !std::isfinite(m_slope) ||
+                   !std::isfinite(reach / m_acp);
+        }
+
+        // Grid columns kxFirst..kxLast that can have rows within reach.
+        void Columns(double rho, double reach, int& kxFirst, int& kxLast) const {
+            kxFirst = 0;
+            kxLast = m_e.m_nx - 1;
+            if (Steep(reach) || std::fabs(m_slope) < 1e-9) return;
+            // The crossing row at x is about base + (x - ox) * slope; rows are reachable only
+            // while it lies within half + 1 of [1, yLast].
+            const double base = m_e.m_f.oy + rho * m_invcp;
+            const double half = reach / m_acp + 2.0;
+            double x0 = m_e.m_f.ox + (1.0 - half - base) / m_slope;
+            double x1 = m_e.m_f.ox + (m_yLast + half - base) / m_slope;
+            if (x0 > x1) std::swap(x0, x1);
+            const double pad = 2.0 * m_e.m_tstep + 1e-6 * (std::fabs(x0) + std::fabs(x1));
+            x0 = std::max(x0 - pad, 1.0);
+            x1 = std::min(x1 + pad, m_xLast);
+            if (!(x0 <= x1)) {
+                kxFirst = 0;
+                kxLast = -1;
+                return;
+            }
+            kxFirst = static_cast<int>((x0 - 1.0) / m_e.m_tstep);
+            kxLast = std::min(static_cast<int>((x1 - 1.0) / m_e.m_tstep) + 1, m_e.m_nx - 1);
+        }
+
+        const PreciseEngine& m_e;
+        double m_acp, m_invcp, m_yLast, m_xLast, m_span, m_slope;
+    };
+
+    // The candidate grid rows of one line at each grid column, in grid-row units: the line
+    // crosses grid column c (its (x - ox) * sp) near row a + c * b and comes within reach of
+    // the rows up to half away.
+    class Band {
+    public:
+        Band(const Geometry& g, double rho, double reach, double maxCx)
+            : m_rho(rho), m_reach(reach), m_last(g.m_e.m_ny - 1) {
+            m_steep = g.Steep(reach);
+            if (m_steep) {
+                m_flat = reach + g.m_acp * g.m_span;
+                return;
+            }
+            const double tstep = g.m_e.m_tstep;
+            m_a = (g.m_e.m_f.oy - 1.0 + rho * g.m_invcp) / tstep;
+            m_b = g.m_invcp / tstep;
+            m_half = reach / g.m_acp / tstep;
+            // Far above the rounding of a + c * b against the exact crossing.
+            m_half += 1e-7 + 1e-9 * (1.0 + std::fabs(m_a) + maxCx * std::fabs(m_b) + m_half);
+        }
+
+        // Grid rows k0..k1 that can lie within reach at grid column c; false when none.
+        bool Rows(double c, int& k0, int& k1) const {
+            if (m_steep) {
+                // So nearly parallel to the grid column that the offset hardly changes on it.
+                if (std::fabs(c + m_rho) >= m_flat) return false;
+                k0 = 0;
+                k1 = m_last;
+                return true;
+            }
+            const double g = m_a + c * m_b;
+            const double lo = g - m_half, hi = g + m_half;
+            if (hi < 0.0 || lo > m_last) return false;
+            k0 = 0;
+            if (lo > 0.0) {
+                k0 = static_cast<int>(lo);
+                if (k0 < lo) ++k0;
+            }
+            k1 = hi < m_last ? static_cast<int>(hi) : m_last;
+            return k0 <= k1;
+        }
+
+    private:
+        double m_rho, m_reach;
+        int m_last;
+        bool m_steep = false;
+        double m_flat = 0.0;
+        double m_a = 0.0, m_b = 0.0, m_half = 0.0;
+    };
 
     const Frame& m_f;
     double m_lw;
@@ -409,7 +654,9 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
 
     if (nThreads <= 0) nThreads = static_cast<int>(std::thread::hardware_concurrency());
     nThreads = std::clamp(nThreads, 1, f.W);
-    const int nWindow = 4 * nThreads;
+    // Columns may run this far ahead of the last committed one: enough that a thread the
+    // system holds back for a while does not stall the others.
+    const int nWindow = std::min(f.W, std::max(8 * nThreads, 256));
     const std::size_t H = static_cast<std::size_t>(f.H);
 
     try {
@@ -435,7 +682,7 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
         auto acc = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(f.W) * H);
         std::vector<PreciseEngine::Scratch> scratch(static_cast<std::size_t>(nThreads));
         const int nReached = RunColumnsInOrder(
-            f.W, nThreads, nWindow, nStop, pProgress,
+            f.W, nThreads, f.W, nStop, pProgress,
             [&](int t, int i, int) {
                 return engine.Column(i, acc.get() + i * H, scratch[t], nStop);
             },

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dib.h"
+#include "transform_weight.h"
 
 struct TransformParams {
     int m_nMode = 1;           // 0 angle and Y intercept, anything else angle and distance
@@ -72,9 +73,4 @@ int TransformGridStep(double dStep);
 // its Y axis: column W/2 (integer division) is 0, column 0 a quarter turn for even W.
 inline double TransformColumnAngle(int i, int W) {
     return -std::acos(-1.0) * (i - W / 2) / W;
-}
-// Weight of a grid point at distance d from a line of width lw: 2^(-4 (d / lw)^2).
-inline double TransformWeight(double d, double lw) {
-    const double q = d / lw;
-    return std::exp2(-4.0 * (q * q));
 }

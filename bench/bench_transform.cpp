@@ -1,0 +1,93 @@
+// The line transform, the plain reference against the fast engine, on 8-bit images in one run.
+// Arguments of each benchmark: image side in pixels, then the engine's thread count.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "line_transform.h"
+#include "reference_transform.h"
+
+namespace {
+
+// Dark lines and a little noise on a light grey ground, with a grey colour table.
+const CDib& Original(int side) {
+    static std::map<int, CDibPtr> cache;
+    CDibPtr& dib = cache[side];
+    if (!dib) {
+        std::vector<PALETTEENTRY> grey(256);
+        for (int i = 0; i < 256; ++i)
+            grey[i].peRed = grey[i].peGreen = grey[i].peBlue = static_cast<BYTE>(i);
+        const CPalette pal(grey);
+        dib = CDib::CreateDib({side, side}, 8, &pal);
+        std::uint32_t state = 7;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                state = state * 1664525u + 1013904223u;
+                DWORD v = 200 + (state >> 27);
+                if ((x + 2 * y) % (side / 3) == 0 || (3 * x - y + side) % (side / 2) == 0 ||
+                    x == side / 4)
+                    v = 20;
+                dib->SetPixelDirect({x, y}, v);
+            }
+        }
+    }
+    return *dib;
+}
+
+const TransformParams kRough10{1, 0, 10.0, 2.5};
+const TransformParams kRough1{1, 0, 1.0, 2.5};
+const TransformParams kPrecise{1, 1, 10.0, 2.5};  // grid step 1
+
+void Run(benchmark::State& state, const TransformParams& p, bool reference) {
+    const int side = static_cast<int>(state.range(0));
+    const int nThreads = static_cast<int>(state.range(1));
+    const CDib& original = Original(side);
+    CDibPtr result = CDib::CloneDib(original.GetSize(), &original);
+    const CPoint origin{side / 2, side / 2}, axis{side * 4 / 5, side / 2};
+    for (auto _ : state) {
+        std::atomic<int> stop{0};
+        if (reference)
+            ReferenceTransform(original, *result, origin, axis, p, stop);
+        else if (!RunLineTransform(original, *result, origin, axis, p, stop, nullptr, nThreads)
+                      .Ok())
+            state.SkipWithError("transform refused");
+        benchmark::DoNotOptimize(result->m_pBits);
+    }
+    state.counters["threads"] = reference ? 1 : nThreads;
+}
+
+void Reference_Rough10(benchmark::State& s) { Run(s, kRough10, true); }
+void Engine_Rough10(benchmark::State& s) { Run(s, kRough10, false); }
+void Reference_Rough1(benchmark::State& s) { Run(s, kRough1, true); }
+void Engine_Rough1(benchmark::State& s) { Run(s, kRough1, false); }
+void Reference_High(benchmark::State& s) { Run(s, kPrecise, true); }
+void Engine_High(benchmark::State& s) { Run(s, kPrecise, false); }
+
+const int kCores = static_cast<int>(std::thread::hardware_concurrency());
+
+void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> sides, bool both) {
+    for (int side : sides) {
+        b->Args({side, 1});
+        if (both && kCores > 1) b->Args({side, kCores});
+    }
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(Reference_Rough10)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, false); });
+BENCHMARK(Engine_Rough10)->Apply([](auto* b) { Sizes(b, {128, 256, 512, 2048}, true); });
+BENCHMARK(Reference_Rough1)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, false); });
+BENCHMARK(Engine_Rough1)->Apply([](auto* b) { Sizes(b, {128, 256, 512, 2048}, true); });
+// The literal high-precision method needs about W^4 distances: 512 x 512 would take minutes.
+BENCHMARK(Reference_High)->Apply([](auto* b) {
+    Sizes(b, {128, 256}, false);
+    b->Iterations(1);
+});
+BENCHMARK(Engine_High)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, true); });
+BENCHMARK(Engine_High)->Args({2048, kCores})->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
+
+BENCHMARK_MAIN();

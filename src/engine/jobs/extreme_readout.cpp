@@ -1,0 +1,101 @@
+#include "extreme_readout.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "format.h"
+
+int ClipLineToRect(const PointD corners[4], double a, double b, double c, double& x1,
+                   double& y1, double& x2, double& y2) {
+    double f[4];
+    for (int i = 0; i < 4; ++i) f[i] = a * corners[i].x + b * corners[i].y + c;
+    int nFound = 0;
+    for (int i = 0; i < 4 && nFound < 2; ++i) {
+        const int j = (i + 1) % 4;
+        if (f[i] * f[j] > 0) continue;
+        // Both ends on the line make the ratio 0 / 0; take the first corner.
+        const double d = f[i] - f[j];
+        const double t = d == 0.0 ? 0.0 : std::fabs(f[i] / d);
+        const double x = (1 - t) * corners[i].x + t * corners[j].x;
+        const double y = (1 - t) * corners[i].y + t * corners[j].y;
+        if (nFound == 0) {
+            x1 = x;
+            y1 = y;
+        } else {
+            x2 = x;
+            y2 = y;
+        }
+        ++nFound;
+    }
+    return nFound;
+}
+
+void ImageCornersAroundOrigin(const CPoint& ptOrigin, const CSize& size, PointD corners[4]) {
+    const double ox = ptOrigin.x, oy = ptOrigin.y;
+    corners[0] = {-ox, -oy};
+    corners[1] = {-ox, size.cy - 0.0001 - oy};
+    corners[2] = {size.cx - 0.0001 - ox, size.cy - 0.0001 - oy};
+    corners[3] = {size.cx - 0.0001 - ox, -oy};
+}
+
+double AxisDirection(const CPoint& ptOrigin, const CPoint& ptAxis) {
+    const int dx = ptAxis.x - ptOrigin.x;
+    const int dy = ptAxis.y - ptOrigin.y;
+    // Wider than int so that far-apart points do not overflow; the same value where int fits.
+    const std::int64_t s = std::int64_t{dx} * dx + std::int64_t{dy} * dy;
+    const double pi = std::acos(-1.0);
+    double theta = std::asin(dy / std::sqrt(static_cast<double>(s)));
+    if (dx < 0) theta = pi - theta;
+    return theta;
+}
+
+namespace {
+
+bool FitsInt(double v) { return v > -2147483648.0 && v < 2147483648.0; }
+
+}  // namespace
+
+ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin,
+                           const CPoint& ptAxis, int nMode, const CSize& sizeOriginal,
+                           const CDib* pResult) {
+    ExtremeReadout r;
+    if (ptExtreme.x < 0) return r;
+    if (ptOrigin.x < 0) {
+        r.status = ExtremeReadout::Status::kNoOrigin;
+        return r;
+    }
+    r.status = ExtremeReadout::Status::kDone;
+    const int W = sizeOriginal.cx;
+    const int ex = ptExtreme.x, ey = ptExtreme.y, ox = ptOrigin.x, oy = ptOrigin.y;
+    const double pi = std::acos(-1.0);
+
+    const int xc = W / 2;
+    const double u = static_cast<double>(ex - xc) / W;
+    const double theta = -u * pi;
+
+    const int v = ey - oy;
+    const double rho = nMode == 0 ? v * std::cos(theta) : static_cast<double>(v);
+
+    if (ptAxis.x >= 0 && ptAxis != ptOrigin) {
+        const double phi = AxisDirection(ptOrigin, ptAxis) + theta;
+        PointD corners[4];
+        ImageCornersAroundOrigin(ptOrigin, sizeOriginal, corners);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (ClipLineToRect(corners, std::sin(phi), -std::cos(phi), rho, x1, y1, x2, y2) == 2 &&
+            FitsInt(x1) && FitsInt(y1) && FitsInt(x2) && FitsInt(y2)) {
+            r.rcLine = CRect(static_cast<int>(x1) + ox, static_cast<int>(y1) + oy,
+                             static_cast<int>(x2) + ox, static_cast<int>(y2) + oy);
+            r.bLine = true;
+        }
+    }
+
+    const COLORREF cr = pResult ? pResult->GetPixelColor(ptExtreme) : 0;
+    r.nValue = (GetRValue(cr) + GetGValue(cr) + GetBValue(cr)) / 3;
+
+    r.dAngle = u * 180;
+    r.dDistance = -v;
+    r.strPos = FormatText("極点(%d, %d)=(%.3lf deg, %.1lf px)          ", ex, ey, r.dAngle,
+                          r.dDistance);
+    r.strValue = FormatText("極点の値 = %d       ", r.nValue);
+    return r;
+}

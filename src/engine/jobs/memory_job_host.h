@@ -1,0 +1,57 @@
+// A document and view in memory for headless jobs: the command-line tool and the tests.
+// Fields are public and carry the document's defaults; the view's end calls record what they
+// did instead of drawing.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "extreme_readout.h"
+#include "job_host.h"
+
+class CMemoryJobHost : public IJobHost {
+public:
+    CDib* GetDib(char code) override;
+    int GetProfileMethod() const override { return m_nProfileMethod; }
+    double GetPowerN() const override { return m_dPowerN; }
+    TransformParams GetTransformParams() const override { return m_params; }
+    CPoint GetOrigin() const override { return m_ptOrigin; }
+    CPoint GetAxis() const override { return m_ptAxis; }
+    BOOL CreateProfiles() override;
+    void FreeProfiles() override;
+    int* GetProfileX() override { return m_pnProfileX.get(); }
+    int* GetProfileY() override { return m_pnProfileY.get(); }
+    CRect GetRange() const override { return m_rcRange; }
+    std::atomic<int>& GetStopWord() override { return m_nStop; }
+    void SetExtreme(const CPoint& pt) override { m_ptExtreme = pt; }
+    // Counts the calls; there is no picture to clear.
+    void ClearProfileStrips() override { ++m_nClearProfileStripsCalls; }
+    // Stores the line and the texts as the view does; an unset origin is noted in m_messages.
+    void ShowExtreme() override;
+
+    // Document.
+    CDibPtr m_pDibOriginal;  // '1'
+    CDibPtr m_pDibResult;    // '2'
+    CDibPtr m_pDibProfileX;  // 'X'
+    CDibPtr m_pDibProfileY;  // 'Y'
+    std::unique_ptr<int[]> m_pnProfileX;
+    std::unique_ptr<int[]> m_pnProfileY;
+    int m_nProfileMethod = 2;
+    double m_dPowerN = 1.5;
+    TransformParams m_params;
+    CPoint m_ptOrigin{-1, -1};
+    CPoint m_ptAxis{-1, -1};
+    std::string m_strExtremePos;
+    std::string m_strExtremeValue;
+
+    // View.
+    CRect m_rcRange{-1, 0, 0, 0};
+    std::atomic<int> m_nStop{0};
+    CPoint m_ptExtreme{-1, -1};
+    CRect m_rcExtremeLine{-1, -1, -1, -1};
+    ExtremeReadout m_lastReadout;
+    int m_nClearProfileStripsCalls = 0;
+    std::vector<std::string> m_messages;  // what a message box would have shown
+};
