@@ -78,15 +78,19 @@ void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> sides, 
 }  // namespace
 
 BENCHMARK(Reference_Rough10)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, false); });
-BENCHMARK(Engine_Rough10)->Apply([](auto* b) { Sizes(b, {128, 256, 512, 2048}, true); });
+BENCHMARK(Engine_Rough10)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, true); });
 BENCHMARK(Reference_Rough1)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, false); });
-BENCHMARK(Engine_Rough1)->Apply([](auto* b) { Sizes(b, {128, 256, 512, 2048}, true); });
+BENCHMARK(Engine_Rough1)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, true); });
 // The literal high-precision method needs about W^4 distances: 512 x 512 would take minutes.
 BENCHMARK(Reference_High)->Apply([](auto* b) {
     Sizes(b, {128, 256}, false);
     b->Iterations(1);
 });
 BENCHMARK(Engine_High)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, true); });
+// 2048 x 2048, the engine alone and on every core.
+BENCHMARK(Engine_Rough10)->Args({2048, kCores})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Engine_Rough1)->Args({2048, kCores})->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(Engine_High)->Args({2048, kCores})->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(1);
 

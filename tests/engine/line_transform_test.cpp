@@ -88,11 +88,16 @@ TEST_P(ReferenceMatch, EngineGivesTheReferencePixels) {
     const TransformParams p{c.mode, c.high, c.step, c.lw};
     std::atomic<int> stop{0};
     ReferenceTransform(*original, *expected, c.origin, c.axis, p, stop);
-    const TransformResult r = RunLineTransform(*original, *actual, c.origin, c.axis, p, stop,
-                                               nullptr, 3);
-    ASSERT_EQ(r.status, TransformStatus::kDone) << r.message;
-    EXPECT_EQ(r.nStop, 0);
-    EXPECT_EQ(StoredValues(*actual), StoredValues(*expected));
+    // Both the four-lane and the plain code paths of the engine.
+    for (bool bVector : {true, false}) {
+        TransformAllowVectorPath(bVector);
+        const TransformResult r = RunLineTransform(*original, *actual, c.origin, c.axis, p,
+                                                   stop, nullptr, 3);
+        TransformAllowVectorPath(true);
+        ASSERT_EQ(r.status, TransformStatus::kDone) << r.message;
+        EXPECT_EQ(r.nStop, 0);
+        EXPECT_EQ(StoredValues(*actual), StoredValues(*expected)) << "vector " << bVector;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReferenceMatch, ::testing::ValuesIn(MakeCases()),
@@ -166,6 +171,34 @@ TEST(DerivedValues, ColumnAnglesAndMaxLevel) {
     const int bits[] = {1, 4, 8, 16, 24, 32};
     const int levels[] = {1, 15, 255, 255, 255, 255};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(TransformMaxLevel(bits[k]), levels[k]);
+}
+
+// The weight must be faithfully rounded: within one unit in the last place of 2^x, checked
+// against the extended-precision exp2l. The four-lane form must give the same bits.
+TEST(Weight, FaithfulAndSameInFourLanes) {
+    std::vector<double> d, value;
+    for (double lw : {0.05, 2.5, 5.0, 0.7}) {
+        d.clear();
+        for (int k = 0; k < 20011; ++k) d.push_back(lw * k / 20011.0);
+        d.push_back(std::nextafter(lw, 0.0));
+        for (double x : d) {
+            const double w = TransformWeight(x, lw);
+            const double q = x / lw;
+            const long double exact = std::exp2l(-4.0L * static_cast<long double>(q * q));
+            const long double ulp =
+                std::nextafter(static_cast<double>(exact), 2.0) - static_cast<double>(exact);
+            ASSERT_LT(std::fabs(static_cast<long double>(w) - exact), ulp) << x << " " << lw;
+        }
+        value.assign(d.size(), 0.0);
+        for (std::size_t k = 0; k < d.size(); ++k) value[k] = static_cast<double>(k % 511) - 255;
+        std::vector<double> out(d.size());
+        TransformWeightProducts(d.data(), value.data(), d.size(), lw, out.data());
+        for (std::size_t k = 0; k < d.size(); ++k)
+            ASSERT_EQ(out[k], value[k] * TransformWeight(d[k], lw)) << k;
+    }
+    EXPECT_EQ(TransformWeight(0.0, 2.5), 1.0);
+    EXPECT_EQ(TransformExp2(-1.0), 0.5);
+    EXPECT_EQ(TransformExp2(-4.0), 0.0625);
 }
 
 TEST(PreciseMethod, FlatFirstPassGivesAllZero) {

@@ -1,0 +1,139 @@
+// ortax-cli transform as a user runs it: the written file, refusals, Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "line_transform.h"
+#include "test_images.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out;  // stdout and stderr together
+};
+
+CliRun Cli(const std::string& args) {
+    const std::string cmd = std::string(ORTAX_CLI) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    CliRun r{-1, ""};
+    if (!p) return r;
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class CliTransform : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ortax-transform-test-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string P(const char* name) const { return (dir / name).string(); }
+    CDibPtr Load(const char* name) {
+        CFile f;
+        if (!f.Open(P(name), CFile::modeRead)) return nullptr;
+        return CDib::LoadDib(&f);
+    }
+    fs::path dir;
+};
+
+TEST_F(CliTransform, WritesTheEngineResultInTheInputFormat) {
+    CDibPtr img = MakeTestImage(4, 31, 20, 5);
+    ASSERT_TRUE(img->Save(P("in.bmp").c_str()));
+    struct Run {
+        std::string args;
+        CPoint origin, axis;
+        TransformParams p;
+    };
+    // --auto-axis: origin (trunc(31 * 0.5), trunc(20 * 0.5)), axis (trunc(31 * 0.8), 10).
+    const Run runs[] = {
+        {"--auto-axis", {15, 10}, {24, 10}, {1, 0, 10.0, 2.5}},
+        {"--origin 3,4 --axis 20,17 --mode intercept --method high --step 25.1 "
+         "--line-width 5 --threads 2",
+         {3, 4}, {20, 17}, {0, 1, 25.1, 5.0}},
+        {"--origin 31,20 --axis 0,0 --method rough --step 0.5 --mode distance",
+         {31, 20}, {0, 0}, {1, 0, 0.5, 2.5}},
+    };
+    for (const Run& run : runs) {
+        const std::string cmd = "transform '" + P("in.bmp") + "' '" + P("out.bmp") + "' " +
+                                run.args;
+        const CliRun t = Cli(cmd);
+        ASSERT_EQ(t.code, 0) << t.out;
+        EXPECT_EQ(t.out, "");  // no progress bar when stderr is not a terminal
+        CDibPtr out = Load("out.bmp");
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->GetBitCount(), 4);
+        EXPECT_EQ(out->GetSize(), img->GetSize());
+        CDibPtr expected = CDib::CloneDib(img->GetSize(), img.get());
+        std::atomic<int> stop{0};
+        ASSERT_TRUE(RunLineTransform(*img, *expected, run.origin, run.axis, run.p, stop).Ok());
+        EXPECT_EQ(StoredValues(*out), StoredValues(*expected)) << run.args;
+    }
+}
+
+TEST_F(CliTransform, BadArgumentsOneLineExitTwoNothingWritten) {
+    CDibPtr img = MakeTestImage(8, 12, 9);
+    ASSERT_TRUE(img->Save(P("in.bmp").c_str()));
+    const std::string io = "transform '" + P("in.bmp") + "' '" + P("out.bmp") + "' ";
+    const std::string bad[] = {
+        io + "--origin 3,3",                            // no axis point
+        io,                                             // no points at all
+        io + "--auto-axis --origin 1,1 --axis 5,5",     // both ways at once
+        io + "--origin 3,3 --axis 3,3",                 // same pixel: refused
+        io + "--auto-axis --step 0",                    // rough with step 0: refused
+        io + "--auto-axis --step ten",
+        io + "--auto-axis --line-width -1",
+        io + "--auto-axis --threads 0",
+        io + "--auto-axis --mode polar",
+        io + "--auto-axis --method fine",
+        io + "--auto-axis --colour red",
+        io + "--origin '3;3' --axis 5,5",
+        io + "--auto-axis --step",
+        "transform '" + P("missing.bmp") + "' '" + P("out.bmp") + "' --auto-axis",
+        "transform '" + P("in.bmp") + "' --auto-axis",
+    };
+    for (const std::string& args : bad) {
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+        EXPECT_FALSE(fs::exists(P("out.bmp"))) << args;
+    }
+}
+
+TEST_F(CliTransform, InterruptWritesNothing) {
+    // Big enough to run for seconds on one thread, so the signal arrives mid-run.
+    CDibPtr img = MakeTestImage(8, 300, 300, 2);
+    ASSERT_TRUE(img->Save(P("in.bmp").c_str()));
+    const std::string in = P("in.bmp"), out = P("out.bmp");
+    const char* argv[] = {ORTAX_CLI, "transform", in.c_str(), out.c_str(), "--auto-axis",
+                          "--method", "high", "--threads", "1", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ORTAX_CLI, nullptr, nullptr, const_cast<char**>(argv), environ),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
