@@ -5,10 +5,11 @@
 
 #include "format.h"
 
-int ClipLineToRect(const PointD corners[4], double a, double b, double c, double& x1,
-                   double& y1, double& x2, double& y2) {
+int ClipLineToRect(const PointD corners[4], double a, double b, double c, double& x1, double& y1,
+                   double& x2, double& y2) {
     double f[4];
-    for (int i = 0; i < 4; ++i) f[i] = a * corners[i].x + b * corners[i].y + c;
+    for (int i = 0; i < 4; ++i)
+        f[i] = a * corners[i].x + b * corners[i].y + c;
     int nFound = 0;
     for (int i = 0; i < 4 && nFound < 2; ++i) {
         const int j = (i + 1) % 4;
@@ -51,13 +52,14 @@ double AxisDirection(const CPoint& ptOrigin, const CPoint& ptAxis) {
 
 namespace {
 
-bool FitsInt(double v) { return v > -2147483648.0 && v < 2147483648.0; }
+bool FitsInt(double v) {
+    return v > -2147483648.0 && v < 2147483648.0;
+}
 
 }  // namespace
 
-ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin,
-                           const CPoint& ptAxis, int nMode, const CSize& sizeOriginal,
-                           const CDib* pResult) {
+ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin, const CPoint& ptAxis,
+                           int nMode, const CSize& sizeOriginal, const CDib* pResult) {
     ExtremeReadout r;
     if (ptExtreme.x < 0) return r;
     if (ptOrigin.x < 0) {
@@ -94,8 +96,8 @@ ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin,
 
     r.dAngle = u * 180;
     r.dDistance = -v;
-    r.strPos = FormatText("極点(%d, %d)=(%.3lf deg, %.1lf px)          ", ex, ey, r.dAngle,
-                          r.dDistance);
+    r.strPos =
+        FormatText("極点(%d, %d)=(%.3lf deg, %.1lf px)          ", ex, ey, r.dAngle, r.dDistance);
     r.strValue = FormatText("極点の値 = %d       ", r.nValue);
     return r;
 }

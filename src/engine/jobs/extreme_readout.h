@@ -18,8 +18,8 @@ struct PointD {
 // ignored, and an output without a crossing is left as it was. An edge counts as crossed
 // unless the line leaves both its corners strictly on one side. Returns the number of
 // outputs written (0, 1 or 2). An edge lying on the line gives its first corner.
-int ClipLineToRect(const PointD corners[4], double a, double b, double c, double& x1,
-                   double& y1, double& x2, double& y2);
+int ClipLineToRect(const PointD corners[4], double a, double b, double c, double& x1, double& y1,
+                   double& x2, double& y2);
 
 // The image rectangle relative to the origin, as the axis lines and the marker's line clip
 // against it: left, bottom, right, top edge in ClipLineToRect's order, the right and bottom
@@ -30,8 +30,7 @@ void ImageCornersAroundOrigin(const CPoint& ptOrigin, const CSize& size, PointD 
 // screen). Not a number when the two points coincide.
 double AxisDirection(const CPoint& ptOrigin, const CPoint& ptAxis);
 
-inline constexpr const char* kNoOriginMessage =
-    "元画像上での原点が不明のため、計算できません";
+inline constexpr const char* kNoOriginMessage = "元画像上での原点が不明のため、計算できません";
 
 struct ExtremeReadout {
     enum class Status {
@@ -53,6 +52,5 @@ struct ExtremeReadout {
 // sizeOriginal is the original image's size; pResult (may be null) gives the value.
 // There is no line when the axis point is unset or on the origin, or when the line misses
 // the image.
-ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin,
-                           const CPoint& ptAxis, int nMode, const CSize& sizeOriginal,
-                           const CDib* pResult);
+ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin, const CPoint& ptAxis,
+                           int nMode, const CSize& sizeOriginal, const CDib* pResult);

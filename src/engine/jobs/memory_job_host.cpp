@@ -42,8 +42,8 @@ void CMemoryJobHost::FreeProfiles() {
 void CMemoryJobHost::ShowExtreme() {
     const CDib* pSizeFrom = m_pDibOriginal ? m_pDibOriginal.get() : m_pDibResult.get();
     const CSize size = pSizeFrom ? pSizeFrom->GetSize() : CSize();
-    m_lastReadout = ReadExtreme(m_ptExtreme, m_ptOrigin, m_ptAxis, m_params.m_nMode, size,
-                                m_pDibResult.get());
+    m_lastReadout =
+        ReadExtreme(m_ptExtreme, m_ptOrigin, m_ptAxis, m_params.m_nMode, size, m_pDibResult.get());
     switch (m_lastReadout.status) {
         case ExtremeReadout::Status::kNoMarker:
             m_rcExtremeLine = CRect(-1, -1, -1, -1);

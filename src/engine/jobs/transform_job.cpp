@@ -77,9 +77,9 @@ int CTransformJob::DoTransform() {
     CDib* pOriginal = m_pHost->GetDib('1');
     CDib* pResult = m_pHost->GetDib('2');
     if (pOriginal && pResult) {
-        m_transform = RunLineTransform(*pOriginal, *pResult, m_pHost->GetOrigin(),
-                                       m_pHost->GetAxis(), m_pHost->GetTransformParams(),
-                                       *m_pnStop, m_pProgress, m_nThreads);
+        m_transform =
+            RunLineTransform(*pOriginal, *pResult, m_pHost->GetOrigin(), m_pHost->GetAxis(),
+                             m_pHost->GetTransformParams(), *m_pnStop, m_pProgress, m_nThreads);
     } else {
         m_transform.status = TransformStatus::kRefused;
         m_transform.message = "no original or result image";
@@ -163,8 +163,7 @@ void CTransformJob::DoPower() {
             if (vmax != vmin) {
                 const double t = (values[k] - vmin) / (vmax - vmin);
                 // 1^n is 1 even where n * ln 1 is not a number (an infinite n).
-                const double p =
-                    t > 0.0 ? (t == 1.0 ? 1.0 : std::exp(n * std::log(t))) : 0.0;
+                const double p = t > 0.0 ? (t == 1.0 ? 1.0 : std::exp(n * std::log(t))) : 0.0;
                 const double level = L * p;
                 // A large or infinite power (n < 0) is limited to L before it becomes an int;
                 // a NaN exponent gives no level at all.
@@ -173,8 +172,8 @@ void CTransformJob::DoPower() {
                 else if (level > 0.0)
                     g = static_cast<int>(level);
             }
-            pResult->SetPixelColor({x, y}, RGB(static_cast<BYTE>(g), static_cast<BYTE>(g),
-                                               static_cast<BYTE>(g)));
+            pResult->SetPixelColor(
+                {x, y}, RGB(static_cast<BYTE>(g), static_cast<BYTE>(g), static_cast<BYTE>(g)));
         }
     }
     DiscardProfiles();
@@ -260,7 +259,8 @@ void CTransformJob::DoProfile() {
         if (stop()) break;
         SetPos(x - rc.left);
         LineStats col;
-        for (int y = rc.top; y < rc.bottom; ++y) col.Add(pResult->GetPixelColor({x, y}));
+        for (int y = rc.top; y < rc.bottom; ++y)
+            col.Add(pResult->GetPixelColor({x, y}));
         pnX[x] = col.Value(nMethod);
         rangeX.Add(pnX[x]);
     }
@@ -272,7 +272,8 @@ void CTransformJob::DoProfile() {
         double h = 0;
         if (!rangeX.Bar(pnX[i], &g, &h)) continue;
         const COLORREF cr = RGB(static_cast<BYTE>(g), static_cast<BYTE>(g), static_cast<BYTE>(g));
-        for (int j = 0; j < h; ++j) pStripX->SetPixelColor({i, 63 - j}, cr);
+        for (int j = 0; j < h; ++j)
+            pStripX->SetPixelColor({i, 63 - j}, cr);
     }
 
     ProfileRange rangeY;
@@ -280,7 +281,8 @@ void CTransformJob::DoProfile() {
         if (stop()) break;
         SetPos(dx + W + (y - rc.top));
         LineStats row;
-        for (int x = rc.left; x < rc.right; ++x) row.Add(pResult->GetPixelColor({x, y}));
+        for (int x = rc.left; x < rc.right; ++x)
+            row.Add(pResult->GetPixelColor({x, y}));
         pnY[y] = row.Value(nMethod);
         rangeY.Add(pnY[y]);
     }
@@ -292,7 +294,8 @@ void CTransformJob::DoProfile() {
         double h = 0;
         if (!rangeY.Bar(pnY[i], &g, &h)) continue;
         const COLORREF cr = RGB(static_cast<BYTE>(g), static_cast<BYTE>(g), static_cast<BYTE>(g));
-        for (int j = 0; j < h; ++j) pStripY->SetPixelColor({63 - j, i}, cr);
+        for (int j = 0; j < h; ++j)
+            pStripY->SetPixelColor({63 - j, i}, cr);
     }
 }
 

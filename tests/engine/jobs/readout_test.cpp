@@ -1,0 +1,258 @@
+// The marker read back as a line: angle, distance, clipped line, value and the two texts;
+// and the line-against-quadrilateral clip it shares with the axis lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "extreme_readout.h"
+#include "job_fixture.h"
+
+namespace {
+
+// ---- ClipLineToRect ----------------------------------------------------------------------
+
+const PointD kSquare[4] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};  // left, bottom, right, top
+
+struct ClipCase {
+    const char* name;
+    double a, b, c;
+    int found;
+    double x1, y1, x2, y2;  // 99 where an output must stay as it was
+};
+
+class Clip : public testing::TestWithParam<ClipCase> {};
+
+TEST_P(Clip, CrossesTheEdgesInOrder) {
+    const ClipCase& k = GetParam();
+    double x1 = 99, y1 = 99, x2 = 99, y2 = 99;
+    EXPECT_EQ(ClipLineToRect(kSquare, k.a, k.b, k.c, x1, y1, x2, y2), k.found) << k.name;
+    EXPECT_DOUBLE_EQ(x1, k.x1) << k.name;
+    EXPECT_DOUBLE_EQ(y1, k.y1) << k.name;
+    EXPECT_DOUBLE_EQ(x2, k.x2) << k.name;
+    EXPECT_DOUBLE_EQ(y2, k.y2) << k.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Clip,
+                         testing::Values(
+                             // y = 4: left edge first, then the right edge.
+                             ClipCase{"horizontal", 0, -1, 4, 2, 0, 4, 10, 4},
+                             // x = 3: the bottom edge comes before the top edge.
+                             ClipCase{"vertical", 1, 0, -3, 2, 3, 10, 3, 0},
+                             // x + y = 10 passes through corner P1 (0, 10): left and bottom edge
+                             // both report it and the other end, P3, is dropped.
+                             ClipCase{"through a corner", 1, 1, -10, 2, 0, 10, 0, 10},
+                             ClipCase{"misses", 0, -1, 20, 0, 99, 99, 99, 99},
+                             // Touches only the corner P0: left edge and top edge.
+                             ClipCase{"touches one corner", 1, 1, 0, 2, 0, 0, 0, 0},
+                             // The line x = 0 lies on the left edge: that edge gives its first
+                             // corner, the bottom edge its start P1.
+                             ClipCase{"along an edge", 1, 0, 0, 2, 0, 0, 0, 10}),
+                         [](const testing::TestParamInfo<ClipCase>& info) {
+                             std::string s = info.param.name;
+                             for (char& ch : s)
+                                 if (ch == ' ') ch = '_';
+                             return s;
+                         });
+
+TEST(Clip, AxisDirectionAndCorners) {
+    const double pi = std::acos(-1.0);
+    EXPECT_DOUBLE_EQ(AxisDirection({10, 10}, {20, 10}), 0.0);
+    EXPECT_DOUBLE_EQ(AxisDirection({10, 10}, {0, 10}), pi);
+    EXPECT_DOUBLE_EQ(AxisDirection({10, 10}, {10, 30}), pi / 2);  // downward on screen
+    EXPECT_DOUBLE_EQ(AxisDirection({10, 10}, {10, 0}), -pi / 2);
+    EXPECT_TRUE(std::isnan(AxisDirection({10, 10}, {10, 10})));
+
+    PointD c[4];
+    ImageCornersAroundOrigin({30, 20}, {100, 50}, c);
+    EXPECT_DOUBLE_EQ(c[0].x, -30);
+    EXPECT_DOUBLE_EQ(c[0].y, -20);
+    EXPECT_DOUBLE_EQ(c[1].y, 50 - 0.0001 - 20);
+    EXPECT_DOUBLE_EQ(c[2].x, 100 - 0.0001 - 30);
+    EXPECT_DOUBLE_EQ(c[3].y, -20);
+}
+
+// ---- ReadExtreme ---------------------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    CPoint marker, origin, axis;
+    int mode;
+    CSize size;
+    const char* pos;
+    CRect line;
+};
+
+class Read : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(Read, GivesTheAngleDistanceAndLine) {
+    const ReadCase& k = GetParam();
+    CDibPtr result = GreyImage(8, k.size.cx, k.size.cy, [](int, int) { return 255; });
+    const ExtremeReadout r = ReadExtreme(k.marker, k.origin, k.axis, k.mode, k.size, result.get());
+    ASSERT_EQ(r.status, ExtremeReadout::Status::kDone) << k.name;
+    EXPECT_EQ(r.strPos, k.pos) << k.name;
+    EXPECT_EQ(r.rcLine, k.line) << k.name;
+    EXPECT_EQ(r.bLine, k.line.left != -1) << k.name;
+    // White inside; column W reads stored value 0, black in this table.
+    const bool inside = k.marker.x < k.size.cx && k.marker.y < k.size.cy;
+    EXPECT_EQ(r.strValue, inside ? "極点の値 = 255       " : "極点の値 = 0       ") << k.name;
+}
+
+// Lines from an independent evaluation of the same double arithmetic. Truncation of the
+// crossings toward zero puts a row just below the origin's row one row up (129, not 130).
+INSTANTIATE_TEST_SUITE_P(Markers, Read,
+                         testing::Values(ReadCase{"forty-five degrees",
+                                                  {150, 80},
+                                                  {50, 100},
+                                                  {150, 100},
+                                                  1,
+                                                  {200, 160},
+                                                  "極点(150, 80)=(45.000 deg, 20.0 px)          ",
+                                                  {0, 121, 121, 0}},
+                                         ReadCase{"forty-five degrees intercept",
+                                                  {150, 80},
+                                                  {50, 100},
+                                                  {150, 100},
+                                                  0,
+                                                  {200, 160},
+                                                  "極点(150, 80)=(45.000 deg, 20.0 px)          ",
+                                                  {0, 129, 130, 0}},
+                                         ReadCase{"parallel above",
+                                                  {100, 80},
+                                                  {50, 100},
+                                                  {150, 100},
+                                                  1,
+                                                  {200, 160},
+                                                  "極点(100, 80)=(0.000 deg, 20.0 px)          ",
+                                                  {0, 80, 199, 80}},
+                                         ReadCase{"parallel above intercept",
+                                                  {100, 80},
+                                                  {50, 100},
+                                                  {150, 100},
+                                                  0,
+                                                  {200, 160},
+                                                  "極点(100, 80)=(0.000 deg, 20.0 px)          ",
+                                                  {0, 80, 199, 80}},
+                                         ReadCase{"parallel below",
+                                                  {100, 130},
+                                                  {50, 100},
+                                                  {150, 100},
+                                                  1,
+                                                  {200, 160},
+                                                  "極点(100, 130)=(0.000 deg, -30.0 px)          ",
+                                                  {0, 129, 199, 129}},
+                                         ReadCase{"odd width middle",
+                                                  {100, 50},
+                                                  {50, 50},
+                                                  {150, 50},
+                                                  1,
+                                                  {201, 100},
+                                                  "極点(100, 50)=(0.000 deg, 0.0 px)          ",
+                                                  {0, 50, 200, 50}},
+                                         ReadCase{"slanted axis",
+                                                  {37, 20},
+                                                  {60, 40},
+                                                  {20, 70},
+                                                  1,
+                                                  {120, 90},
+                                                  "極点(37, 20)=(-34.500 deg, 20.0 px)          ",
+                                                  {0, 62, 119, 57}},
+                                         ReadCase{"slanted axis intercept",
+                                                  {37, 20},
+                                                  {60, 40},
+                                                  {20, 70},
+                                                  0,
+                                                  {120, 90},
+                                                  "極点(37, 20)=(-34.500 deg, 20.0 px)          ",
+                                                  {0, 58, 119, 54}},
+                                         // Column W of an even width is a quarter turn; a vertical
+                                         // axis turns it back level.
+                                         ReadCase{"column W",
+                                                  {60, 5},
+                                                  {30, 20},
+                                                  {30, 50},
+                                                  1,
+                                                  {60, 40},
+                                                  "極点(60, 5)=(90.000 deg, 15.0 px)          ",
+                                                  {0, 5, 59, 5}},
+                                         ReadCase{"column 0",
+                                                  {0, 20},
+                                                  {30, 20},
+                                                  {50, 20},
+                                                  1,
+                                                  {60, 40},
+                                                  "極点(0, 20)=(-90.000 deg, 0.0 px)          ",
+                                                  {30, 39, 30, 0}},
+                                         ReadCase{"axis unset",
+                                                  {30, 5},
+                                                  {30, 20},
+                                                  {-1, -1},
+                                                  1,
+                                                  {60, 40},
+                                                  "極点(30, 5)=(0.000 deg, 15.0 px)          ",
+                                                  {-1, -1, -1, -1}},
+                                         ReadCase{"axis on the origin",
+                                                  {30, 5},
+                                                  {30, 20},
+                                                  {30, 20},
+                                                  1,
+                                                  {60, 40},
+                                                  "極点(30, 5)=(0.000 deg, 15.0 px)          ",
+                                                  {-1, -1, -1, -1}}),
+                         [](const testing::TestParamInfo<ReadCase>& info) {
+                             std::string s = info.param.name;
+                             for (char& ch : s)
+                                 if (ch == ' ' || ch == '-') ch = '_';
+                             return s;
+                         });
+
+TEST(Read, LineFarFromTheImageHasNoEnds) {
+    // Distance mode, row 900 of a 60 x 40 image: the line lies 880 px from the origin.
+    CDibPtr result = GreyImage(8, 60, 40, [](int, int) { return 0; });
+    const ExtremeReadout r = ReadExtreme({30, 900}, {30, 20}, {50, 20}, 1, {60, 40}, result.get());
+    EXPECT_EQ(r.status, ExtremeReadout::Status::kDone);
+    EXPECT_FALSE(r.bLine);
+    EXPECT_EQ(r.rcLine, CRect(-1, -1, -1, -1));
+    EXPECT_EQ(r.strPos, "極点(30, 900)=(0.000 deg, -880.0 px)          ");
+    // Outside the image the value is that of stored value 0.
+    EXPECT_EQ(r.nValue, 0);
+}
+
+TEST(Read, ValueIsTheIntegerMeanOfTheComponents) {
+    CDibPtr result = CDib::CreateDib({4, 4}, 24);
+    result->SetPixelColor({1, 2}, RGB(10, 20, 31));
+    result->SetPixelColor({2, 2}, RGB(255, 255, 255));
+    EXPECT_EQ(ReadExtreme({1, 2}, {0, 0}, {3, 0}, 1, {4, 4}, result.get()).strValue,
+              "極点の値 = 20       ");
+    EXPECT_EQ(ReadExtreme({2, 2}, {0, 0}, {3, 0}, 1, {4, 4}, result.get()).nValue, 255);
+}
+
+TEST(Read, UnsetMarkerOrOrigin) {
+    const ExtremeReadout none = ReadExtreme({-1, 7}, {3, 3}, {9, 3}, 1, {20, 20}, nullptr);
+    EXPECT_EQ(none.status, ExtremeReadout::Status::kNoMarker);
+    EXPECT_EQ(none.rcLine, CRect(-1, -1, -1, -1));
+    EXPECT_EQ(ReadExtreme({5, 7}, {-1, 3}, {9, 3}, 1, {20, 20}, nullptr).status,
+              ExtremeReadout::Status::kNoOrigin);
+
+    // The host keeps the previous line and texts when the origin is unset.
+    CMemoryJobHost host;
+    host.m_pDibOriginal = GreyImage(8, 20, 20, [](int, int) { return 9; });
+    host.m_pDibResult = CopyOf(*host.m_pDibOriginal);
+    host.m_ptOrigin = CPoint(10, 10);
+    host.m_ptAxis = CPoint(15, 10);
+    host.m_ptExtreme = CPoint(10, 4);
+    host.ShowExtreme();
+    EXPECT_EQ(host.m_rcExtremeLine, CRect(0, 4, 19, 4));
+    const std::string pos = host.m_strExtremePos;
+    host.m_ptOrigin = CPoint(-1, -1);
+    host.m_ptExtreme = CPoint(3, 3);
+    host.ShowExtreme();
+    EXPECT_EQ(host.m_messages, std::vector<std::string>{kNoOriginMessage});
+    EXPECT_EQ(host.m_strExtremePos, pos);
+    EXPECT_EQ(host.m_rcExtremeLine, CRect(0, 4, 19, 4));
+    host.m_ptExtreme = CPoint(-1, -1);
+    host.ShowExtreme();
+    EXPECT_EQ(host.m_rcExtremeLine, CRect(-1, -1, -1, -1));
+    EXPECT_EQ(host.m_messages.size(), 1u);
+}
+
+}  // namespace
