@@ -11,6 +11,9 @@ int RunInfo(const CliArgs& args);
 int RunCopy(const CliArgs& args);
 int RunConvert(const CliArgs& args);
 int RunTransform(const CliArgs& args);
+int RunInvert(const CliArgs& args);
+int RunPower(const CliArgs& args);
+int RunExtreme(const CliArgs& args);
 
 // One line on stderr, prefixed with the program's name; returns the failure exit code.
 int CliFail(const std::string& message);

@@ -17,7 +17,19 @@ void Usage(FILE* out) {
         "  transform IN OUT (--origin X,Y --axis X,Y | --auto-axis)\n"
         "            [--mode distance|intercept] [--method rough|high] [--step S]\n"
         "            [--line-width LW] [--threads N]\n"
-        "                                 line transform of IN into OUT, a BMP of IN's format\n",
+        "                                 line transform of IN into OUT, a BMP of IN's format\n"
+        "  invert IN OUT [--range L,T,R,B]\n"
+        "                                 posi-nega inversion of a result image\n"
+        "  power IN OUT [--n N] [--range L,T,R,B]\n"
+        "                                 stretch to the full grey range, then the n-th power\n"
+        "                                 (n defaults to 1.5)\n"
+        "  extreme IN [--method sum|min|max] [--range L,T,R,B]\n"
+        "             [--origin X,Y [--axis X,Y] [--mode distance|intercept]]\n"
+        "                                 centroid, minimum or maximum (the default) of a\n"
+        "                                 result image as point=X,Y; with the points also\n"
+        "                                 angle, distance, line and value, one per line\n"
+        "  A range is left,top,right,bottom (right and bottom exclusive), inside the\n"
+        "  image and at least 4 x 4 pixels; without one the whole image is used.\n",
         out);
 }
 
@@ -31,6 +43,9 @@ const Command kCommands[] = {
     {"copy", RunCopy},
     {"convert", RunConvert},
     {"transform", RunTransform},
+    {"invert", RunInvert},
+    {"power", RunPower},
+    {"extreme", RunExtreme},
 };
 
 }  // namespace
