@@ -104,7 +104,7 @@ class RoughEngine {
 public:
     RoughEngine(const Frame& f, double dStep) : m_f(f), m_dStep(dStep), m_rows(f.H + 1) {
         // The four-lane walk indexes with 32-bit products.
-        m_bVector = TransformHasAvx2() &&
+        m_bVector = TransformVectorLevel() >= 1 &&
                     static_cast<std::int64_t>(f.W + 1) * (f.H + 1) < (std::int64_t{1} << 31);
     }
 
@@ -358,7 +358,7 @@ public:
             maxBy = std::max(maxBy, std::fabs(s.by[ky]));
         }
         const Geometry geo(*this, cp, sp);
-        const bool bVector = TransformHasAvx2();
+        const int nLevel = TransformVectorLevel();
 
         for (int j = 0; j < m_f.H; ++j) {
             if (nStop.load(std::memory_order_relaxed)) return false;
@@ -374,7 +374,9 @@ public:
                 geo.Columns(rho, line.reach, line.kxFirst, line.kxLast);
                 const Band band(geo, rho, line.reach, maxCx);
 #if ORTAX_HAVE_AVX2_PATH
-                if (bVector)
+                if (nLevel >= 2)
+                    LineSumAvx512(line, band, s, S, n);
+                else if (nLevel == 1)
                     LineSumAvx2(line, band, s, S, n);
                 else
 #endif
@@ -382,13 +384,13 @@ public:
             }
             out[j] = n > 0 ? S / static_cast<double>(n) : 0.0;
         }
-        (void)bVector;
+        (void)nLevel;
         return true;
     }
 
 private:
     static constexpr std::size_t kBatch = 1024;
-    static constexpr std::size_t kPad = 4;
+    static constexpr std::size_t kPad = 8;
 
     class Geometry;
     class Band;
@@ -464,6 +466,45 @@ private:
                 _mm256_storeu_pd(buf + m, _mm256_and_pd(_mm256_mul_pd(value, w), pass));
                 m += static_cast<std::size_t>(valid);
                 count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(pass)));
+            }
+        }
+        for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
+        n += count;
+    }
+
+    // Eight candidate rows at a time; only the passing products are kept.
+    __attribute__((target("avx512f,avx2"))) void LineSumAvx512(const Line& line,
+                                                               const Band& band, Scratch& s,
+                                                               double& S,
+                                                               std::int64_t& n) const {
+        double* buf = s.product.data();
+        std::size_t m = 0;
+        std::int64_t count = 0;
+        const __m512d vrho = _mm512_set1_pd(line.rho);
+        const __m512d vlw = _mm512_set1_pd(line.lw);
+        for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
+            const double c = line.cx[kx];
+            int k0, k1;
+            if (!band.Rows(c, k0, k1)) continue;
+            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            const __m512d vc = _mm512_set1_pd(c);
+            for (int ky = k0; ky <= k1; ky += 8) {
+                if (m + 8 > kBatch) {
+                    for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
+                    m = 0;
+                }
+                const int valid = std::min(8, k1 - ky + 1);
+                const __mmask8 inRange = static_cast<__mmask8>((1u << valid) - 1u);
+                const __m512d by = _mm512_loadu_pd(line.by + ky);
+                const __m512d d = _mm512_abs_pd(_mm512_add_pd(_mm512_sub_pd(vc, by), vrho));
+                const __mmask8 pass = _mm512_mask_cmp_pd_mask(inRange, d, vlw, _CMP_LT_OQ);
+                const __m128i v16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + ky));
+                const __m512d value = _mm512_maskz_cvtepi32_pd(0xFF, _mm256_cvtepi16_epi32(v16));
+                const __m512d w = TransformWeight8(d, vlw);
+                _mm512_mask_compressstoreu_pd(buf + m, pass, _mm512_mul_pd(value, w));
+                const int np = __builtin_popcount(static_cast<unsigned>(pass));
+                m += static_cast<std::size_t>(np);
+                count += np;
             }
         }
         for (std::size_t k = 0; k < m; ++k) S = S + buf[k];

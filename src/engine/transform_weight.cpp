@@ -1,5 +1,6 @@
 #include "transform_weight.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -7,10 +8,10 @@ namespace {
 
 Exp2Table MakeTable() {
     Exp2Table t;
-    for (int k = 0; k <= 256; ++k) {
-        const long double e = std::exp2l(static_cast<long double>(k - 256) / 64.0L);
-        t.e[k][0] = static_cast<double>(e);
-        t.e[k][1] = static_cast<double>(e - static_cast<long double>(t.e[k][0]));
+    for (int j = 0; j < 8; ++j) {
+        const long double e = std::exp2l(static_cast<long double>(j) / 8.0L);
+        t.hi[j] = static_cast<double>(e);
+        t.lo[j] = static_cast<double>(e - static_cast<long double>(t.hi[j]));
     }
     return t;
 }
@@ -32,33 +33,46 @@ __attribute__((target("avx2"))) void ProductsAvx2(const double* d, const double*
     ProductsScalar(d + k, value + k, n - k, lw, out + k);
 }
 
-bool HaveAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+__attribute__((target("avx512f,avx2"))) void ProductsAvx512(const double* d,
+                                                             const double* value, std::size_t n,
+                                                             double lw, double* out) {
+    const __m512d vlw = _mm512_set1_pd(lw);
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m512d w = TransformWeight8(_mm512_loadu_pd(d + k), vlw);
+        _mm512_storeu_pd(out + k, _mm512_mul_pd(_mm512_loadu_pd(value + k), w));
+    }
+    ProductsScalar(d + k, value + k, n - k, lw, out + k);
 }
-const bool g_haveAvx2 = HaveAvx2();
+
+int HardwareLevel() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2")) return 2;
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+}
+#else
+int HardwareLevel() { return 0; }
 #endif
 
-std::atomic<bool> g_vectorAllowed{true};
+const int g_hardwareLevel = HardwareLevel();
+std::atomic<int> g_allowedLevel{2};
 
 }  // namespace
 
 const Exp2Table g_exp2Table = MakeTable();
 
-bool TransformHasAvx2() {
-#if ORTAX_HAVE_AVX2_PATH
-    return g_haveAvx2 && g_vectorAllowed.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
+int TransformVectorLevel() {
+    return std::min(g_hardwareLevel, g_allowedLevel.load(std::memory_order_relaxed));
 }
 
-void TransformAllowVectorPath(bool bAllow) { g_vectorAllowed = bAllow; }
+void TransformAllowVectorLevel(int nMaxLevel) { g_allowedLevel = nMaxLevel; }
 
 void TransformWeightProducts(const double* d, const double* value, std::size_t n, double lw,
                              double* out) {
 #if ORTAX_HAVE_AVX2_PATH
-    if (TransformHasAvx2()) return ProductsAvx2(d, value, n, lw, out);
+    const int level = TransformVectorLevel();
+    if (level >= 2) return ProductsAvx512(d, value, n, lw, out);
+    if (level == 1) return ProductsAvx2(d, value, n, lw, out);
 #endif
     ProductsScalar(d, value, n, lw, out);
 }

@@ -1,10 +1,14 @@
 // The high-precision method's weight 2^(-4 (d / lw)^2) for 0 <= d < lw, that is 2^x on
-// [-4, 0]. A table of 2^(k/64) in two parts and a short polynomial keep the error below
-// 0.53 units in the last place (faithfully rounded), and the same steps run four at a time
-// in TransformWeightProducts, so the scalar and the vector forms give the same bits.
+// [-4, 0]. With k = round(8 x) = 8 e + j (0 <= j < 8), 2^x = 2^e 2^(j/8) 2^r, |r| <= 1/16:
+// a table of eight values 2^(j/8) in two parts and a short polynomial keep the error below
+// 0.7 units in the last place (faithfully rounded), and the scaling by 2^e is exact. The
+// table is small enough to sit in registers, so the lane forms below need no memory lookups;
+// they run the same steps, without fused operations, and give the same bits as the scalar.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -12,29 +16,39 @@
 #endif
 
 struct Exp2Table {
-    // e[k][0] + e[k][1] is 2^((k - 256) / 64) to about 2^-63, k = 0 .. 256; the two parts
-    // side by side so that one load fetches both.
-    alignas(16) double e[257][2];
+    // hi[j] + lo[j] is 2^(j/8) to about 2^-63.
+    alignas(64) double hi[8];
+    alignas(64) double lo[8];
 };
 extern const Exp2Table g_exp2Table;
 
-// 2^x for -4 <= x <= 0 given as x = -4 q2 (q2 = (d / lw)^2); values outside give wrong
-// results (the index is only clamped). The polynomial is evaluated in Estrin's order: its
-// chains are short, which is what bounds the four-lane form.
+namespace exp2_detail {
+constexpr double kRound = 0x1.8p52;  // adding and removing it rounds to an integer
+constexpr double c1 = 0.69314718055994529, c2 = 0.24022650695910072,
+                 c3 = 0.055504108664821583, c4 = 0.0096181291076284769,
+                 c5 = 0.0013333558146428443, c6 = 0.00015403530393381609,
+                 c7 = 1.5252733804059841e-05, c8 = 1.321548679014431e-06,
+                 c9 = 1.01780860092397e-07;
+}  // namespace exp2_detail
+
+// 2^x for x = -4 q2, 0 <= q2 <= 1 (q2 = (d / lw)^2); other values give wrong results.
 inline double TransformExp2FromSquare(double q2) {
-    constexpr double kRound = 0x1.8p52;  // adding and removing it rounds to an integer
+    using namespace exp2_detail;
     const double x = -4.0 * q2;
-    const double kd = (q2 * -256.0 + kRound) - kRound;  // round(64 x); -256 q2 is exact
-    const double r = x - kd * 0.015625;
-    int k = static_cast<int>(kd) + 256;
-    k = k < 0 ? 0 : (k > 256 ? 256 : k);
+    const double kd = (q2 * -32.0 + kRound) - kRound;  // round(8 x); -32 q2 is exact
+    const double r = x - kd * 0.125;
+    int k = static_cast<int>(kd);
+    k = k < -32 ? -32 : (k > 0 ? 0 : k);
+    const int j = k & 7;
+    const int e = k >> 3;  // floor(k / 8), -4 .. 0
     const double r2 = r * r;
-    const double p12 = 0.69314718055994529 + r * 0.24022650695910072;
-    const double p34 = 0.055504108664821583 + r * 0.0096181291076284769;
-    const double p56 = 0.0013333558146428443 + r * 0.00015403530393381609;
-    const double p = r * (p12 + r2 * (p34 + r2 * p56));
-    const double hi = g_exp2Table.e[k][0];
-    return hi + (hi * p + g_exp2Table.e[k][1]);
+    const double r4 = r2 * r2;
+    const double q = ((c1 + r * c2) + r2 * (c3 + r * c4)) +
+                     r4 * (((c5 + r * c6) + r2 * (c7 + r * c8)) + r4 * c9);
+    const double p = r * q;
+    const double hi = g_exp2Table.hi[j];
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52);
+    return (hi + (hi * p + g_exp2Table.lo[j])) * scale;
 }
 
 inline double TransformExp2(double x) { return TransformExp2FromSquare(x * -0.25); }
@@ -46,46 +60,100 @@ inline double TransformWeight(double d, double lw) {
 }
 
 #if ORTAX_HAVE_AVX2_PATH
-// TransformWeight in four lanes: the same steps, no fused operations, so every lane rounds
-// exactly as the scalar code does. Only for processors with AVX2 (see TransformHasAvx2).
+namespace exp2_detail {
+__attribute__((target("avx2"))) inline __m256d Pair4(__m256d r, double a, double b) {
+    return _mm256_add_pd(_mm256_set1_pd(a), _mm256_mul_pd(r, _mm256_set1_pd(b)));
+}
+// Entry j of an eight-entry table, four doubles per register: dwords 2j and 2j + 1 of the
+// low or the high half.
+__attribute__((target("avx2"))) inline __m256d Lookup4(const double* t, __m256i sel,
+                                                       __m256d upper) {
+    const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+    const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(t + 4));
+    return _mm256_blendv_pd(_mm256_castsi256_pd(_mm256_permutevar8x32_epi32(a, sel)),
+                            _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(b, sel)), upper);
+}
+__attribute__((target("avx512f,avx2"))) inline __m512d Pair8(__m512d r, double a, double b) {
+    return _mm512_add_pd(_mm512_set1_pd(a), _mm512_mul_pd(r, _mm512_set1_pd(b)));
+}
+}  // namespace exp2_detail
+
+// TransformWeight in four lanes; only for processors with AVX2 (see TransformVectorLevel).
 __attribute__((target("avx2"))) inline __m256d TransformWeight4(__m256d d, __m256d lw) {
+    using namespace exp2_detail;
     const __m256d q = _mm256_div_pd(d, lw);
     const __m256d q2 = _mm256_mul_pd(q, q);
     const __m256d x = _mm256_mul_pd(_mm256_set1_pd(-4.0), q2);
-    const __m256d round = _mm256_set1_pd(0x1.8p52);
+    const __m256d round = _mm256_set1_pd(kRound);
     const __m256d kd =
-        _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(q2, _mm256_set1_pd(-256.0)), round), round);
-    const __m256d r = _mm256_sub_pd(x, _mm256_mul_pd(kd, _mm256_set1_pd(0.015625)));
-    __m128i idx = _mm_add_epi32(_mm256_cvttpd_epi32(kd), _mm_set1_epi32(256));
-    idx = _mm_min_epi32(_mm_max_epi32(idx, _mm_setzero_si128()), _mm_set1_epi32(256));
+        _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(q2, _mm256_set1_pd(-32.0)), round), round);
+    const __m256d r = _mm256_sub_pd(x, _mm256_mul_pd(kd, _mm256_set1_pd(0.125)));
+    __m128i k = _mm256_cvttpd_epi32(kd);
+    k = _mm_min_epi32(_mm_max_epi32(k, _mm_set1_epi32(-32)), _mm_setzero_si128());
+    const __m128i j = _mm_and_si128(k, _mm_set1_epi32(7));
+    const __m128i e = _mm_srai_epi32(k, 3);
     const __m256d r2 = _mm256_mul_pd(r, r);
-    const __m256d p12 = _mm256_add_pd(_mm256_set1_pd(0.69314718055994529),
-                                      _mm256_mul_pd(r, _mm256_set1_pd(0.24022650695910072)));
-    const __m256d p34 = _mm256_add_pd(_mm256_set1_pd(0.055504108664821583),
-                                      _mm256_mul_pd(r, _mm256_set1_pd(0.0096181291076284769)));
-    const __m256d p56 = _mm256_add_pd(_mm256_set1_pd(0.0013333558146428443),
-                                      _mm256_mul_pd(r, _mm256_set1_pd(0.00015403530393381609)));
-    const __m256d p = _mm256_mul_pd(
-        r, _mm256_add_pd(p12, _mm256_mul_pd(r2, _mm256_add_pd(p34, _mm256_mul_pd(r2, p56)))));
-    // Four loads of a (hi, lo) pair beat a gather on the machines we run on.
-    alignas(16) int lane[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lane), idx);
-    const __m256d e02 =
-        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(g_exp2Table.e[lane[0]])),
-                             _mm_load_pd(g_exp2Table.e[lane[2]]), 1);
-    const __m256d e13 =
-        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(g_exp2Table.e[lane[1]])),
-                             _mm_load_pd(g_exp2Table.e[lane[3]]), 1);
-    const __m256d hi = _mm256_unpacklo_pd(e02, e13);
-    const __m256d lo = _mm256_unpackhi_pd(e02, e13);
-    return _mm256_add_pd(hi, _mm256_add_pd(_mm256_mul_pd(hi, p), lo));
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d qq = _mm256_add_pd(
+        _mm256_add_pd(Pair4(r, c1, c2), _mm256_mul_pd(r2, Pair4(r, c3, c4))),
+        _mm256_mul_pd(r4, _mm256_add_pd(_mm256_add_pd(Pair4(r, c5, c6),
+                                                      _mm256_mul_pd(r2, Pair4(r, c7, c8))),
+                                        _mm256_mul_pd(r4, _mm256_set1_pd(c9)))));
+    const __m256d p = _mm256_mul_pd(r, qq);
+    const __m256i j64 = _mm256_cvtepu32_epi64(j);
+    const __m256i lo32 = _mm256_add_epi64(j64, j64);
+    const __m256i sel = _mm256_or_si256(
+        _mm256_and_si256(lo32, _mm256_set1_epi64x(7)),
+        _mm256_slli_epi64(_mm256_add_epi64(_mm256_and_si256(lo32, _mm256_set1_epi64x(7)),
+                                           _mm256_set1_epi64x(1)),
+                          32));
+    const __m256d upper =
+        _mm256_castsi256_pd(_mm256_cmpgt_epi64(j64, _mm256_set1_epi64x(3)));
+    const __m256d hi = Lookup4(g_exp2Table.hi, sel, upper);
+    const __m256d lo = Lookup4(g_exp2Table.lo, sel, upper);
+    const __m256d scale = _mm256_castsi256_pd(_mm256_slli_epi64(
+        _mm256_cvtepi32_epi64(_mm_add_epi32(e, _mm_set1_epi32(1023))), 52));
+    return _mm256_mul_pd(_mm256_add_pd(hi, _mm256_add_pd(_mm256_mul_pd(hi, p), lo)), scale);
+}
+
+// The same in eight lanes, for processors with AVX-512.
+__attribute__((target("avx512f,avx2"))) inline __m512d TransformWeight8(__m512d d, __m512d lw) {
+    using namespace exp2_detail;
+    const __m512d q = _mm512_div_pd(d, lw);
+    const __m512d q2 = _mm512_mul_pd(q, q);
+    const __m512d x = _mm512_mul_pd(_mm512_set1_pd(-4.0), q2);
+    const __m512d round = _mm512_set1_pd(kRound);
+    const __m512d kd =
+        _mm512_sub_pd(_mm512_add_pd(_mm512_mul_pd(q2, _mm512_set1_pd(-32.0)), round), round);
+    const __m512d r = _mm512_sub_pd(x, _mm512_mul_pd(kd, _mm512_set1_pd(0.125)));
+    // The zero-masked forms with a full mask: GCC 12 warns about the plain ones' undefined
+    // fallback operand.
+    const __mmask8 all = 0xFF;
+    __m256i k = _mm512_maskz_cvttpd_epi32(all, kd);
+    k = _mm256_min_epi32(_mm256_max_epi32(k, _mm256_set1_epi32(-32)), _mm256_setzero_si256());
+    const __m512i j = _mm512_maskz_cvtepi32_epi64(all, _mm256_and_si256(k, _mm256_set1_epi32(7)));
+    const __m512i e = _mm512_maskz_cvtepi32_epi64(all, _mm256_srai_epi32(k, 3));
+    const __m512d r2 = _mm512_mul_pd(r, r);
+    const __m512d r4 = _mm512_mul_pd(r2, r2);
+    const __m512d qq = _mm512_add_pd(
+        _mm512_add_pd(Pair8(r, c1, c2), _mm512_mul_pd(r2, Pair8(r, c3, c4))),
+        _mm512_mul_pd(r4, _mm512_add_pd(_mm512_add_pd(Pair8(r, c5, c6),
+                                                      _mm512_mul_pd(r2, Pair8(r, c7, c8))),
+                                        _mm512_mul_pd(r4, _mm512_set1_pd(c9)))));
+    const __m512d p = _mm512_mul_pd(r, qq);
+    const __m512d hi = _mm512_maskz_permutexvar_pd(all, j, _mm512_load_pd(g_exp2Table.hi));
+    const __m512d lo = _mm512_maskz_permutexvar_pd(all, j, _mm512_load_pd(g_exp2Table.lo));
+    const __m512d scale = _mm512_castsi512_pd(
+        _mm512_maskz_slli_epi64(all, _mm512_add_epi64(e, _mm512_set1_epi64(1023)), 52));
+    return _mm512_mul_pd(_mm512_add_pd(hi, _mm512_add_pd(_mm512_mul_pd(hi, p), lo)), scale);
 }
 #endif
 
-// Whether the four-lane forms run: the processor has them and they are allowed. Allowing
-// them (the default) or not changes the speed only; tests compare both.
-bool TransformHasAvx2();
-void TransformAllowVectorPath(bool bAllow);
+// Which lane forms run: 2 eight lanes, 1 four lanes, 0 plain code; the best the processor
+// has, up to the level allowed (2 by default). The level changes the speed only; tests
+// compare all of them.
+int TransformVectorLevel();
+void TransformAllowVectorLevel(int nMaxLevel);
 
 // out[k] = value[k] * TransformWeight(d[k], lw) for k < n, bit for bit.
 void TransformWeightProducts(const double* d, const double* value, std::size_t n, double lw,

@@ -88,15 +88,16 @@ TEST_P(ReferenceMatch, EngineGivesTheReferencePixels) {
     const TransformParams p{c.mode, c.high, c.step, c.lw};
     std::atomic<int> stop{0};
     ReferenceTransform(*original, *expected, c.origin, c.axis, p, stop);
-    // Both the four-lane and the plain code paths of the engine.
-    for (bool bVector : {true, false}) {
-        TransformAllowVectorPath(bVector);
+    // Every code path of the engine: eight lanes, four lanes, plain (as far as the
+    // processor has them).
+    for (int level : {2, 1, 0}) {
+        TransformAllowVectorLevel(level);
         const TransformResult r = RunLineTransform(*original, *actual, c.origin, c.axis, p,
                                                    stop, nullptr, 3);
-        TransformAllowVectorPath(true);
+        TransformAllowVectorLevel(2);
         ASSERT_EQ(r.status, TransformStatus::kDone) << r.message;
         EXPECT_EQ(r.nStop, 0);
-        EXPECT_EQ(StoredValues(*actual), StoredValues(*expected)) << "vector " << bVector;
+        EXPECT_EQ(StoredValues(*actual), StoredValues(*expected)) << "lanes level " << level;
     }
 }
 
@@ -192,9 +193,13 @@ TEST(Weight, FaithfulAndSameInFourLanes) {
         value.assign(d.size(), 0.0);
         for (std::size_t k = 0; k < d.size(); ++k) value[k] = static_cast<double>(k % 511) - 255;
         std::vector<double> out(d.size());
-        TransformWeightProducts(d.data(), value.data(), d.size(), lw, out.data());
-        for (std::size_t k = 0; k < d.size(); ++k)
-            ASSERT_EQ(out[k], value[k] * TransformWeight(d[k], lw)) << k;
+        for (int level : {2, 1}) {
+            TransformAllowVectorLevel(level);
+            TransformWeightProducts(d.data(), value.data(), d.size(), lw, out.data());
+            TransformAllowVectorLevel(2);
+            for (std::size_t k = 0; k < d.size(); ++k)
+                ASSERT_EQ(out[k], value[k] * TransformWeight(d[k], lw)) << k << " " << level;
+        }
     }
     EXPECT_EQ(TransformWeight(0.0, 2.5), 1.0);
     EXPECT_EQ(TransformExp2(-1.0), 0.5);
