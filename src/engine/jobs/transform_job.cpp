@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "format.h"
+
 CRect ProcessingRect(const CRect& rcRange, const CSize& size) {
     if (rcRange.left < 0) return CRect(0, 0, size.cx, size.cy);
     CRect rc = rcRange;
@@ -16,6 +18,32 @@ CRect ProcessingRect(const CRect& rcRange, const CSize& size) {
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
     return rc;
+}
+
+std::string FormatJobCaption(int nJob, const std::string& strTitle, int bHighPrecision,
+                             const CRect& rcRange, int nProfileMethod) {
+    const char* title = strTitle.c_str();
+    switch (nJob) {
+        case JOB_TRANSFORM:
+            return FormatText("[ %s ] を%s変換中", title,
+                              bHighPrecision == 0 ? "ラフ（高速）" : "高精度");
+        case JOB_PROFILE:
+            return FormatText("[ %s ] の投影プロファイルを計算中", title);
+        case JOB_INVERT:
+            return FormatText("[ %s ] をポジネガ反転中", title);
+        case JOB_COPY:
+            return FormatText("[ %s ] をそのままコピー中", title);
+        case JOB_POWER:
+            return FormatText("[ %s ] を n 乗処理中", title);
+        case JOB_EXTREME:
+            return FormatText("範囲 (%d,%d)-(%d,%d) の%s極点算出中", rcRange.left, rcRange.top,
+                              rcRange.right, rcRange.bottom,
+                              nProfileMethod == 0   ? "Sum"
+                              : nProfileMethod == 1 ? "Min"
+                                                    : "Max");
+        default:
+            return std::string();
+    }
 }
 
 CTransformJob::CTransformJob(IJobHost* pHost, ITransformProgress* pProgress, int nThreads)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "job_host.h"
 #include "line_transform.h"
@@ -80,6 +81,11 @@ private:
 // Runs one job and then its end calls on the calling thread, for headless use.
 void RunJobHeadless(IJobHost& host, int nJob, ITransformProgress* pProgress = nullptr,
                     int nThreads = 0);
+
+// The progress dialog's caption for a job: strTitle is the document's title (for the line
+// transform, the title before the result name is applied). Empty for a kind outside 1 to 6.
+std::string FormatJobCaption(int nJob, const std::string& strTitle, int bHighPrecision,
+                             const CRect& rcRange, int nProfileMethod);
 
 // The processing rectangle for a result image of that size: the range normalised and cut to
 // the image when its left edge is 0 or more, else the whole image.

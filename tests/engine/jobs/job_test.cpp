@@ -574,6 +574,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgressCase{0, 6, {0, 1, 2, 3, 4, 5}}, ProgressCase{7, 6, {0, 1, 2, 3, 4, 5}},
                     ProgressCase{-2, 6, {0, 1, 2, 3, 4, 5}}));
 
+TEST(Jobs, Captions) {
+    const CRect rc(20, 10, 60, 50);
+    EXPECT_EQ(FormatJobCaption(JOB_TRANSFORM, "a.bmp", 0, rc, 0), "[ a.bmp ] をラフ（高速）変換中");
+    EXPECT_EQ(FormatJobCaption(JOB_TRANSFORM, "a.bmp", 3, rc, 0), "[ a.bmp ] を高精度変換中");
+    EXPECT_EQ(FormatJobCaption(JOB_PROFILE, "a", 0, rc, 0), "[ a ] の投影プロファイルを計算中");
+    EXPECT_EQ(FormatJobCaption(JOB_INVERT, "a", 0, rc, 0), "[ a ] をポジネガ反転中");
+    EXPECT_EQ(FormatJobCaption(JOB_COPY, "a", 0, rc, 0), "[ a ] をそのままコピー中");
+    EXPECT_EQ(FormatJobCaption(JOB_POWER, "a", 0, rc, 0), "[ a ] を n 乗処理中");
+    EXPECT_EQ(FormatJobCaption(JOB_EXTREME, "a", 0, rc, 0), "範囲 (20,10)-(60,50) のSum極点算出中");
+    EXPECT_EQ(FormatJobCaption(JOB_EXTREME, "a", 0, rc, 1), "範囲 (20,10)-(60,50) のMin極点算出中");
+    EXPECT_EQ(FormatJobCaption(JOB_EXTREME, "a", 0, rc, 2), "範囲 (20,10)-(60,50) のMax極点算出中");
+    EXPECT_EQ(FormatJobCaption(JOB_EXTREME, "a", 0, rc, 9), "範囲 (20,10)-(60,50) のMax極点算出中");
+    EXPECT_EQ(FormatJobCaption(7, "a", 0, rc, 0), "");
+}
+
 TEST(Jobs, OtherKindsRunTheLineTransform) {
     CDibPtr image = GreyImage(8, 10, 8, [](int x, int y) { return x == y ? 0 : 255; });
     CMemoryJobHost host;
