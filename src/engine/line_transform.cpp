@@ -345,8 +345,8 @@ public:
         s.cx.resize(static_cast<std::size_t>(m_nx));
         // Padded so that four-lane loads past the last grid row stay inside.
         s.by.assign(static_cast<std::size_t>(m_ny) + kPad, 0.0);
-        s.d.resize(kBatch);
-        s.value.resize(kBatch);
+        s.d.resize(kBatch + kPad);
+        s.value.resize(kBatch + kPad);
         s.product.resize(kBatch);
         double maxCx = 0.0, maxBy = 0.0;
         for (int kx = 0; kx < m_nx; ++kx) {
@@ -396,14 +396,16 @@ private:
     class Band;
 
     // S and n of one line: every grid point within lw, in x-outer, y-inner order.
-    void LineSum(const Line& line, const Band& band, Scratch& s, double& S,
+    void LineSum(const Line& line, const Band& band, Scratch& s, double& sum,
                  std::int64_t& n) const {
+        double S = sum;  // a local, so that it stays in a register
         double* bd = s.d.data();
         double* bv = s.value.data();
         std::size_t m = 0;
         auto flush = [&] {
             TransformWeightProducts(bd, bv, m, line.lw, s.product.data());
-            for (std::size_t k = 0; k < m; ++k) S = S + s.product[k];
+            const double* product = s.product.data();
+            for (std::size_t k = 0; k < m; ++k) S = S + product[k];
             n += static_cast<std::int64_t>(m);
             m = 0;
         };
@@ -426,14 +428,16 @@ private:
             }
         }
         flush();
+        sum = S;
     }
 
 #if ORTAX_HAVE_AVX2_PATH
     // The same sum four candidate rows at a time. A candidate beyond lw stores a product of
     // +0.0, and S + 0.0 is S (S is never -0.0), so the sum is the same sum.
     __attribute__((target("avx2"))) void LineSumAvx2(const Line& line, const Band& band,
-                                                     Scratch& s, double& S,
+                                                     Scratch& s, double& sum,
                                                      std::int64_t& n) const {
+        double S = sum;
         double* buf = s.product.data();
         std::size_t m = 0;
         std::int64_t count = 0;
@@ -470,18 +474,24 @@ private:
         }
         for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
         n += count;
+        sum = S;
     }
 
-    // Eight candidate rows at a time; only the passing products are kept.
+    // Eight lanes in two steps: the candidates of many grid columns are gathered first (a
+    // failing one as distance 0 and value 0, so its product is +0.0 and S + 0.0 is S), then
+    // weighed in full vectors, which keeps many divisions in flight.
     __attribute__((target("avx512f,avx2"))) void LineSumAvx512(const Line& line,
                                                                const Band& band, Scratch& s,
-                                                               double& S,
+                                                               double& sum,
                                                                std::int64_t& n) const {
-        double* buf = s.product.data();
+        double S = sum;
+        double* bd = s.d.data();
+        double* bv = s.value.data();
         std::size_t m = 0;
         std::int64_t count = 0;
         const __m512d vrho = _mm512_set1_pd(line.rho);
         const __m512d vlw = _mm512_set1_pd(line.lw);
+        auto flush = [&] { S = WeighAndAdd512(bd, bv, m, vlw, S); m = 0; };
         for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
             const double c = line.cx[kx];
             int k0, k1;
@@ -489,26 +499,51 @@ private:
             const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
             const __m512d vc = _mm512_set1_pd(c);
             for (int ky = k0; ky <= k1; ky += 8) {
-                if (m + 8 > kBatch) {
-                    for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
-                    m = 0;
-                }
+                if (m + 8 > kBatch) flush();
                 const int valid = std::min(8, k1 - ky + 1);
                 const __mmask8 inRange = static_cast<__mmask8>((1u << valid) - 1u);
                 const __m512d by = _mm512_loadu_pd(line.by + ky);
                 const __m512d d = _mm512_abs_pd(_mm512_add_pd(_mm512_sub_pd(vc, by), vrho));
                 const __mmask8 pass = _mm512_mask_cmp_pd_mask(inRange, d, vlw, _CMP_LT_OQ);
                 const __m128i v16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + ky));
-                const __m512d value = _mm512_maskz_cvtepi32_pd(0xFF, _mm256_cvtepi16_epi32(v16));
-                const __m512d w = TransformWeight8(d, vlw);
-                _mm512_mask_compressstoreu_pd(buf + m, pass, _mm512_mul_pd(value, w));
-                const int np = __builtin_popcount(static_cast<unsigned>(pass));
-                m += static_cast<std::size_t>(np);
-                count += np;
+                const __m512d value = _mm512_maskz_cvtepi32_pd(pass, _mm256_cvtepi16_epi32(v16));
+                _mm512_storeu_pd(bd + m, _mm512_maskz_mov_pd(pass, d));
+                _mm512_storeu_pd(bv + m, value);
+                m += static_cast<std::size_t>(valid);
+                count += __builtin_popcount(static_cast<unsigned>(pass));
             }
         }
-        for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
+        flush();
         n += count;
+        sum = S;
+    }
+
+    // S + value[k] * weight(d[k]) for k < m, in order; the buffers hold at least m + 8.
+    __attribute__((target("avx512f,avx2"))) static double WeighAndAdd512(const double* bd,
+                                                                         const double* bv,
+                                                                         std::size_t m,
+                                                                         __m512d vlw,
+                                                                         double S) {
+        alignas(64) double prod[8];
+        std::size_t k = 0;
+        for (; k + 8 <= m; k += 8) {
+            const __m512d w = TransformWeight8(_mm512_loadu_pd(bd + k), vlw);
+            _mm512_store_pd(prod, _mm512_mul_pd(_mm512_loadu_pd(bv + k), w));
+            S = S + prod[0];
+            S = S + prod[1];
+            S = S + prod[2];
+            S = S + prod[3];
+            S = S + prod[4];
+            S = S + prod[5];
+            S = S + prod[6];
+            S = S + prod[7];
+        }
+        if (k < m) {
+            const __m512d w = TransformWeight8(_mm512_loadu_pd(bd + k), vlw);
+            _mm512_store_pd(prod, _mm512_mul_pd(_mm512_loadu_pd(bv + k), w));
+            for (std::size_t q = 0; k + q < m; ++q) S = S + prod[q];
+        }
+        return S;
     }
 #endif
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "format.h"
 
@@ -166,30 +165,29 @@ void CTransformJob::DoPower() {
     const int L = TransformMaxLevel(pResult->GetBitCount());
     const double n = m_pHost->GetPowerN();
     const CRect rc = ProcessingRect(m_pHost->GetRange(), pResult->GetSize());
-    const int dy = rc.Height();
     SetRange(2 * W);
 
-    // Column-major, in scan order.
-    std::vector<double> values(static_cast<std::size_t>(rc.Width()) * dy);
+    // No per-pixel buffer: pass 2 reads each pixel before it writes it, so it sees the values
+    // of pass 1, and a large image needs no second copy.
     double vmin = 0.0, vmax = 0.0;
-    std::size_t k = 0;
+    bool bFirst = true;
     for (int x = rc.left; x < rc.right; ++x) {
         SetPos(x);
-        for (int y = rc.top; y < rc.bottom; ++y, ++k) {
+        for (int y = rc.top; y < rc.bottom; ++y) {
             const double v = PixelValue(pResult->GetPixelColor({x, y}));
-            values[k] = v;
-            if (k == 0 || v < vmin) vmin = v;
-            if (k == 0 || v > vmax) vmax = v;
+            if (bFirst || v < vmin) vmin = v;
+            if (bFirst || v > vmax) vmax = v;
+            bFirst = false;
         }
     }
 
-    k = 0;
     for (int x = rc.left; x < rc.right; ++x) {
         SetPos(W + x);
-        for (int y = rc.top; y < rc.bottom; ++y, ++k) {
+        for (int y = rc.top; y < rc.bottom; ++y) {
+            const double v = PixelValue(pResult->GetPixelColor({x, y}));
             int g = 0;
             if (vmax != vmin) {
-                const double t = (values[k] - vmin) / (vmax - vmin);
+                const double t = (v - vmin) / (vmax - vmin);
                 // 1^n is 1 even where n * ln 1 is not a number (an infinite n).
                 const double p = t > 0.0 ? (t == 1.0 ? 1.0 : std::exp(n * std::log(t))) : 0.0;
                 const double level = L * p;

@@ -9,8 +9,11 @@
 // calls (ClearProfileStrips, ShowExtreme) are not made by Run: the owner of the view calls
 // RunEndCalls after Run has returned, on its own thread.
 //
-// Stop: the stop word is read only at the checkpoints each job names; the copy and the n-th
-// power never read it. A stopped job leaves what it has written.
+// Stop: the stop word is read only at each job's checkpoints (the inversion before each column
+// and each pixel; the profiles before each column or row of each stage; the extreme search
+// before each column); the copy and the n-th power never read it. A stop set inside SetPos
+// is seen at the next checkpoint, so the profiles and the extreme search still finish that
+// column or row and the inversion writes no pixel of it. A stopped job leaves what it wrote.
 #pragma once
 
 #include <atomic>
@@ -54,7 +57,9 @@ public:
     // was scanned.
     void DoExtreme();
 
-    // The view's end calls the job asked for, in the order the job asked; each runs once.
+    // The view's end call the job asked for: ClearProfileStrips after the transform, copy,
+    // inversion and n-th power, ShowExtreme after the extreme search. A second call does
+    // nothing.
     void RunEndCalls();
     bool ClearProfileStripsPending() const { return m_bClearProfileStrips; }
     bool ShowExtremePending() const { return m_bShowExtreme; }
