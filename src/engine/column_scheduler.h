@@ -2,6 +2,7 @@
 // a prefix of its columns, whatever the number of threads.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -12,13 +13,16 @@
 #include "line_transform.h"
 
 // compute(thread, column, slot) -> bool works on a column and returns false when the stop word
-// cut it short; commit(column, slot) runs for the finished columns 0, 1, 2 ... one at a time.
-// Columns in flight use slots 0 .. nWindow-1, so no more than nWindow are ever ahead of the last
-// committed one. Progress: SetRange(0, nColumns), then SetPos(i) before column i may be
-// committed; the stop word is looked at after each SetPos. Returns the number committed.
+// cut it short. commit(first, end, slots) takes finished columns first .. end-1 in order, in
+// blocks of up to nBlock (the last block, or the one before a stop, may be shorter), one call
+// at a time; slot of column i is i % nWindow, and no column is computed more than nWindow
+// ahead of the last committed one (nWindow >= nBlock). Progress: SetRange(0, nColumns), then
+// SetPos(i) once columns 0 .. i-1 are finished; the stop word is looked at after each SetPos.
+// Returns the number of columns committed.
 template <class Compute, class Commit>
-int RunColumnsInOrder(int nColumns, int nThreads, int nWindow, const std::atomic<int>& nStop,
-                      ITransformProgress* pProgress, Compute compute, Commit commit) {
+int RunColumnsInOrder(int nColumns, int nThreads, int nWindow, int nBlock,
+                      const std::atomic<int>& nStop, ITransformProgress* pProgress,
+                      Compute compute, Commit commit) {
     if (pProgress) {
         pProgress->SetRange(0, nColumns);
         if (nColumns > 0) pProgress->SetPos(0);
@@ -26,7 +30,8 @@ int RunColumnsInOrder(int nColumns, int nThreads, int nWindow, const std::atomic
     std::mutex m;
     std::condition_variable cv;
     int next = 0;
-    int committed = 0;
+    int finished = 0;  // columns 0 .. finished-1 are done
+    int written = 0;   // and 0 .. written-1 committed
     bool halted = nStop.load() != 0;
     std::vector<char> done(static_cast<std::size_t>(nWindow), 0);
 
@@ -36,27 +41,29 @@ int RunColumnsInOrder(int nColumns, int nThreads, int nWindow, const std::atomic
             {
                 std::unique_lock lock(m);
                 cv.wait(lock, [&] {
-                    return halted || next >= nColumns || next < committed + nWindow;
+                    return halted || next >= nColumns || next < written + nWindow;
                 });
                 if (halted || next >= nColumns) return;
                 i = next++;
             }
-            const bool finished = !nStop.load(std::memory_order_relaxed) &&
-                                  compute(t, i, i % nWindow);
+            const bool ok = !nStop.load(std::memory_order_relaxed) && compute(t, i, i % nWindow);
             std::lock_guard lock(m);
-            if (!finished) halted = true;
+            if (!ok) halted = true;
             if (!halted) {
                 done[static_cast<std::size_t>(i % nWindow)] = 1;
-                while (committed < nColumns &&
-                       done[static_cast<std::size_t>(committed % nWindow)]) {
-                    done[static_cast<std::size_t>(committed % nWindow)] = 0;
-                    commit(committed, committed % nWindow);
-                    ++committed;
-                    if (committed < nColumns && pProgress) pProgress->SetPos(committed);
+                while (finished < nColumns &&
+                       done[static_cast<std::size_t>(finished % nWindow)]) {
+                    done[static_cast<std::size_t>(finished % nWindow)] = 0;
+                    ++finished;
+                    if (finished < nColumns && pProgress) pProgress->SetPos(finished);
                     if (nStop.load()) {
                         halted = true;
                         break;
                     }
+                }
+                if (!halted && (finished - written >= nBlock || finished == nColumns)) {
+                    commit(written, finished);
+                    written = finished;
                 }
             }
             cv.notify_all();
@@ -72,5 +79,7 @@ int RunColumnsInOrder(int nColumns, int nThreads, int nWindow, const std::atomic
     }
     worker(0);
     for (std::thread& th : threads) th.join();
-    return committed;
+    // Finished columns waiting for a full block when the run stopped.
+    if (written < finished) commit(written, finished);
+    return finished;
 }

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr double kOneThird = 0.3333333333333333;
+// Columns written to the result at a time.
+constexpr int kWriteBlock = 64;
 // Keeps every pixel-to-point difference inside an int.
 constexpr int kMaxCoordinate = 1 << 29;
 
@@ -77,25 +79,33 @@ private:
 
 int ColorSum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
 
-// Reads the original once, in parallel over bands of columns (reads of an image are safe from
-// several threads).
-template <class Fill>
-void ReadColumnsParallel(int W, int nThreads, Fill fill) {
-    const int nBands = std::max(1, std::min(nThreads, W));
+// Runs body(first, end) over nThreads bands of 0 .. n-1, each on its own thread.
+template <class Body>
+void ParallelFor(int n, int nThreads, Body body) {
+    const int nBands = std::max(1, std::min(nThreads, n));
     std::vector<std::thread> threads;
     auto band = [&](int b) {
-        const int x0 = static_cast<int>(static_cast<std::int64_t>(W) * b / nBands);
-        const int x1 = static_cast<int>(static_cast<std::int64_t>(W) * (b + 1) / nBands);
-        for (int x = x0; x < x1; ++x) fill(x);
+        body(static_cast<int>(static_cast<std::int64_t>(n) * b / nBands),
+             static_cast<int>(static_cast<std::int64_t>(n) * (b + 1) / nBands));
     };
     int b = 1;
     try {
         for (; b < nBands; ++b) threads.emplace_back(band, b);
     } catch (const std::system_error&) {
+        // Fewer threads only make it slower.
     }
     for (int rest = b; rest < nBands; ++rest) band(rest);
     band(0);
     for (std::thread& t : threads) t.join();
+}
+
+// Reads the original once, in parallel over bands of columns (reads of an image are safe from
+// several threads).
+template <class Fill>
+void ReadColumnsParallel(int W, int nThreads, Fill fill) {
+    ParallelFor(W, nThreads, [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) fill(x);
+    });
 }
 
 // ---- Rough method ----
@@ -732,7 +742,7 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
     nThreads = std::clamp(nThreads, 1, f.W);
     // Columns may run this far ahead of the last committed one: enough that a thread the
     // system holds back for a while does not stall the others.
-    const int nWindow = std::min(f.W, std::max(8 * nThreads, 256));
+    const int nWindow = std::min(f.W, std::max(8 * nThreads, 4 * kWriteBlock));
     const std::size_t H = static_cast<std::size_t>(f.H);
 
     try {
@@ -742,13 +752,15 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
             engine.Load(original, nThreads);
             std::vector<BYTE> slots(static_cast<std::size_t>(nWindow) * H);
             RunColumnsInOrder(
-                f.W, nThreads, nWindow, nStop, pProgress,
+                f.W, nThreads, nWindow, kWriteBlock, nStop, pProgress,
                 [&](int, int i, int slot) {
                     return engine.Column(i, slots.data() + slot * H, nStop);
                 },
-                [&](int i, int slot) {
-                    const BYTE* g = slots.data() + slot * H;
-                    for (int j = 0; j < f.H; ++j) writer.Put(i, j, g[j]);
+                [&](int first, int end) {
+                    // Row by row across the block: the image is stored by rows.
+                    for (int j = 0; j < f.H; ++j)
+                        for (int i = first; i < end; ++i)
+                            writer.Put(i, j, slots[(i % nWindow) * H + j]);
                 });
             return Finish(nStop);
         }
@@ -758,7 +770,7 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
         auto acc = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(f.W) * H);
         std::vector<PreciseEngine::Scratch> scratch(static_cast<std::size_t>(nThreads));
         const int nReached = RunColumnsInOrder(
-            f.W, nThreads, f.W, nStop, pProgress,
+            f.W, nThreads, f.W, kWriteBlock, nStop, pProgress,
             [&](int t, int i, int) {
                 return engine.Column(i, acc.get() + i * H, scratch[t], nStop);
             },
@@ -775,16 +787,25 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
                 if (a > mx) mx = a;
             }
         }
+        // Bands of rows in parallel (rows never share bytes, whatever the depth); within a
+        // band, blocks of columns row by row, so that the accumulator (stored by columns) and
+        // the image (by rows) are both read in long runs.
         const double L = f.L;
-        for (int i = 0; i < f.W; ++i) {
-            const double* col = acc.get() + i * H;
-            for (int j = 0; j < f.H; ++j) {
-                BYTE g = 0;
-                if (i > 0 && i < f.W - 1 && j > 0 && j < f.H - 1 && i < nReached && mx != mn)
-                    g = static_cast<BYTE>(static_cast<int>((col[j] - mn) * L / (mx - mn)));
-                writer.Put(i, j, g);
+        ParallelFor(f.H, nThreads, [&](int j0, int j1) {
+            for (int i0 = 0; i0 < f.W; i0 += kWriteBlock) {
+                const int i1 = std::min(f.W, i0 + kWriteBlock);
+                for (int j = j0; j < j1; ++j) {
+                    for (int i = i0; i < i1; ++i) {
+                        BYTE g = 0;
+                        if (i > 0 && i < f.W - 1 && j > 0 && j < f.H - 1 && i < nReached &&
+                            mx != mn)
+                            g = static_cast<BYTE>(
+                                static_cast<int>((acc[i * H + j] - mn) * L / (mx - mn)));
+                        writer.Put(i, j, g);
+                    }
+                }
             }
-        }
+        });
         return Finish(nStop);
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for the transform", nStop.load());
