@@ -99,37 +99,30 @@ void ParallelFor(int n, int nThreads, Body body) {
     for (std::thread& t : threads) t.join();
 }
 
-// Reads the original once, in parallel over bands of columns (reads of an image are safe from
-// several threads).
-template <class Fill>
-void ReadColumnsParallel(int W, int nThreads, Fill fill) {
-    ParallelFor(W, nThreads, [&](int x0, int x1) {
-        for (int x = x0; x < x1; ++x) fill(x);
-    });
-}
-
 // ---- Rough method ----
 
 class RoughEngine {
 public:
-    RoughEngine(const Frame& f, double dStep) : m_f(f), m_dStep(dStep), m_rows(f.H + 1) {
+    RoughEngine(const Frame& f, double dStep) : m_f(f), m_dStep(dStep), m_stride(f.W + 1) {
         // The four-lane walk indexes with 32-bit products.
         m_bVector = TransformVectorLevel() >= 1 &&
                     static_cast<std::int64_t>(f.W + 1) * (f.H + 1) < (std::int64_t{1} << 31);
     }
 
-    // The colour sums of the (W + 1) x (H + 1) positions a walk can read, column by column;
-    // the extra column and row are what a bounds-checked read gives there.
+    // The colour sums of the (W + 1) x (H + 1) positions a walk can read, row by row like the
+    // image; the extra column and row are what a bounds-checked read gives there.
     void Load(const CDib& original, int nThreads) {
-        m_sum.assign(static_cast<std::size_t>(m_f.W + 1) * m_rows, 0);
+        m_sum.assign(m_stride * static_cast<std::size_t>(m_f.H + 1), 0);
         const ColorReader reader(original);
         const auto outside = static_cast<std::uint16_t>(ColorSum(reader.Outside()));
-        ReadColumnsParallel(m_f.W + 1, nThreads, [&](int x) {
-            std::uint16_t* col = m_sum.data() + static_cast<std::size_t>(x) * m_rows;
-            for (int y = 0; y < m_f.H; ++y)
-                col[y] = x < m_f.W ? static_cast<std::uint16_t>(ColorSum(reader.At(x, y)))
-                                   : outside;
-            col[m_f.H] = outside;
+        ParallelFor(m_f.H + 1, nThreads, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                std::uint16_t* row = m_sum.data() + static_cast<std::size_t>(y) * m_stride;
+                for (int x = 0; x < m_f.W; ++x)
+                    row[x] = y < m_f.H ? static_cast<std::uint16_t>(ColorSum(reader.At(x, y)))
+                                       : outside;
+                row[m_f.W] = outside;
+            }
         });
     }
 
@@ -181,8 +174,8 @@ private:
         return u >= 0 && u <= m_f.W && v >= 0 && v <= m_f.H;
     }
     int Read(double u, double v) const {
-        return m_sum[static_cast<std::size_t>(static_cast<int>(u)) * m_rows +
-                     static_cast<std::size_t>(static_cast<int>(v))];
+        return m_sum[static_cast<std::size_t>(static_cast<int>(v)) * m_stride +
+                     static_cast<std::size_t>(static_cast<int>(u))];
     }
 
     // One walk from P0 along +D or -D, adding the colour sums of the positions inside;
@@ -242,7 +235,7 @@ private:
         const __m256d vDx = _mm256_set1_pd(Dx), vDy = _mm256_set1_pd(Dy);
         const __m256d zero = _mm256_setzero_pd();
         const __m256d vW = _mm256_set1_pd(m_f.W), vH = _mm256_set1_pd(m_f.H);
-        const __m128i rows = _mm_set1_epi32(static_cast<int>(m_rows));
+        const __m128i stride = _mm_set1_epi32(static_cast<int>(m_stride));
         const __m256d step4 = _mm256_set1_pd(4.0);
         __m256d t0 = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
         const std::uint16_t* sums = m_sum.data();
@@ -274,7 +267,7 @@ private:
                     const __m128i iu = _mm256_cvttpd_epi32(u[h]);
                     const __m128i iv = _mm256_cvttpd_epi32(v[h]);
                     _mm_store_si128(reinterpret_cast<__m128i*>(idx + 4 * h),
-                                    _mm_add_epi32(_mm_mullo_epi32(iu, rows), iv));
+                                    _mm_add_epi32(_mm_mullo_epi32(iv, stride), iu));
                 }
                 int s = 0;
                 for (int k = 0; k < kBlock; ++k) s += sums[idx[k]];
@@ -301,7 +294,7 @@ private:
 
     const Frame& m_f;
     double m_dStep;
-    std::size_t m_rows;
+    std::size_t m_stride;
     std::vector<std::uint16_t> m_sum;
     bool m_bVector = false;
 };
@@ -325,11 +318,19 @@ public:
     void Load(const CDib& original, int nThreads) {
         m_value.assign(static_cast<std::size_t>(m_nx) * m_ny + kPad, 0);
         const ColorReader reader(original);
-        ReadColumnsParallel(m_nx, nThreads, [&](int kx) {
-            const int x = 1 + kx * m_tstep;
-            std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
-            for (int ky = 0; ky < m_ny; ++ky)
-                col[ky] = static_cast<std::int16_t>(m_f.L - GetRValue(reader.At(x, 1 + ky * m_tstep)));
+        // Blocks of grid columns read row by row, as the image is stored.
+        constexpr int kBlock = 64;
+        ParallelFor((m_nx + kBlock - 1) / kBlock, nThreads, [&](int b0, int b1) {
+            for (int kx0 = b0 * kBlock; kx0 < std::min(m_nx, b1 * kBlock); kx0 += kBlock) {
+                const int kx1 = std::min(m_nx, kx0 + kBlock);
+                for (int ky = 0; ky < m_ny; ++ky) {
+                    const int y = 1 + ky * m_tstep;
+                    for (int kx = kx0; kx < kx1; ++kx)
+                        m_value[static_cast<std::size_t>(kx) * m_ny + ky] =
+                            static_cast<std::int16_t>(
+                                m_f.L - GetRValue(reader.At(1 + kx * m_tstep, y)));
+                }
+            }
         });
     }
 
