@@ -400,7 +400,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBatch = 1024;
+    static constexpr std::size_t kBatch = 256;
     static constexpr std::size_t kPad = 8;
 
     class Geometry;
