@@ -1,0 +1,161 @@
+// COrtaxDoc: one analysis. The images by slot, the points and axis lines, the parameters and
+// save options, the state code, the undo exchange and the history texts that become the
+// detail information file; loading a BMP file and saving the result set.
+//
+// Fields are public: the view and the jobs read and write them directly. Texts are UTF-8;
+// the detail file converts them to code page 932 when it is written.
+//
+// Failures are told to the user through AfxMessageBox, and an operation that fails leaves the
+// document as it was.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dib.h"
+#include "document.h"
+#include "extreme_readout.h"
+#include "wintypes.h"
+
+enum DocState : int {
+    STATE_NO_IMAGE = -1,  // no image
+    STATE_LOADED = 0,     // original image loaded, no point set
+    STATE_ORIGIN = 1,     // origin point set
+    STATE_AXIS = 2,       // origin and axis point set, axis lines computed
+    STATE_RUNNING = 3,    // a job is running
+    STATE_FINISHED = 4,   // a job has finished
+};
+
+// Suffixes of the files a save writes beside the chosen one, after the base name.
+inline constexpr const char* kProfileXBmpSuffix = "-X.bmp";
+inline constexpr const char* kProfileYBmpSuffix = "-Y.bmp";
+inline constexpr const char* kProfileXDatSuffix = "-X.dat";
+inline constexpr const char* kProfileYDatSuffix = "-Y.dat";
+inline constexpr const char* kInfoTextSuffix = ".txt";
+inline constexpr int kProfileStripSize = 64;
+// Gap between the saved image and the strips composed beside and below it.
+inline constexpr int kProfileStripGap = 5;
+
+inline constexpr const char* kDiscardOnNewMessage = "現在編集中のデータは破棄しますか？";
+inline constexpr const char* kDiscardOnOpenMessage = "現在編集中のデータを破棄しますか？";
+inline constexpr const char* kSizeMismatchMessage = "画像サイズが元画像と異なるため開けません";
+inline constexpr const char* kNoMemoryMessage = "メモリが不足しているため、処理できません";
+
+class COrtaxDoc : public CDocument {
+public:
+    COrtaxDoc();
+    ~COrtaxDoc() override;
+
+    // Slot '1' original, '2' result, '_' result with axes, 'B' undo, 'X' and 'Y' strips; any
+    // other code gives the original. Null when the slot is empty.
+    CDib* GetDib(char code) const;
+
+    void FreeImages();
+    // Result and result-with-axes images shaped like the original; FALSE (slots unchanged)
+    // when there is no original or no memory.
+    BOOL CreateResultImages();
+    void FreeProfiles();
+    // Both strips and both arrays anew, all zero; FALSE, with none of them, when there is no
+    // original or result image or no memory.
+    BOOL CreateProfiles();
+
+    // A copy of the result and the three undoable texts. FALSE (after telling the user) when
+    // memory runs out; the earlier snapshot then stays.
+    BOOL SaveUndo();
+    // Exchanges result and undo image and the three texts with their partners, so a second
+    // Undo brings back what the first replaced. FALSE when there is nothing to exchange or
+    // no memory; nothing then changes.
+    BOOL Undo();
+
+    void SetAutoAxis();
+    // Keeps the previous lines while the axis point lies on the origin: there is no direction.
+    void ComputeAxisLines();
+    static int ClipLineToRect(double x0, double y0, double x1, double y1, double x2, double y2,
+                              double x3, double y3, double a, double b, double c, double& px,
+                              double& py, double& qx, double& qy);
+
+    // Asks before discarding an analysis that has points; Cancel keeps everything, title
+    // included.
+    BOOL OnNewDocument() override;
+    void ApplyResultName(std::string& oldTitle, std::string& newName);
+
+    void Serialize(CArchive& ar) override;
+
+    // Loads the file into the result image if it has the original's size. FALSE when it is
+    // refused (the user is told why); the document is then unchanged.
+    BOOL OpenAsResult(const std::string& strPathName);
+
+    void OnUpdateFileSave(CCmdUI* pCmdUI) const { pCmdUI->Enable(FALSE); }
+    void OnUpdateFileSaveAs(CCmdUI* pCmdUI) const { pCmdUI->Enable(m_nState >= 0); }
+    void OnUpdateFileOpenAsResult(CCmdUI* pCmdUI) const {
+        pCmdUI->Enable(m_pDibResult != nullptr);
+    }
+
+    // History texts.
+    void BuildInfoHeader();
+    void BuildInfoOriginal(const std::string& fileName);
+    void BuildInfoTransform(int kind);  // 1 line transform, 0 plain copy
+    void CountInversion();
+    void ResetInversionCount();
+    void AccumulatePowerRate();
+    void ResetPowerRate();
+    void BuildInfoProfile();
+    void BuildInfoSaved(const std::string& fileName);
+    // The seven sections in file order, UTF-8.
+    std::string InfoText() const;
+
+    CDibPtr m_pDibOriginal;        // '1'
+    CDibPtr m_pDibResult;          // '2'
+    CDibPtr m_pDibResultWithAxes;  // '_'
+    CDibPtr m_pDibUndo;            // 'B'
+    CDibPtr m_pDibProfileX;        // 'X'
+    CDibPtr m_pDibProfileY;        // 'Y'
+    std::unique_ptr<int[]> m_pnProfileX;  // one value per result column
+    std::unique_ptr<int[]> m_pnProfileY;  // one value per result row
+    std::string m_strExtremePos;
+    std::string m_strExtremeValue;
+    std::string m_strInfoHeader;
+    std::string m_strInfoOriginal;
+    std::string m_strInfoTransform;
+    std::string m_strInfoInvert;
+    std::string m_strInfoPower;
+    std::string m_strInfoProfile;
+    std::string m_strInfoSaved;
+    int m_nInvertCount = 0;
+    double m_dPowerRate = 1.0;
+    std::string m_strUndoTransform;
+    std::string m_strUndoInvert;
+    std::string m_strUndoPower;
+    int m_nMode = 1;
+    BOOL m_bHighPrecision = 0;
+    double m_dStep = 10.0;
+    double m_dLineWidth = 2.5;
+    BOOL m_bAutoAxis = 0;
+    int m_nProfileMethod = 2;
+    BOOL m_bSaveAxes = 0;
+    BOOL m_bSaveProfileInImage = 1;
+    BOOL m_bSaveInfoText = 1;
+    BOOL m_bSaveProfileData = 1;
+    double m_dPowerN = 1.5;
+    CPoint m_ptResultOrigin{-1, -1};
+    int m_nState = STATE_NO_IMAGE;
+    double m_dAxisX[4] = {-1.0, -1.0, -1.0, -1.0};
+    double m_dAxisY[4] = {-1.0, -1.0, -1.0, -1.0};
+    CPoint m_ptAxis{-1, -1};
+    CPoint m_ptOrigin{-1, -1};
+
+private:
+    void Load(CArchive& ar);
+    void Store(CArchive& ar);
+};
+
+// The name part up to the first '.'; empty when the name has no '.'.
+std::string ResultBaseName(const std::string& fileName);
+
+// The contents of the profile data files: header with LF, rows with CR LF.
+std::string FormatProfileXData(const int* pnProfile, int w);
+std::string FormatProfileYData(const int* pnProfile, int h);
+
+// The saved image with the strips composed in: the X strip 5 pixels below, the Y strip
+// 5 pixels to the right, the rest pixel value 0. Null when memory runs out.
+CDibPtr ComposeWithProfiles(CDib* pImage, CDib* pStripX, CDib* pStripY);
