@@ -2,9 +2,10 @@
 // the original image (column i its angle to the frame's X axis, row j its offset from the
 // origin point), and its grey level says how dark the original is along that line.
 //
-// Threads: RunLineTransform computes columns on several threads and writes the result image
-// from one of them at a time, in column order. The caller must not touch either image until
-// it returns. The stop word may be set from any thread (or a signal handler) at any time.
+// Threads: RunLineTransform computes columns on several threads; the rough method writes the
+// result in column order from one thread at a time, the high-precision second pass writes it
+// in bands of rows in parallel. The caller must not touch either image until it returns. The
+// stop word may be set from any thread (or a signal handler) at any time.
 #pragma once
 
 #include <atomic>
@@ -23,7 +24,7 @@ struct TransformParams {
 
 enum class TransformStatus {
     kDone,     // every column computed and written
-    kStopped,  // the stop word ended the run; see RunLineTransform for what was written
+    kStopped,  // the stop word was nonzero at the end; see RunLineTransform for what was written
     kRefused,  // the inputs define no transform; nothing was written
     kFailed,   // not enough memory or threads; nothing was written
 };
@@ -36,9 +37,10 @@ struct TransformResult {
 };
 
 // Progress in the shape of a progress bar: SetRange(0, W) once before the first column, then
-// SetPos(i) when column i starts, i increasing. Calls may come from any of the transform's
-// threads, never two at once. Setting the stop word inside SetPos(i) stops the run with
-// exactly columns 0 .. i-1 written.
+// SetPos(i) for i = 0, 1, ... W-1 as columns 0 .. i-1 are finished (as a sequential run sends
+// it at the start of column i). Calls may come from any of the transform's threads, never two
+// at once. Setting the stop word inside SetPos(i) stops the run with exactly columns 0 .. i-1
+// written.
 class ITransformProgress {
 public:
     virtual ~ITransformProgress() = default;
@@ -46,8 +48,9 @@ public:
     virtual void SetPos(int nPos) = 0;
 };
 
-// Runs the transform of pOriginal into pResult (normally a blank image of the same size;
-// writes outside it are dropped). nThreads <= 0 uses every core; the pixels do not depend on it.
+// Runs the transform of original into result (normally a blank image of the same size; the
+// grey levels go to result's nearest colours, L comes from its bit count, and writes outside
+// it are dropped). nThreads <= 0 uses every core; the pixels do not depend on it.
 //
 // Stop (any nonzero stop word): the rough method leaves a prefix of columns new and the rest as
 // they were. The high-precision method ends its first pass after a prefix of columns and still
