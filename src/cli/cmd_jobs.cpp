@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cli_parse.h"
 #include "commands.h"
 #include "dib.h"
 #include "extreme_readout.h"
@@ -14,49 +15,6 @@
 #include "transform_job.h"
 
 namespace {
-
-bool ParseInt(const std::string& s, int* pValue) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L) return false;
-    *pValue = static_cast<int>(v);
-    return true;
-}
-
-// "A,B,..." with exactly n integers.
-bool ParseInts(const std::string& s, int n, int* pValues) {
-    std::size_t start = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::size_t comma = s.find(',', start);
-        const bool last = i == n - 1;
-        if (last != (comma == std::string::npos)) return false;
-        if (!ParseInt(s.substr(start, last ? std::string::npos : comma - start), &pValues[i]))
-            return false;
-        start = comma + 1;
-    }
-    return true;
-}
-
-bool ParseNumber(const std::string& s, double* pValue) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    *pValue = v;
-    return true;
-}
-
-CDibPtr LoadImage(const std::string& path, std::string* pError) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead, pError)) return nullptr;
-    std::string why;
-    CDibPtr dib = CDib::LoadDib(&file, 0, &why);
-    if (!dib) *pError = "cannot read '" + path + "': " + why;
-    return dib;
-}
 
 // What the three commands share: files, the range and their own options.
 struct JobArgs {
@@ -67,17 +25,8 @@ struct JobArgs {
 // --range: normalised, and refused below 4 x 4 pixels as a dragged range is.
 bool ParseRange(const std::string& cmd, const std::string& value, JobArgs* pArgs,
                 std::string* pError) {
-    int v[4];
-    if (!ParseInts(value, 4, v)) {
-        *pError = cmd + ": --range wants L,T,R,B in pixels, not '" + value + "'";
-        return false;
-    }
-    CRect rc(v[0], v[1], v[2], v[3]);
-    rc.NormalizeRect();
-    if (rc.Width() < 4 || rc.Height() < 4) {
-        *pError = cmd + ": --range must be at least 4 x 4 pixels, not '" + value + "'";
-        return false;
-    }
+    CRect rc;
+    if (!ParseRangeValue(cmd, value, &rc, pError)) return false;
     pArgs->range = rc;
     return true;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "cli_parse.h"
 #include "commands.h"
 #include "dib.h"
 #include "line_transform.h"
@@ -26,41 +27,6 @@ std::atomic<int> g_nStop{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnInterrupt(int) { g_nStop.store(2); }
-
-bool ParseInt(const std::string& s, int* pValue) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L) return false;
-    *pValue = static_cast<int>(v);
-    return true;
-}
-
-bool ParsePoint(const std::string& s, CPoint* pPoint) {
-    const std::size_t comma = s.find(',');
-    if (comma == std::string::npos) return false;
-    return ParseInt(s.substr(0, comma), &pPoint->x) && ParseInt(s.substr(comma + 1), &pPoint->y);
-}
-
-bool ParseNumber(const std::string& s, double* pValue) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    *pValue = v;
-    return true;
-}
-
-CDibPtr LoadImage(const std::string& path, std::string* pError) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead, pError)) return nullptr;
-    std::string why;
-    CDibPtr dib = CDib::LoadDib(&file, 0, &why);
-    if (!dib) *pError = "cannot read '" + path + "': " + why;
-    return dib;
-}
 
 // A bar on stderr, redrawn only when the percentage changes.
 class ProgressBar : public ITransformProgress {

@@ -14,6 +14,7 @@ int RunTransform(const CliArgs& args);
 int RunInvert(const CliArgs& args);
 int RunPower(const CliArgs& args);
 int RunExtreme(const CliArgs& args);
+int RunRun(const CliArgs& args);
 
 // One line on stderr, prefixed with the program's name; returns the failure exit code.
 int CliFail(const std::string& message);

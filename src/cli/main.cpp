@@ -28,6 +28,14 @@ void Usage(FILE* out) {
         "                                 centroid, minimum or maximum (the default) of a\n"
         "                                 result image as point=X,Y; with the points also\n"
         "                                 angle, distance, line and value, one per line\n"
+        "  run IN --out OUT [--origin X,Y --axis X,Y | --auto-axis] [transform options]\n"
+        "      [--profile-method sum|min|max] [--save-axes] [--no-profile-in-image]\n"
+        "      [--no-profile-data] [--no-info-text] [STEP...]\n"
+        "                                 one analysis as the program runs it, saved with\n"
+        "                                 its companion files beside OUT; prints their names.\n"
+        "                                 Steps, in the order given: --transform (the default),\n"
+        "                                 --copy-original, --invert, --power N, --profile,\n"
+        "                                 --range L,T,R,B, --extreme, --open-as-result FILE\n"
         "  A range is left,top,right,bottom (right and bottom exclusive), inside the\n"
         "  image and at least 4 x 4 pixels; without one the whole image is used.\n",
         out);
@@ -46,6 +54,7 @@ const Command kCommands[] = {
     {"invert", RunInvert},
     {"power", RunPower},
     {"extreme", RunExtreme},
+    {"run", RunRun},
 };
 
 }  // namespace
