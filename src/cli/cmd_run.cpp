@@ -1,5 +1,7 @@
 // run: one analysis headless, as the program runs it, saved as File > Save As saves it.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,12 @@ int RunRun(const CliArgs& args) {
             if (!bRange) return CliFail("run: --extreme needs a --range before it");
             steps.emplace_back(Step::kExtreme);
         } else {
+            static const char* const kValued[] = {
+                "--out",  "--origin",     "--axis",    "--mode",           "--method",
+                "--step", "--line-width", "--threads", "--profile-method", "--power",
+                "--range", "--open-as-result"};
+            if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued))
+                return CliFail("run: unknown option '" + a + "'");
             if (k + 1 >= args.size()) return CliFail("run: " + a + " needs a value");
             const std::string& v = args[++k];
             if (a == "--out") {
@@ -146,8 +154,6 @@ int RunRun(const CliArgs& args) {
                 Step s(Step::kOpenAsResult);
                 s.path = v;
                 steps.push_back(s);
-            } else {
-                return CliFail("run: unknown option '" + a + "'");
             }
         }
     }

@@ -1,0 +1,119 @@
+// ortax-cli run as a batch user runs it: the files it writes and prints, and its refusals.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+
+#include "doc_fixture.h"
+#include "text_encoding.h"
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+class RunCliTest : public DocTest {
+protected:
+    CliRun Run(const std::string& args) {
+        const fs::path errFile = dir / "stderr.log";
+        const std::string cmd =
+            std::string(ORTAX_CLI) + " run " + args + " 2>'" + errFile.string() + "'";
+        CliRun r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 512> buf{};
+        while (std::fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+        const int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = ReadBytes(errFile);
+        fs::remove(errFile);
+        return r;
+    }
+    std::string P(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
+};
+
+TEST_F(RunCliTest, AutomaticAxisTransformAndProfileWriteTheWholeSet) {
+    Picture("in.bmp", 30, 20);
+    const CliRun r = Run(P("in.bmp") + " --out " + P("out.final.bmp") +
+                         " --auto-axis --transform --profile");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string expected;
+    for (const char* n : {"out.final.bmp", "out-X.bmp", "out-Y.bmp", "out-X.dat", "out-Y.dat",
+                          "out.txt"})
+        expected += (dir / n).string() + "\n";
+    EXPECT_EQ(r.out, expected);
+    CFile f;
+    ASSERT_TRUE(f.Open((dir / "out.final.bmp").string(), CFile::modeRead));
+    CDibPtr saved = CDib::LoadDib(&f);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetSize(), CSize(30 + 69, 20 + 69));
+    const std::string txt = ReadBytes(dir / "out.txt");
+    EXPECT_EQ(txt.rfind(Utf8ToCp932("このファイルはオルタクス変換プログラム[ortax-cli.exe]"), 0),
+              0u);
+    for (const char* line : {"元画像ファイル: in.bmp\n", "   元画像内の原点: ( 15, 10 )\n",
+                             "   元画像内のX方向指示座標: ( 24, 10 )\n", " 計算方法: max\n",
+                             "変換後保存ファイル: out.final.bmp\n", "   out-Y.dat: "})
+        EXPECT_NE(txt.find(Utf8ToCp932(line)), std::string::npos) << line;
+    EXPECT_EQ(ReadBytes(dir / "out-Y.dat").substr(0, 12), "index value\n");
+}
+
+TEST_F(RunCliTest, StepsRunInTheOrderGivenWithTheirHistory) {
+    Picture("in.bmp", 30, 20);
+    const CliRun r = Run(P("in.bmp") + " --out " + P("a.bmp") +
+                         " --origin 10,10 --axis 20,12 --mode intercept --method high --step 30"
+                         " --transform --range 2,2,12,12 --invert --invert --power 2"
+                         " --extreme --profile-method sum --no-profile-data");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "a.bmp").string() + "\n" + (dir / "a.txt").string() + "\n");
+    const std::string txt = ReadBytes(dir / "a.txt");
+    for (const char* line :
+         {" 変換方式: Angle and Y-interception(傾きと切片)\n", " tstep: 12.00\n",
+          "ネガポジ反転の回数: 2\n", "n乗処理による累積処理率: 2.000\n"})
+        EXPECT_NE(txt.find(Utf8ToCp932(line)), std::string::npos) << line;
+    EXPECT_EQ(txt.find(Utf8ToCp932("投影プロファイル\n")), std::string::npos);
+}
+
+TEST_F(RunCliTest, TransformIsImpliedAndFlagsReachTheSave) {
+    Picture("in.bmp", 30, 20);
+    const CliRun r = Run(P("in.bmp") + " --out " + P("b") +
+                         " --origin 10,10 --axis 20,10 --save-axes --no-info-text");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "b").string() + "\n");
+    EXPECT_FALSE(fs::exists(dir / ".txt"));
+}
+
+TEST_F(RunCliTest, RefusalsWriteNothing) {
+    Picture("in.bmp", 30, 20);
+    Picture("small.bmp", 8, 8);
+    WriteBytes(dir / "junk.bmp", "not a bitmap at all");
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    const std::string out = " --out " + P("o.bmp");
+    const Case cases[] = {
+        {P("in.bmp"), "usage"},
+        {P("in.bmp") + out + " --extreme --range 0,0,8,8", "--extreme needs a --range"},
+        {P("in.bmp") + out + " --transform", "needs --origin and --axis"},
+        {P("in.bmp") + out + " --auto-axis --bogus", "unknown option"},
+        {P("in.bmp") + out + " --auto-axis --range 0,0,40,8", "lies outside"},
+        {P("in.bmp") + out + " --origin 99,1 --axis 3,3", "lies outside"},
+        {P("junk.bmp") + out + " --auto-axis", "ビットマップファイルとして読み込めない"},
+        {P("in.bmp") + out + " --auto-axis --open-as-result " + P("small.bmp"),
+         "画像サイズが元画像と異なるため開けません"},
+        {P("in.bmp") + out + " --origin 5,5 --axis 5,5", "transform"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir / "o.bmp")) << c.args;
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.bmp", "junk.bmp", "small.bmp"}));
+}
+
+}  // namespace
