@@ -104,6 +104,12 @@ void COrtaxDoc::Store(CArchive& ar) {
     // Companions go beside the saved image, whatever the current directory is.
     const std::string stem = DirectoryOf(path) + ResultBaseName(name);
     const bool bStrips = m_pDibProfileX && m_pDibProfileY && m_pnProfileX && m_pnProfileY;
+    // A chosen name such as "a.txt" would have the detail file replace the saved image.
+    if (m_bSaveInfoText && stem + kInfoTextSuffix == path) {
+        ar.Fail(FormatText("保存ファイル名が詳細情報のテキストファイルと重なるため保存できません\n%s",
+                           path.c_str()));
+        return;
+    }
 
     // Exactly one image goes into the chosen file, whatever the state.
     BOOL bWritten;

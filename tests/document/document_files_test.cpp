@@ -197,6 +197,19 @@ TEST_F(SaveTest, NamesUpToTheFirstDot) {
     EXPECT_NE(txt.find(Utf8ToCp932("ファイル: .txt (このファイル)\n")), std::string::npos);
 }
 
+TEST_F(SaveTest, ChosenNameThatIsTheDetailFileNameIsRefused) {
+    Analyse(false);
+    WriteBytes(dir / "a.txt", "notes");
+    box.m_texts.clear();
+    EXPECT_FALSE(doc.OnSaveDocument((dir / "a.txt").string()));
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "notes");
+    ASSERT_EQ(box.m_texts.size(), 1u);
+    // Without the detail file the name is free.
+    doc.m_bSaveInfoText = 0;
+    EXPECT_TRUE(doc.OnSaveDocument((dir / "a.txt").string()));
+    EXPECT_EQ(ReadBytes(dir / "a.txt").substr(0, 2), "BM");
+}
+
 TEST_F(SaveTest, NameOutsideTheCodePageBecomesQuestionMarks) {
     Analyse(false);
     ASSERT_TRUE(doc.OnSaveDocument((dir / "x\xf0\x9f\x98\x80\xc3\xa9.bmp").string()));
