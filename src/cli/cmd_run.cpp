@@ -86,10 +86,10 @@ int RunRun(const CliArgs& args) {
             if (!bRange) return CliFail("run: --extreme needs a --range before it");
             steps.emplace_back(Step::kExtreme);
         } else {
-            static const char* const kValued[] = {
-                "--out",  "--origin",     "--axis",    "--mode",           "--method",
-                "--step", "--line-width", "--threads", "--profile-method", "--power",
-                "--range", "--open-as-result"};
+            static const char* const kValued[] = {"--out",        "--origin",  "--axis",
+                                                  "--mode",       "--method",  "--step",
+                                                  "--line-width", "--threads", "--profile-method",
+                                                  "--power",      "--range",   "--open-as-result"};
             if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued))
                 return CliFail("run: unknown option '" + a + "'");
             if (k + 1 >= args.size()) return CliFail("run: " + a + " needs a value");
@@ -203,23 +203,23 @@ int RunRun(const CliArgs& args) {
                 break;
             case Step::kProfile:
                 if (!view.OnProfile()) return CliFail("run: the profiles cannot run");
-                if (!doc.m_pDibProfileX)
-                    return CliFail("run: not enough memory for the profiles");
+                if (!doc.m_pDibProfileX) return CliFail("run: not enough memory for the profiles");
                 break;
             case Step::kExtreme:
                 if (!view.OnExtreme()) return CliFail("run: the extreme search cannot run");
                 std::fprintf(stderr, "ortax-cli: run: extreme point=%d,%d %s %s\n",
-                             view.m_ptExtreme.x, view.m_ptExtreme.y,
-                             doc.m_strExtremePos.c_str(), doc.m_strExtremeValue.c_str());
+                             view.m_ptExtreme.x, view.m_ptExtreme.y, doc.m_strExtremePos.c_str(),
+                             doc.m_strExtremeValue.c_str());
                 break;
             case Step::kRange: {
                 const CDib* pResult = doc.m_pDibResult.get();
                 if (s.rc.right > pResult->GetWidth() || s.rc.bottom > pResult->GetHeight() ||
                     s.rc.left < 0 || s.rc.top < 0)
-                    return CliFail(FormatText("run: --range %d,%d,%d,%d lies outside the %d x %d "
-                                              "image",
-                                              s.rc.left, s.rc.top, s.rc.right, s.rc.bottom,
-                                              pResult->GetWidth(), pResult->GetHeight()));
+                    return CliFail(
+                        FormatText("run: --range %d,%d,%d,%d lies outside the %d x %d "
+                                   "image",
+                                   s.rc.left, s.rc.top, s.rc.right, s.rc.bottom,
+                                   pResult->GetWidth(), pResult->GetHeight()));
                 view.m_rcRange = s.rc;
                 break;
             }
@@ -231,6 +231,7 @@ int RunRun(const CliArgs& args) {
     }
 
     if (!doc.OnSaveDocument(out)) return CliFail("run: the result set was not saved");
-    for (const std::string& path : doc.m_lastSavedFiles) std::printf("%s\n", path.c_str());
+    for (const std::string& path : doc.m_lastSavedFiles)
+        std::printf("%s\n", path.c_str());
     return std::fflush(stdout) == 0 ? 0 : CliFail("run: cannot write the output");
 }

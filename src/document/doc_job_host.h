@@ -65,8 +65,8 @@ public:
     CPoint m_ptExtreme{-1, -1};
     CRect m_rcExtremeLine{-1, -1, -1, -1};
     int m_nClearProfileStripsCalls = 0;
-    int m_nThreads = 0;                          // 0: the engine's choice
-    ITransformProgress* m_pProgress = nullptr;   // may stay null
-    std::string m_strLastCaption;                // what the progress dialog would show
-    TransformResult m_lastTransform;             // outcome of the last line transform
+    int m_nThreads = 0;                         // 0: the engine's choice
+    ITransformProgress* m_pProgress = nullptr;  // may stay null
+    std::string m_strLastCaption;               // what the progress dialog would show
+    TransformResult m_lastTransform;            // outcome of the last line transform
 };

@@ -119,8 +119,7 @@ void COrtaxDoc::ComputeAxisLines() {
         // The lines start from the old values, so an output without a crossing keeps them.
         double px = axes[k][0] - ox, py = axes[k][1] - oy;
         double qx = axes[k][2] - ox, qy = axes[k][3] - oy;
-        ::ClipLineToRect(corners, std::sin(angles[k]), -std::cos(angles[k]), 0.0, px, py, qx,
-                         qy);
+        ::ClipLineToRect(corners, std::sin(angles[k]), -std::cos(angles[k]), 0.0, px, py, qx, qy);
         axes[k][0] = ox + px;
         axes[k][1] = oy + py;
         axes[k][2] = ox + qx;
@@ -137,8 +136,7 @@ int COrtaxDoc::ClipLineToRect(double x0, double y0, double x1, double y1, double
 
 BOOL COrtaxDoc::OnNewDocument() {
     // Asked before the base forgets the path, so that Cancel leaves the title as well.
-    if (m_nState >= STATE_AXIS &&
-        AfxMessageBox(kDiscardOnNewMessage, MB_OKCANCEL) == IDCANCEL)
+    if (m_nState >= STATE_AXIS && AfxMessageBox(kDiscardOnNewMessage, MB_OKCANCEL) == IDCANCEL)
         return FALSE;
     if (!CDocument::OnNewDocument()) return FALSE;
     FreeImages();

@@ -87,9 +87,7 @@ public:
 
     void OnUpdateFileSave(CCmdUI* pCmdUI) const { pCmdUI->Enable(FALSE); }
     void OnUpdateFileSaveAs(CCmdUI* pCmdUI) const { pCmdUI->Enable(m_nState >= 0); }
-    void OnUpdateFileOpenAsResult(CCmdUI* pCmdUI) const {
-        pCmdUI->Enable(m_pDibResult != nullptr);
-    }
+    void OnUpdateFileOpenAsResult(CCmdUI* pCmdUI) const { pCmdUI->Enable(m_pDibResult != nullptr); }
 
     // History texts.
     void BuildInfoHeader();
@@ -104,12 +102,12 @@ public:
     // The seven sections in file order, UTF-8.
     std::string InfoText() const;
 
-    CDibPtr m_pDibOriginal;        // '1'
-    CDibPtr m_pDibResult;          // '2'
-    CDibPtr m_pDibResultWithAxes;  // '_'
-    CDibPtr m_pDibUndo;            // 'B'
-    CDibPtr m_pDibProfileX;        // 'X'
-    CDibPtr m_pDibProfileY;        // 'Y'
+    CDibPtr m_pDibOriginal;               // '1'
+    CDibPtr m_pDibResult;                 // '2'
+    CDibPtr m_pDibResultWithAxes;         // '_'
+    CDibPtr m_pDibUndo;                   // 'B'
+    CDibPtr m_pDibProfileX;               // 'X'
+    CDibPtr m_pDibProfileY;               // 'Y'
     std::unique_ptr<int[]> m_pnProfileX;  // one value per result column
     std::unique_ptr<int[]> m_pnProfileY;  // one value per result row
     std::string m_strExtremePos;

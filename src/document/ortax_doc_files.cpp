@@ -36,7 +36,8 @@ std::string FormatProfileXData(const int* pnProfile, int w) {
 
 std::string FormatProfileYData(const int* pnProfile, int h) {
     std::string s = "index value\n";
-    for (int i = 0; i < h; ++i) s += FormatText("%-5d %d\r\n", i, pnProfile[i]);
+    for (int i = 0; i < h; ++i)
+        s += FormatText("%-5d %d\r\n", i, pnProfile[i]);
     return s;
 }
 
@@ -106,16 +107,16 @@ void COrtaxDoc::Store(CArchive& ar) {
     const bool bStrips = m_pDibProfileX && m_pDibProfileY && m_pnProfileX && m_pnProfileY;
     // A chosen name such as "a.txt" would have the detail file replace the saved image.
     if (m_bSaveInfoText && stem + kInfoTextSuffix == path) {
-        ar.Fail(FormatText("保存ファイル名が詳細情報のテキストファイルと重なるため保存できません\n%s",
-                           path.c_str()));
+        ar.Fail(
+            FormatText("保存ファイル名が詳細情報のテキストファイルと重なるため保存できません\n%s",
+                       path.c_str()));
         return;
     }
 
     // Exactly one image goes into the chosen file, whatever the state.
     BOOL bWritten;
     if (m_bSaveProfileInImage && bStrips) {
-        CDibPtr composed =
-            ComposeWithProfiles(pSaved, m_pDibProfileX.get(), m_pDibProfileY.get());
+        CDibPtr composed = ComposeWithProfiles(pSaved, m_pDibProfileX.get(), m_pDibProfileY.get());
         if (!composed) {
             ar.Fail(kNoMemoryMessage);
             return;

@@ -13,10 +13,10 @@ void COrtaxDoc::BuildInfoHeader() {
 
 void COrtaxDoc::BuildInfoOriginal(const std::string& fileName) {
     const CDib* p = m_pDibOriginal.get();
-    m_strInfoOriginal = FormatText(
-        "元画像ファイル: %s\n 幅: %d ピクセル\n 高さ: %d ピクセル\n 色数: %d ビット\n",
-        fileName.c_str(), p ? p->GetWidth() : 0, p ? p->GetHeight() : 0,
-        p ? static_cast<int>(p->GetBitCount()) : 0);
+    m_strInfoOriginal =
+        FormatText("元画像ファイル: %s\n 幅: %d ピクセル\n 高さ: %d ピクセル\n 色数: %d ビット\n",
+                   fileName.c_str(), p ? p->GetWidth() : 0, p ? p->GetHeight() : 0,
+                   p ? static_cast<int>(p->GetBitCount()) : 0);
 }
 
 void COrtaxDoc::BuildInfoTransform(int kind) {

@@ -100,7 +100,8 @@ bool CSaveSet::CommitAll(std::string* pFailedPath, std::string* pError) {
 }
 
 void CSaveSet::DiscardAll() {
-    for (auto& f : m_files) f->Discard();
+    for (auto& f : m_files)
+        f->Discard();
     m_files.clear();
 }
 
@@ -109,8 +110,7 @@ CArchive::CArchive(CFile* pFile, UINT nMode, std::string strPathName, CSaveSet* 
 
 void CArchive::WriteString(const std::string& s) {
     if (m_bFailed || s.empty()) return;
-    if (!m_pFile->Write(s.data(), static_cast<UINT>(s.size())))
-        Fail(m_pFile->GetLastError());
+    if (!m_pFile->Write(s.data(), static_cast<UINT>(s.size()))) Fail(m_pFile->GetLastError());
 }
 
 void CArchive::Fail(const std::string& message) {

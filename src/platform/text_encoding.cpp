@@ -21,7 +21,8 @@ std::string Utf8ToCp932(const std::string& utf8) {
     iconv_t cd = ::iconv_open("CP932", "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // Without the converter only ASCII can be passed on faithfully.
-        for (unsigned char c : utf8) out += c < 0x80 ? static_cast<char>(c) : '?';
+        for (unsigned char c : utf8)
+            out += c < 0x80 ? static_cast<char>(c) : '?';
         return out;
     }
     char* in = const_cast<char*>(utf8.data());

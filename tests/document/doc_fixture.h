@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 // something to find.
 inline CDibPtr MakeGreyPicture(int w, int h) {
     std::vector<PALETTEENTRY> e(256);
-    for (int i = 0; i < 256; ++i) e[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    for (int i = 0; i < 256; ++i)
+        e[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     CPalette pal(e);
     CDibPtr dib = CDib::CreateDib({w, h}, 8, &pal);
     for (int y = 0; y < h; ++y)
@@ -63,7 +64,8 @@ protected:
     // Files in the folder, sorted, so a leftover temporary file shows up.
     std::vector<std::string> Listing() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }

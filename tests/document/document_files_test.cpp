@@ -33,12 +33,14 @@ TEST(Cp932, TextsAndNamesAreConverted) {
     };
     const Case cases[] = {
         {"abc \\~\n", "abc \\~\n"},
-        {"元画像ファイル: 幅", "\x8c\xb3\x89\xe6\x91\x9c\x83\x74\x83\x40\x83\x43\x83\x8b: \x95\x9d"},
+        {"元画像ファイル: 幅",
+         "\x8c\xb3\x89\xe6\x91\x9c\x83\x74\x83\x40\x83\x43\x83\x8b: \x95\x9d"},
         {"ｱﾌﾟﾘ", "\xb1\xcc\xdf\xd8"},
         {"x\xf0\x9f\x98\x80\xc3\xa9y", "x??y"},  // emoji and e acute: not in the code page
-        {"a\xff\xc3", "a??"},                   // malformed and cut-off sequences
+        {"a\xff\xc3", "a??"},                    // malformed and cut-off sequences
     };
-    for (const Case& c : cases) EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.utf8;
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.utf8;
 }
 
 class SaveTest : public DocTest {
@@ -61,7 +63,8 @@ protected:
     }
     std::vector<std::string> SavedNames() const {
         std::vector<std::string> names;
-        for (const std::string& p : doc.m_lastSavedFiles) names.push_back(FileNameOf(p));
+        for (const std::string& p : doc.m_lastSavedFiles)
+            names.push_back(FileNameOf(p));
         return names;
     }
 };
@@ -73,13 +76,11 @@ TEST_F(SaveTest, OptionsDecideTheFilesAndTheImage) {
         std::vector<std::string> files;
         bool composed;
     };
-    const std::vector<std::string> all = {"a.bmp", "a-X.bmp", "a-Y.bmp",
+    const std::vector<std::string> all = {"a.bmp",   "a-X.bmp", "a-Y.bmp",
                                           "a-X.dat", "a-Y.dat", "a.txt"};
     const Case cases[] = {
-        {true, 1, 1, 1, all, true},
-        {false, 1, 1, 1, {"a.bmp", "a.txt"}, false},
-        {true, 0, 1, 1, all, false},
-        {true, 1, 0, 1, {"a.bmp", "a.txt"}, true},
+        {true, 1, 1, 1, all, true},       {false, 1, 1, 1, {"a.bmp", "a.txt"}, false},
+        {true, 0, 1, 1, all, false},      {true, 1, 0, 1, {"a.bmp", "a.txt"}, true},
         {true, 1, 0, 0, {"a.bmp"}, true},
     };
     for (const Case& c : cases) {
@@ -127,12 +128,11 @@ TEST_F(SaveTest, ComposedImageLayout) {
     }
     // The strips hold bars, so the layout test is not comparing zeros only.
     int nonzero = 0;
-    for (int x = 0; x < 24; ++x) nonzero += sx->GetPixel({x, 63}) != 0;
+    for (int x = 0; x < 24; ++x)
+        nonzero += sx->GetPixel({x, 63}) != 0;
     EXPECT_GT(nonzero, 0);
-    EXPECT_EQ(ReadBytes(dir / "c-X.dat"),
-              FormatProfileXData(doc.m_pnProfileX.get(), 24));
-    EXPECT_EQ(ReadBytes(dir / "c-Y.dat"),
-              FormatProfileYData(doc.m_pnProfileY.get(), 16));
+    EXPECT_EQ(ReadBytes(dir / "c-X.dat"), FormatProfileXData(doc.m_pnProfileX.get(), 24));
+    EXPECT_EQ(ReadBytes(dir / "c-Y.dat"), FormatProfileYData(doc.m_pnProfileY.get(), 16));
     CDibPtr fileX = LoadFile("c-X.bmp");
     ASSERT_NE(fileX, nullptr);
     EXPECT_EQ(fileX->GetSize(), CSize(24, 64));
@@ -190,7 +190,8 @@ TEST_F(SaveTest, NamesUpToTheFirstDot) {
     for (const Case& c : cases) {
         ASSERT_TRUE(doc.OnSaveDocument((dir / c.chosen).string()));
         EXPECT_EQ(SavedNames(), c.files);
-        for (const std::string& f : c.files) EXPECT_TRUE(fs::exists(dir / f)) << f;
+        for (const std::string& f : c.files)
+            EXPECT_TRUE(fs::exists(dir / f)) << f;
     }
     const std::string txt = ReadBytes(dir / ".txt");
     EXPECT_NE(txt.find(Utf8ToCp932("   -X.bmp: X方向")), std::string::npos);
@@ -240,13 +241,15 @@ TEST_F(SaveTest, AxesOptionSavesTheImageCapturedAfterTheLastInversion) {
 TEST_F(SaveTest, FailureHalfWayLeavesEveryOldFileAndNoTemporary) {
     Analyse(true);
     const std::vector<std::string> names = {"a.bmp", "a-X.bmp", "a-Y.bmp", "a-X.dat", "a-Y.dat"};
-    for (const std::string& n : names) WriteBytes(dir / n, "old " + n);
+    for (const std::string& n : names)
+        WriteBytes(dir / n, "old " + n);
     // The last file of the set cannot be put in place: a folder holds its name.
     fs::create_directory(dir / "a.txt");
     const auto before = Listing();
     box.m_texts.clear();
     EXPECT_FALSE(doc.OnSaveDocument((dir / "a.bmp").string()));
-    for (const std::string& n : names) EXPECT_EQ(ReadBytes(dir / n), "old " + n) << n;
+    for (const std::string& n : names)
+        EXPECT_EQ(ReadBytes(dir / n), "old " + n) << n;
     EXPECT_EQ(Listing(), before);
     ASSERT_EQ(box.m_texts.size(), 1u);
     EXPECT_NE(box.m_texts[0].find("a.txt"), std::string::npos) << box.m_texts[0];
@@ -322,7 +325,8 @@ TEST_F(SaveTest, OpenAsResultChecksTheSize) {
     EXPECT_EQ(doc.GetDib('_'), withAxes);
     // Undo gives the snapshot taken before the inversion, which is the plain result again.
     ASSERT_TRUE(doc.Undo());
-    for (int x = 0; x < 24; ++x) ASSERT_EQ(doc.GetDib('2')->GetPixel({x, 3}), plain->GetPixel({x, 3}));
+    for (int x = 0; x < 24; ++x)
+        ASSERT_EQ(doc.GetDib('2')->GetPixel({x, 3}), plain->GetPixel({x, 3}));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ TEST(DocumentInitial, FieldsHoldTheirStartValues) {
     CScriptedMessageBox box;
     COrtaxDoc doc;
     EXPECT_EQ(doc.m_nState, -1);
-    for (char c : std::string("12_BXY")) EXPECT_EQ(doc.GetDib(c), nullptr) << c;
+    for (char c : std::string("12_BXY"))
+        EXPECT_EQ(doc.GetDib(c), nullptr) << c;
     EXPECT_EQ(doc.m_pnProfileX, nullptr);
     EXPECT_EQ(doc.m_nMode, 1);
     EXPECT_EQ(doc.m_bHighPrecision, 0);
@@ -80,8 +81,8 @@ TEST_F(DocTest, NewDocumentAsksFromStateTwoAndCancelKeepsEverything) {
         bool cleared;
     };
     const Case cases[] = {
-        {-1, IDOK, false, true}, {0, IDOK, false, true},    {1, IDCANCEL, false, true},
-        {2, IDOK, true, true},   {2, IDCANCEL, true, false}, {3, IDCANCEL, true, false},
+        {-1, IDOK, false, true},    {0, IDOK, false, true},     {1, IDCANCEL, false, true},
+        {2, IDOK, true, true},      {2, IDCANCEL, true, false}, {3, IDCANCEL, true, false},
         {4, IDCANCEL, true, false}, {4, IDOK, true, true},
     };
     for (const Case& c : cases) {
@@ -174,8 +175,7 @@ TEST(DocumentClip, LineThroughACornerReportsItTwice) {
     double px = -7, py = -7, qx = -7, qy = -7;
     // The corners (0,0) (0,10) (10,10) (10,0); the line x + y = 10 meets (0,10) and (10,0).
     // (0,10) ends both the left and the bottom edge, so it comes out twice.
-    EXPECT_EQ(COrtaxDoc::ClipLineToRect(0, 0, 0, 10, 10, 10, 10, 0, 1, 1, -10, px, py, qx, qy),
-              2);
+    EXPECT_EQ(COrtaxDoc::ClipLineToRect(0, 0, 0, 10, 10, 10, 10, 0, 1, 1, -10, px, py, qx, qy), 2);
     EXPECT_DOUBLE_EQ(px, 0);
     EXPECT_DOUBLE_EQ(py, 10);
     EXPECT_DOUBLE_EQ(qx, 0);
@@ -271,10 +271,12 @@ TEST_F(DocTest, HistoryTextsAfterEachKindOfJob) {
         const char* tail;
     };
     const Precision precisions[] = {
-        {0, 25.0, " 変換方式: Angle and Y-interception(傾きと切片)\n 変換精度: 高精度変換 "
-                  "(High-resolution)\n Line Width: 2.50\n tstep: 1.00\n"},
-        {1, 30.0, " 変換方式: Angle and Distance (傾きと距離)\n 変換精度: 高精度変換 "
-                  "(High-resolution)\n Line Width: 2.50\n tstep: 12.00\n"},
+        {0, 25.0,
+         " 変換方式: Angle and Y-interception(傾きと切片)\n 変換精度: 高精度変換 "
+         "(High-resolution)\n Line Width: 2.50\n tstep: 1.00\n"},
+        {1, 30.0,
+         " 変換方式: Angle and Distance (傾きと距離)\n 変換精度: 高精度変換 "
+         "(High-resolution)\n Line Width: 2.50\n tstep: 12.00\n"},
     };
     for (const Precision& p : precisions) {
         doc.m_nMode = p.mode;
@@ -289,7 +291,8 @@ TEST_F(DocTest, HistoryTextsAfterEachKindOfJob) {
     EXPECT_EQ(doc.m_strInfoPower, "n乗処理による累積処理率: 1.500\n");
     ASSERT_TRUE(view.OnPower(2.0));
     EXPECT_EQ(doc.m_strInfoPower, "n乗処理による累積処理率: 3.000\n");
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(view.OnInvert());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(view.OnInvert());
     EXPECT_EQ(doc.m_strInfoInvert, "ネガポジ反転の回数: 3\n");
 
     const char* const profiles[] = {

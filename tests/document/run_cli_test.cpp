@@ -25,7 +25,8 @@ protected:
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
         std::array<char, 512> buf{};
-        while (std::fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+        while (std::fgets(buf.data(), buf.size(), p))
+            r.out += buf.data();
         const int status = pclose(p);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.err = ReadBytes(errFile);
@@ -37,12 +38,12 @@ protected:
 
 TEST_F(RunCliTest, AutomaticAxisTransformAndProfileWriteTheWholeSet) {
     Picture("in.bmp", 30, 20);
-    const CliRun r = Run(P("in.bmp") + " --out " + P("out.final.bmp") +
-                         " --auto-axis --transform --profile");
+    const CliRun r =
+        Run(P("in.bmp") + " --out " + P("out.final.bmp") + " --auto-axis --transform --profile");
     ASSERT_EQ(r.code, 0) << r.err;
     std::string expected;
-    for (const char* n : {"out.final.bmp", "out-X.bmp", "out-Y.bmp", "out-X.dat", "out-Y.dat",
-                          "out.txt"})
+    for (const char* n :
+         {"out.final.bmp", "out-X.bmp", "out-Y.bmp", "out-X.dat", "out-Y.dat", "out.txt"})
         expected += (dir / n).string() + "\n";
     EXPECT_EQ(r.out, expected);
     CFile f;
@@ -69,9 +70,8 @@ TEST_F(RunCliTest, StepsRunInTheOrderGivenWithTheirHistory) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, (dir / "a.bmp").string() + "\n" + (dir / "a.txt").string() + "\n");
     const std::string txt = ReadBytes(dir / "a.txt");
-    for (const char* line :
-         {" 変換方式: Angle and Y-interception(傾きと切片)\n", " tstep: 12.00\n",
-          "ネガポジ反転の回数: 2\n", "n乗処理による累積処理率: 2.000\n"})
+    for (const char* line : {" 変換方式: Angle and Y-interception(傾きと切片)\n", " tstep: 12.00\n",
+                             "ネガポジ反転の回数: 2\n", "n乗処理による累積処理率: 2.000\n"})
         EXPECT_NE(txt.find(Utf8ToCp932(line)), std::string::npos) << line;
     EXPECT_EQ(txt.find(Utf8ToCp932("投影プロファイル\n")), std::string::npos);
 }
