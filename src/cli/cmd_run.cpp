@@ -1,5 +1,7 @@
 // run: one analysis headless, as the program runs it, saved as File > Save As saves it.
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -27,6 +29,35 @@ struct Step {
     double dN = 0.0;
     CRect rc;
     std::string path;
+};
+
+// Ctrl-C: the running job stops at its next checkpoint and nothing is saved. Lock-free
+// atomics are safe to set from a signal handler.
+std::atomic<int> g_nInterrupted{0};
+std::atomic<std::atomic<int>*> g_pStopWord{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnInterrupt(int) {
+    g_nInterrupted.store(1);
+    if (std::atomic<int>* p = g_pStopWord.load()) p->store(2);
+}
+
+class InterruptScope {
+public:
+    explicit InterruptScope(std::atomic<int>* pStop) {
+        g_pStopWord.store(pStop);
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previous);
+    }
+    ~InterruptScope() {
+        sigaction(SIGINT, &m_previous, nullptr);
+        g_pStopWord.store(nullptr);
+    }
+
+private:
+    struct sigaction m_previous {};
 };
 
 // A batch user's answers: yes to every question, every message on stderr.
@@ -168,6 +199,7 @@ int RunRun(const CliArgs& args) {
     }
 
     MessageBoxScope messages;
+    InterruptScope interrupt(&view.m_nStop);
     doc.m_bAutoAxis = bAutoAxis ? 1 : 0;
     if (!doc.OnOpenDocument(in)) return CliFail("run: cannot open '" + in + "'");
     if (bOrigin) {
@@ -185,6 +217,7 @@ int RunRun(const CliArgs& args) {
     }
 
     for (const Step& s : steps) {
+        if (g_nInterrupted.load()) break;
         switch (s.kind) {
             case Step::kTransform:
                 if (!view.OnTransform()) return CliFail("run: the line transform cannot run");
@@ -230,6 +263,11 @@ int RunRun(const CliArgs& args) {
         }
     }
 
+    // The job constructor clears the stop word, so a Ctrl-C is also kept apart from it.
+    if (g_nInterrupted.load() || view.m_nStop.load() != 0) {
+        std::fputs("ortax-cli: run: interrupted; nothing was written\n", stderr);
+        return 130;
+    }
     if (!doc.OnSaveDocument(out)) return CliFail("run: the result set was not saved");
     for (const std::string& path : doc.m_lastSavedFiles)
         std::printf("%s\n", path.c_str());
