@@ -190,8 +190,11 @@ TEST_F(SaveTest, NamesUpToTheFirstDot) {
     for (const Case& c : cases) {
         ASSERT_TRUE(doc.OnSaveDocument((dir / c.chosen).string()));
         EXPECT_EQ(SavedNames(), c.files);
-        for (const std::string& f : c.files)
+        for (const std::string& f : c.files) {
             EXPECT_TRUE(fs::exists(dir / f)) << f;
+            // Beside the saved image, not in the current directory.
+            if (f != c.chosen) EXPECT_FALSE(fs::exists(fs::current_path() / f)) << f;
+        }
     }
     const std::string txt = ReadBytes(dir / ".txt");
     EXPECT_NE(txt.find(Utf8ToCp932("   -X.bmp: X方向")), std::string::npos);
