@@ -193,7 +193,9 @@ TEST_F(SaveTest, NamesUpToTheFirstDot) {
         for (const std::string& f : c.files) {
             EXPECT_TRUE(fs::exists(dir / f)) << f;
             // Beside the saved image, not in the current directory.
-            if (f != c.chosen) EXPECT_FALSE(fs::exists(fs::current_path() / f)) << f;
+            if (f != c.chosen) {
+                EXPECT_FALSE(fs::exists(fs::current_path() / f)) << f;
+            }
         }
     }
     const std::string txt = ReadBytes(dir / ".txt");
