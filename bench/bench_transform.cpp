@@ -58,12 +58,24 @@ void Run(benchmark::State& state, const TransformParams& p, bool reference) {
     state.counters["threads"] = reference ? 1 : nThreads;
 }
 
-void Reference_Rough10(benchmark::State& s) { Run(s, kRough10, true); }
-void Engine_Rough10(benchmark::State& s) { Run(s, kRough10, false); }
-void Reference_Rough1(benchmark::State& s) { Run(s, kRough1, true); }
-void Engine_Rough1(benchmark::State& s) { Run(s, kRough1, false); }
-void Reference_High(benchmark::State& s) { Run(s, kPrecise, true); }
-void Engine_High(benchmark::State& s) { Run(s, kPrecise, false); }
+void Reference_Rough10(benchmark::State& s) {
+    Run(s, kRough10, true);
+}
+void Engine_Rough10(benchmark::State& s) {
+    Run(s, kRough10, false);
+}
+void Reference_Rough1(benchmark::State& s) {
+    Run(s, kRough1, true);
+}
+void Engine_Rough1(benchmark::State& s) {
+    Run(s, kRough1, false);
+}
+void Reference_High(benchmark::State& s) {
+    Run(s, kPrecise, true);
+}
+void Engine_High(benchmark::State& s) {
+    Run(s, kPrecise, false);
+}
 
 const int kCores = static_cast<int>(std::thread::hardware_concurrency());
 
@@ -89,9 +101,15 @@ BENCHMARK(Reference_High)->Apply([](auto* b) {
 BENCHMARK(Engine_High)->Apply([](auto* b) { Sizes(b, {128, 256, 512}, true); });
 // 2048 x 2048, the engine alone and on every core.
 BENCHMARK(Engine_Rough10)->Args({2048, kCores})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Engine_Rough1)->Args({2048, kCores})->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(Engine_Rough1)
+    ->Args({2048, kCores})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
-BENCHMARK(Engine_High)->Args({2048, kCores})->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(Engine_High)
+    ->Args({2048, kCores})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -26,7 +26,9 @@ constexpr const char* kUsage =
 std::atomic<int> g_nStop{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnInterrupt(int) { g_nStop.store(2); }
+void OnInterrupt(int) {
+    g_nStop.store(2);
+}
 
 // A bar on stderr, redrawn only when the percentage changes.
 class ProgressBar : public ITransformProgress {
@@ -44,13 +46,13 @@ public:
 private:
     void Draw(int nPos) {
         const int span = m_upper - m_lower;
-        const int percent =
-            span > 0 ? static_cast<int>(100LL * (nPos - m_lower) / span) : 100;
+        const int percent = span > 0 ? static_cast<int>(100LL * (nPos - m_lower) / span) : 100;
         if (percent == m_percent) return;
         m_percent = percent;
         constexpr int kWidth = 40;
         char bar[kWidth + 1];
-        for (int k = 0; k < kWidth; ++k) bar[k] = k < percent * kWidth / 100 ? '#' : '.';
+        for (int k = 0; k < kWidth; ++k)
+            bar[k] = k < percent * kWidth / 100 ? '#' : '.';
         bar[kWidth] = '\0';
         std::fprintf(stderr, "\rtransform [%s] %3d%%", bar, percent);
         std::fflush(stderr);
@@ -111,16 +113,14 @@ int RunTransform(const CliArgs& args) {
                 return CliFail("transform: --method is rough or high, not '" + v + "'");
         } else if (a == "--step") {
             if (!ParseNumber(v, &params.m_dStep) || params.m_dStep < 0)
-                return CliFail("transform: --step wants a number of pixels >= 0, not '" + v +
-                               "'");
+                return CliFail("transform: --step wants a number of pixels >= 0, not '" + v + "'");
         } else if (a == "--line-width") {
             if (!ParseNumber(v, &params.m_dLineWidth) || params.m_dLineWidth < 0)
-                return CliFail("transform: --line-width wants a number of pixels >= 0, not '" +
-                               v + "'");
+                return CliFail("transform: --line-width wants a number of pixels >= 0, not '" + v +
+                               "'");
         } else if (a == "--threads") {
             if (!ParseInt(v, &nThreads) || nThreads < 1)
-                return CliFail("transform: --threads wants a whole number >= 1, not '" + v +
-                               "'");
+                return CliFail("transform: --threads wants a whole number >= 1, not '" + v + "'");
         } else {
             return CliFail("transform: unknown option '" + a + "'");
         }
@@ -149,9 +149,8 @@ int RunTransform(const CliArgs& args) {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previous);
-    const TransformResult r = RunLineTransform(*original, *result, *origin, *axis, params,
-                                               g_nStop, bShowProgress ? &bar : nullptr,
-                                               nThreads);
+    const TransformResult r = RunLineTransform(*original, *result, *origin, *axis, params, g_nStop,
+                                               bShowProgress ? &bar : nullptr, nThreads);
     sigaction(SIGINT, &previous, nullptr);
     bar.Done();
 

@@ -47,14 +47,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", RunInfo},
-    {"copy", RunCopy},
-    {"convert", RunConvert},
-    {"transform", RunTransform},
-    {"invert", RunInvert},
-    {"power", RunPower},
-    {"extreme", RunExtreme},
-    {"run", RunRun},
+    {"info", RunInfo},           {"copy", RunCopy},     {"convert", RunConvert},
+    {"transform", RunTransform}, {"invert", RunInvert}, {"power", RunPower},
+    {"extreme", RunExtreme},     {"run", RunRun},
 };
 
 }  // namespace

@@ -21,8 +21,8 @@
 // stop word is looked at after each SetPos. Returns the number of columns committed.
 template <class Compute, class Commit>
 int RunColumnsInOrder(int nColumns, int nThreads, int nWindow, int nBlock,
-                      const std::atomic<int>& nStop, ITransformProgress* pProgress,
-                      Compute compute, Commit commit) {
+                      const std::atomic<int>& nStop, ITransformProgress* pProgress, Compute compute,
+                      Commit commit) {
     if (pProgress) {
         pProgress->SetRange(0, nColumns);
         if (nColumns > 0) pProgress->SetPos(0);
@@ -41,9 +41,8 @@ int RunColumnsInOrder(int nColumns, int nThreads, int nWindow, int nBlock,
             int i;
             {
                 std::unique_lock lock(m);
-                cv.wait(lock, [&] {
-                    return halted || next >= nColumns || next < written + nWindow;
-                });
+                cv.wait(lock,
+                        [&] { return halted || next >= nColumns || next < written + nWindow; });
                 if (halted || next >= nColumns) return;
                 i = next++;
             }
@@ -84,12 +83,14 @@ int RunColumnsInOrder(int nColumns, int nThreads, int nWindow, int nBlock,
 
     std::vector<std::thread> threads;
     try {
-        for (int t = 1; t < nThreads; ++t) threads.emplace_back(worker, t);
+        for (int t = 1; t < nThreads; ++t)
+            threads.emplace_back(worker, t);
     } catch (const std::system_error&) {
         // Fewer threads only make it slower.
     }
     worker(0);
-    for (std::thread& th : threads) th.join();
+    for (std::thread& th : threads)
+        th.join();
     // Finished columns waiting for a full block when the run stopped.
     if (written < finished) commit(written, finished);
     return finished;

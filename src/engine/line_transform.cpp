@@ -77,7 +77,9 @@ private:
     std::vector<COLORREF> m_table;
 };
 
-int ColorSum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
+int ColorSum(COLORREF c) {
+    return GetRValue(c) + GetGValue(c) + GetBValue(c);
+}
 
 // Runs body(first, end) over nThreads bands of 0 .. n-1, each on its own thread.
 template <class Body>
@@ -90,13 +92,16 @@ void ParallelFor(int n, int nThreads, Body body) {
     };
     int b = 1;
     try {
-        for (; b < nBands; ++b) threads.emplace_back(band, b);
+        for (; b < nBands; ++b)
+            threads.emplace_back(band, b);
     } catch (const std::system_error&) {
         // Fewer threads only make it slower.
     }
-    for (int rest = b; rest < nBands; ++rest) band(rest);
+    for (int rest = b; rest < nBands; ++rest)
+        band(rest);
     band(0);
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
 }
 
 // ---- Rough method ----
@@ -119,8 +124,8 @@ public:
             for (int y = y0; y < y1; ++y) {
                 std::uint16_t* row = m_sum.data() + static_cast<std::size_t>(y) * m_stride;
                 for (int x = 0; x < m_f.W; ++x)
-                    row[x] = y < m_f.H ? static_cast<std::uint16_t>(ColorSum(reader.At(x, y)))
-                                       : outside;
+                    row[x] =
+                        y < m_f.H ? static_cast<std::uint16_t>(ColorSum(reader.At(x, y))) : outside;
                 row[m_f.W] = outside;
             }
         });
@@ -203,7 +208,8 @@ private:
             }
             if (all) {
                 int s = 0;
-                for (int k = 0; k < kBlock; ++k) s += Read(us[k], vs[k]);
+                for (int k = 0; k < kBlock; ++k)
+                    s += Read(us[k], vs[k]);
                 sum += s;
                 n += kBlock;
             } else {
@@ -251,15 +257,15 @@ private:
                                             : _mm256_add_pd(vp0x, _mm256_mul_pd(tk, vDx));
                 const __m256d Y = kBackward ? _mm256_sub_pd(vp0y, _mm256_mul_pd(tk, vDy))
                                             : _mm256_add_pd(vp0y, _mm256_mul_pd(tk, vDy));
-                u[h] = _mm256_sub_pd(_mm256_add_pd(vox, _mm256_mul_pd(X, vca)),
-                                     _mm256_mul_pd(Y, vsa));
-                v[h] = _mm256_add_pd(_mm256_add_pd(voy, _mm256_mul_pd(X, vsa)),
-                                     _mm256_mul_pd(Y, vca));
-                const __m256d in = _mm256_and_pd(
-                    _mm256_and_pd(_mm256_cmp_pd(u[h], zero, _CMP_GE_OQ),
-                                  _mm256_cmp_pd(u[h], vW, _CMP_LE_OQ)),
-                    _mm256_and_pd(_mm256_cmp_pd(v[h], zero, _CMP_GE_OQ),
-                                  _mm256_cmp_pd(v[h], vH, _CMP_LE_OQ)));
+                u[h] =
+                    _mm256_sub_pd(_mm256_add_pd(vox, _mm256_mul_pd(X, vca)), _mm256_mul_pd(Y, vsa));
+                v[h] =
+                    _mm256_add_pd(_mm256_add_pd(voy, _mm256_mul_pd(X, vsa)), _mm256_mul_pd(Y, vca));
+                const __m256d in =
+                    _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u[h], zero, _CMP_GE_OQ),
+                                                _mm256_cmp_pd(u[h], vW, _CMP_LE_OQ)),
+                                  _mm256_and_pd(_mm256_cmp_pd(v[h], zero, _CMP_GE_OQ),
+                                                _mm256_cmp_pd(v[h], vH, _CMP_LE_OQ)));
                 inside |= _mm256_movemask_pd(in) << (4 * h);
             }
             if (inside == 0xFF) {
@@ -270,7 +276,8 @@ private:
                                     _mm_add_epi32(_mm_mullo_epi32(iv, stride), iu));
                 }
                 int s = 0;
-                for (int k = 0; k < kBlock; ++k) s += sums[idx[k]];
+                for (int k = 0; k < kBlock; ++k)
+                    s += sums[idx[k]];
                 sum += s;
                 n += kBlock;
             } else {
@@ -303,8 +310,7 @@ private:
 
 class PreciseEngine {
 public:
-    PreciseEngine(const Frame& f, double dStep, double dLineWidth)
-        : m_f(f), m_lw(dLineWidth) {
+    PreciseEngine(const Frame& f, double dStep, double dLineWidth) : m_f(f), m_lw(dLineWidth) {
         // A step beyond the image leaves one grid point per axis whatever its size.
         m_tstep = std::min(TransformGridStep(dStep), std::max(f.W, f.H) + 1);
         m_nx = f.W > 2 ? (f.W - 3) / m_tstep + 1 : 0;
@@ -327,8 +333,8 @@ public:
                     const int y = 1 + ky * m_tstep;
                     for (int kx = kx0; kx < kx1; ++kx)
                         m_value[static_cast<std::size_t>(kx) * m_ny + ky] =
-                            static_cast<std::int16_t>(
-                                m_f.L - GetRValue(reader.At(1 + kx * m_tstep, y)));
+                            static_cast<std::int16_t>(m_f.L -
+                                                      GetRValue(reader.At(1 + kx * m_tstep, y)));
                 }
             }
         });
@@ -416,7 +422,8 @@ private:
         auto flush = [&] {
             TransformWeightProducts(bd, bv, m, line.lw, s.product.data());
             const double* product = s.product.data();
-            for (std::size_t k = 0; k < m; ++k) S = S + product[k];
+            for (std::size_t k = 0; k < m; ++k)
+                S = S + product[k];
             n += static_cast<std::int64_t>(m);
             m = 0;
         };
@@ -427,8 +434,8 @@ private:
             if (!band.Rows(c, k0, k1)) continue;
             const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
             for (int ky = k0; ky <= k1;) {
-                const int end = static_cast<int>(std::min<std::int64_t>(
-                    k1 + 1, ky + static_cast<std::int64_t>(kBatch - m)));
+                const int end = static_cast<int>(
+                    std::min<std::int64_t>(k1 + 1, ky + static_cast<std::int64_t>(kBatch - m)));
                 for (; ky < end; ++ky) {
                     const double d = std::fabs(c - line.by[ky] + rho);
                     bd[m] = d;
@@ -445,9 +452,8 @@ private:
 #if ORTAX_HAVE_AVX2_PATH
     // The same sum four candidate rows at a time. A candidate beyond lw stores a product of
     // +0.0, and S + 0.0 is S (S is never -0.0), so the sum is the same sum.
-    __attribute__((target("avx2"))) void LineSumAvx2(const Line& line, const Band& band,
-                                                     Scratch& s, double& sum,
-                                                     std::int64_t& n) const {
+    __attribute__((target("avx2"))) void LineSumAvx2(const Line& line, const Band& band, Scratch& s,
+                                                     double& sum, std::int64_t& n) const {
         double S = sum;
         double* buf = s.product.data();
         std::size_t m = 0;
@@ -464,18 +470,17 @@ private:
             const __m256d vc = _mm256_set1_pd(c);
             for (int ky = k0; ky <= k1; ky += 4) {
                 if (m + 4 > kBatch) {
-                    for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
+                    for (std::size_t k = 0; k < m; ++k)
+                        S = S + buf[k];
                     m = 0;
                 }
                 const int valid = std::min(4, k1 - ky + 1);
                 const __m256d by = _mm256_loadu_pd(line.by + ky);
                 const __m256d d =
                     _mm256_and_pd(_mm256_add_pd(_mm256_sub_pd(vc, by), vrho), absMask);
-                const __m256d inRange =
-                    _mm256_cmp_pd(laneIndex, _mm256_set1_pd(valid), _CMP_LT_OQ);
+                const __m256d inRange = _mm256_cmp_pd(laneIndex, _mm256_set1_pd(valid), _CMP_LT_OQ);
                 const __m256d pass = _mm256_and_pd(_mm256_cmp_pd(d, vlw, _CMP_LT_OQ), inRange);
-                const __m128i v16 =
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + ky));
+                const __m128i v16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + ky));
                 const __m256d value = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(v16));
                 const __m256d w = TransformWeight4(d, vlw);
                 _mm256_storeu_pd(buf + m, _mm256_and_pd(_mm256_mul_pd(value, w), pass));
@@ -483,7 +488,8 @@ private:
                 count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(pass)));
             }
         }
-        for (std::size_t k = 0; k < m; ++k) S = S + buf[k];
+        for (std::size_t k = 0; k < m; ++k)
+            S = S + buf[k];
         n += count;
         sum = S;
     }
@@ -491,9 +497,8 @@ private:
     // Eight lanes in two steps: the candidates of many grid columns are gathered first (a
     // failing one as distance 0 and value 0, so its product is +0.0 and S + 0.0 is S), then
     // weighed in full vectors, which keeps many divisions in flight.
-    __attribute__((target("avx512f,avx2"))) void LineSumAvx512(const Line& line,
-                                                               const Band& band, Scratch& s,
-                                                               double& sum,
+    __attribute__((target("avx512f,avx2"))) void LineSumAvx512(const Line& line, const Band& band,
+                                                               Scratch& s, double& sum,
                                                                std::int64_t& n) const {
         double S = sum;
         double* bd = s.d.data();
@@ -502,7 +507,10 @@ private:
         std::int64_t count = 0;
         const __m512d vrho = _mm512_set1_pd(line.rho);
         const __m512d vlw = _mm512_set1_pd(line.lw);
-        auto flush = [&] { S = WeighAndAdd512(bd, bv, m, vlw, S); m = 0; };
+        auto flush = [&] {
+            S = WeighAndAdd512(bd, bv, m, vlw, S);
+            m = 0;
+        };
         for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
             const double c = line.cx[kx];
             int k0, k1;
@@ -532,8 +540,7 @@ private:
     // S + value[k] * weight(d[k]) for k < m, in order; the buffers hold at least m + 8.
     __attribute__((target("avx512f,avx2"))) static double WeighAndAdd512(const double* bd,
                                                                          const double* bv,
-                                                                         std::size_t m,
-                                                                         __m512d vlw,
+                                                                         std::size_t m, __m512d vlw,
                                                                          double S) {
         alignas(64) double prod[8];
         std::size_t k = 0;
@@ -552,7 +559,8 @@ private:
         if (k < m) {
             const __m512d w = TransformWeight8(_mm512_loadu_pd(bd + k), vlw);
             _mm512_store_pd(prod, _mm512_mul_pd(_mm512_loadu_pd(bv + k), w));
-            for (std::size_t q = 0; k + q < m; ++q) S = S + prod[q];
+            for (std::size_t q = 0; k + q < m; ++q)
+                S = S + prod[q];
         }
         return S;
     }
@@ -709,8 +717,9 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
     const std::int64_t dx = static_cast<std::int64_t>(ptAxis.x) - ptOrigin.x;
     const std::int64_t dy = static_cast<std::int64_t>(ptAxis.y) - ptOrigin.y;
     if (dx == 0 && dy == 0)
-        return Refuse("the origin point and the axis point are the same pixel, so the X axis "
-                      "has no direction");
+        return Refuse(
+            "the origin point and the axis point are the same pixel, so the X axis "
+            "has no direction");
     if (dx * dx + dy * dy > INT_MAX)
         return Refuse("the origin point and the axis point are too far apart");
     for (const int c : {ptOrigin.x, ptOrigin.y, ptAxis.x, ptAxis.y})

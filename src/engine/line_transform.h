@@ -16,9 +16,9 @@
 #include "transform_weight.h"
 
 struct TransformParams {
-    int m_nMode = 1;           // 0 angle and Y intercept, anything else angle and distance
-    int m_bHighPrecision = 0;  // 0 rough method, anything else high-precision method
-    double m_dStep = 10.0;     // pixels between samples (rough); decides the grid step (high)
+    int m_nMode = 1;            // 0 angle and Y intercept, anything else angle and distance
+    int m_bHighPrecision = 0;   // 0 rough method, anything else high-precision method
+    double m_dStep = 10.0;      // pixels between samples (rough); decides the grid step (high)
     double m_dLineWidth = 2.5;  // high precision: full width at half maximum of the weight
 };
 

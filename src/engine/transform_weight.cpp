@@ -16,9 +16,9 @@ Exp2Table MakeTable() {
     return t;
 }
 
-void ProductsScalar(const double* d, const double* value, std::size_t n, double lw,
-                    double* out) {
-    for (std::size_t k = 0; k < n; ++k) out[k] = value[k] * TransformWeight(d[k], lw);
+void ProductsScalar(const double* d, const double* value, std::size_t n, double lw, double* out) {
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = value[k] * TransformWeight(d[k], lw);
 }
 
 #if ORTAX_HAVE_AVX2_PATH
@@ -33,9 +33,8 @@ __attribute__((target("avx2"))) void ProductsAvx2(const double* d, const double*
     ProductsScalar(d + k, value + k, n - k, lw, out + k);
 }
 
-__attribute__((target("avx512f,avx2"))) void ProductsAvx512(const double* d,
-                                                             const double* value, std::size_t n,
-                                                             double lw, double* out) {
+__attribute__((target("avx512f,avx2"))) void ProductsAvx512(const double* d, const double* value,
+                                                            std::size_t n, double lw, double* out) {
     const __m512d vlw = _mm512_set1_pd(lw);
     std::size_t k = 0;
     for (; k + 8 <= n; k += 8) {
@@ -51,7 +50,9 @@ int HardwareLevel() {
     return __builtin_cpu_supports("avx2") ? 1 : 0;
 }
 #else
-int HardwareLevel() { return 0; }
+int HardwareLevel() {
+    return 0;
+}
 #endif
 
 const int g_hardwareLevel = HardwareLevel();
@@ -65,7 +66,9 @@ int TransformVectorLevel() {
     return std::min(g_hardwareLevel, g_allowedLevel.load(std::memory_order_relaxed));
 }
 
-void TransformAllowVectorLevel(int nMaxLevel) { g_allowedLevel = nMaxLevel; }
+void TransformAllowVectorLevel(int nMaxLevel) {
+    g_allowedLevel = nMaxLevel;
+}
 
 void TransformWeightProducts(const double* d, const double* value, std::size_t n, double lw,
                              double* out) {

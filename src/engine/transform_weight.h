@@ -24,11 +24,10 @@ extern const Exp2Table g_exp2Table;
 
 namespace exp2_detail {
 constexpr double kRound = 0x1.8p52;  // adding and removing it rounds to an integer
-constexpr double c1 = 0.69314718055994529, c2 = 0.24022650695910072,
-                 c3 = 0.055504108664821583, c4 = 0.0096181291076284769,
-                 c5 = 0.0013333558146428443, c6 = 0.00015403530393381609,
-                 c7 = 1.5252733804059841e-05, c8 = 1.321548679014431e-06,
-                 c9 = 1.01780860092397e-07;
+constexpr double c1 = 0.69314718055994529, c2 = 0.24022650695910072, c3 = 0.055504108664821583,
+                 c4 = 0.0096181291076284769, c5 = 0.0013333558146428443,
+                 c6 = 0.00015403530393381609, c7 = 1.5252733804059841e-05,
+                 c8 = 1.321548679014431e-06, c9 = 1.01780860092397e-07;
 }  // namespace exp2_detail
 
 // 2^x for x = -4 q2, 0 <= q2 <= 1 (q2 = (d / lw)^2); other values give wrong results.
@@ -51,7 +50,9 @@ inline double TransformExp2FromSquare(double q2) {
     return (hi + (hi * p + g_exp2Table.lo[j])) * scale;
 }
 
-inline double TransformExp2(double x) { return TransformExp2FromSquare(x * -0.25); }
+inline double TransformExp2(double x) {
+    return TransformExp2FromSquare(x * -0.25);
+}
 
 // Weight of a grid point at distance d (0 <= d < lw) from a line of width lw.
 inline double TransformWeight(double d, double lw) {
@@ -96,23 +97,22 @@ __attribute__((target("avx2"))) inline __m256d TransformWeight4(__m256d d, __m25
     const __m256d r4 = _mm256_mul_pd(r2, r2);
     const __m256d qq = _mm256_add_pd(
         _mm256_add_pd(Pair4(r, c1, c2), _mm256_mul_pd(r2, Pair4(r, c3, c4))),
-        _mm256_mul_pd(r4, _mm256_add_pd(_mm256_add_pd(Pair4(r, c5, c6),
-                                                      _mm256_mul_pd(r2, Pair4(r, c7, c8))),
-                                        _mm256_mul_pd(r4, _mm256_set1_pd(c9)))));
+        _mm256_mul_pd(
+            r4, _mm256_add_pd(_mm256_add_pd(Pair4(r, c5, c6), _mm256_mul_pd(r2, Pair4(r, c7, c8))),
+                              _mm256_mul_pd(r4, _mm256_set1_pd(c9)))));
     const __m256d p = _mm256_mul_pd(r, qq);
     const __m256i j64 = _mm256_cvtepu32_epi64(j);
     const __m256i lo32 = _mm256_add_epi64(j64, j64);
     const __m256i sel = _mm256_or_si256(
         _mm256_and_si256(lo32, _mm256_set1_epi64x(7)),
-        _mm256_slli_epi64(_mm256_add_epi64(_mm256_and_si256(lo32, _mm256_set1_epi64x(7)),
-                                           _mm256_set1_epi64x(1)),
-                          32));
-    const __m256d upper =
-        _mm256_castsi256_pd(_mm256_cmpgt_epi64(j64, _mm256_set1_epi64x(3)));
+        _mm256_slli_epi64(
+            _mm256_add_epi64(_mm256_and_si256(lo32, _mm256_set1_epi64x(7)), _mm256_set1_epi64x(1)),
+            32));
+    const __m256d upper = _mm256_castsi256_pd(_mm256_cmpgt_epi64(j64, _mm256_set1_epi64x(3)));
     const __m256d hi = Lookup4(g_exp2Table.hi, sel, upper);
     const __m256d lo = Lookup4(g_exp2Table.lo, sel, upper);
-    const __m256d scale = _mm256_castsi256_pd(_mm256_slli_epi64(
-        _mm256_cvtepi32_epi64(_mm_add_epi32(e, _mm_set1_epi32(1023))), 52));
+    const __m256d scale = _mm256_castsi256_pd(
+        _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_add_epi32(e, _mm_set1_epi32(1023))), 52));
     return _mm256_mul_pd(_mm256_add_pd(hi, _mm256_add_pd(_mm256_mul_pd(hi, p), lo)), scale);
 }
 
@@ -137,9 +137,9 @@ __attribute__((target("avx512f,avx2"))) inline __m512d TransformWeight8(__m512d 
     const __m512d r4 = _mm512_mul_pd(r2, r2);
     const __m512d qq = _mm512_add_pd(
         _mm512_add_pd(Pair8(r, c1, c2), _mm512_mul_pd(r2, Pair8(r, c3, c4))),
-        _mm512_mul_pd(r4, _mm512_add_pd(_mm512_add_pd(Pair8(r, c5, c6),
-                                                      _mm512_mul_pd(r2, Pair8(r, c7, c8))),
-                                        _mm512_mul_pd(r4, _mm512_set1_pd(c9)))));
+        _mm512_mul_pd(
+            r4, _mm512_add_pd(_mm512_add_pd(Pair8(r, c5, c6), _mm512_mul_pd(r2, Pair8(r, c7, c8))),
+                              _mm512_mul_pd(r4, _mm512_set1_pd(c9)))));
     const __m512d p = _mm512_mul_pd(r, qq);
     const __m512d hi = _mm512_maskz_permutexvar_pd(all, j, _mm512_load_pd(g_exp2Table.hi));
     const __m512d lo = _mm512_maskz_permutexvar_pd(all, j, _mm512_load_pd(g_exp2Table.lo));

@@ -30,7 +30,8 @@ CliRun Cli(const std::string& args) {
     CliRun r{-1, ""};
     if (!p) return r;
     std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+    while (std::fgets(buf.data(), buf.size(), p))
+        r.out += buf.data();
     const int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -67,13 +68,17 @@ TEST_F(CliTransform, WritesTheEngineResultInTheInputFormat) {
         {"--auto-axis", {15, 10}, {24, 10}, {1, 0, 10.0, 2.5}},
         {"--origin 3,4 --axis 20,17 --mode intercept --method high --step 25.1 "
          "--line-width 5 --threads 2",
-         {3, 4}, {20, 17}, {0, 1, 25.1, 5.0}},
+         {3, 4},
+         {20, 17},
+         {0, 1, 25.1, 5.0}},
         {"--origin 31,20 --axis 0,0 --method rough --step 0.5 --mode distance",
-         {31, 20}, {0, 0}, {1, 0, 0.5, 2.5}},
+         {31, 20},
+         {0, 0},
+         {1, 0, 0.5, 2.5}},
     };
     for (const Run& run : runs) {
-        const std::string cmd = "transform '" + P("in.bmp") + "' '" + P("out.bmp") + "' " +
-                                run.args;
+        const std::string cmd =
+            "transform '" + P("in.bmp") + "' '" + P("out.bmp") + "' " + run.args;
         const CliRun t = Cli(cmd);
         ASSERT_EQ(t.code, 0) << t.out;
         EXPECT_EQ(t.out, "");  // no progress bar when stderr is not a terminal
@@ -93,11 +98,11 @@ TEST_F(CliTransform, BadArgumentsOneLineExitTwoNothingWritten) {
     ASSERT_TRUE(img->Save(P("in.bmp").c_str()));
     const std::string io = "transform '" + P("in.bmp") + "' '" + P("out.bmp") + "' ";
     const std::string bad[] = {
-        io + "--origin 3,3",                            // no axis point
-        io,                                             // no points at all
-        io + "--auto-axis --origin 1,1 --axis 5,5",     // both ways at once
-        io + "--origin 3,3 --axis 3,3",                 // same pixel: refused
-        io + "--auto-axis --step 0",                    // rough with step 0: refused
+        io + "--origin 3,3",                         // no axis point
+        io,                                          // no points at all
+        io + "--auto-axis --origin 1,1 --axis 5,5",  // both ways at once
+        io + "--origin 3,3 --axis 3,3",              // same pixel: refused
+        io + "--auto-axis --step 0",                 // rough with step 0: refused
         io + "--auto-axis --step ten",
         io + "--auto-axis --line-width -1",
         io + "--auto-axis --threads 0",
@@ -122,11 +127,10 @@ TEST_F(CliTransform, InterruptWritesNothing) {
     CDibPtr img = MakeTestImage(8, 300, 300, 2);
     ASSERT_TRUE(img->Save(P("in.bmp").c_str()));
     const std::string in = P("in.bmp"), out = P("out.bmp");
-    const char* argv[] = {ORTAX_CLI, "transform", in.c_str(), out.c_str(), "--auto-axis",
-                          "--method", "high", "--threads", "1", nullptr};
+    const char* argv[] = {ORTAX_CLI,  "transform", in.c_str(),  out.c_str(), "--auto-axis",
+                          "--method", "high",      "--threads", "1",         nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, ORTAX_CLI, nullptr, nullptr, const_cast<char**>(argv), environ),
-              0);
+    ASSERT_EQ(posix_spawn(&pid, ORTAX_CLI, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, SIGINT);
     int status = 0;

@@ -30,8 +30,8 @@ std::string CaseName(const Case& c) {
                (p.y < 0 ? "m" + std::to_string(-p.y) : std::to_string(p.y));
     };
     return std::string(c.high ? "high" : "rough") + (c.mode ? "Dist" : "Icpt") + "_b" +
-           std::to_string(c.bits) + "_" + std::to_string(c.w) + "x" + std::to_string(c.h) +
-           "_o" + pt(c.origin) + "_a" + pt(c.axis) + "_s" + num(c.step) +
+           std::to_string(c.bits) + "_" + std::to_string(c.w) + "x" + std::to_string(c.h) + "_o" +
+           pt(c.origin) + "_a" + pt(c.axis) + "_s" + num(c.step) +
            (c.high ? "_lw" + num(c.lw) : "");
 }
 
@@ -55,8 +55,7 @@ std::vector<Case> MakeCases() {
         {30, 21, {15, 21}, {30, 10}},  // origin on y = H, axis on x = W
         {5, 3, {2, 1}, {4, 1}},        // tiny odd size
         {4, 4, {1, 2}, {3, 3}},        // tiny even size
-        {2, 2, {0, 0}, {1, 1}},
-        {1, 1, {0, 0}, {1, 0}},
+        {2, 2, {0, 0}, {1, 1}},       {1, 1, {0, 0}, {1, 0}},
     };
     const int depths[] = {1, 4, 8, 16, 24, 32};
     const double roughSteps[] = {0.5, 1.0, 10.0, 25.1, 30.0};
@@ -92,8 +91,8 @@ TEST_P(ReferenceMatch, EngineGivesTheReferencePixels) {
     // processor has them).
     for (int level : {2, 1, 0}) {
         TransformAllowVectorLevel(level);
-        const TransformResult r = RunLineTransform(*original, *actual, c.origin, c.axis, p,
-                                                   stop, nullptr, 3);
+        const TransformResult r =
+            RunLineTransform(*original, *actual, c.origin, c.axis, p, stop, nullptr, 3);
         TransformAllowVectorLevel(2);
         ASSERT_EQ(r.status, TransformStatus::kDone) << r.message;
         EXPECT_EQ(r.nStop, 0);
@@ -129,7 +128,8 @@ TEST(RoughMethod, WorkedNumbersOnWhiteImage) {
         // with the origin on the left edge every row below oy has P0 left of the image.
         CDibPtr r2 = CDib::CloneDib(white->GetSize(), white.get());
         ASSERT_TRUE(RunLineTransform(*white, *r2, {0, 0}, {5, 0}, p, stop).Ok());
-        for (int j = 1; j < 9; ++j) EXPECT_EQ(r2->GetPixel({0, j}), 0u) << "row " << j;
+        for (int j = 1; j < 9; ++j)
+            EXPECT_EQ(r2->GetPixel({0, j}), 0u) << "row " << j;
     }
     {
         // Step 30 in a 20-wide image: only P0 = (10, oy) lies inside, n_f = n_b = 2.
@@ -165,13 +165,16 @@ TEST(DerivedValues, GridStepTable) {
 TEST(DerivedValues, ColumnAnglesAndMaxLevel) {
     const double deg = 180.0 / std::acos(-1.0);
     const double w4[] = {90, 45, 0, -45};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(TransformColumnAngle(i, 4) * deg, w4[i], 1e-12);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(TransformColumnAngle(i, 4) * deg, w4[i], 1e-12);
     const double w5[] = {72, 36, 0, -36, -72};
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(TransformColumnAngle(i, 5) * deg, w5[i], 1e-12);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(TransformColumnAngle(i, 5) * deg, w5[i], 1e-12);
     EXPECT_EQ(TransformColumnAngle(2, 4), 0.0);
     const int bits[] = {1, 4, 8, 16, 24, 32};
     const int levels[] = {1, 15, 255, 255, 255, 255};
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(TransformMaxLevel(bits[k]), levels[k]);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(TransformMaxLevel(bits[k]), levels[k]);
 }
 
 // The weight must be faithfully rounded: within one unit in the last place of 2^x, checked
@@ -180,7 +183,8 @@ TEST(Weight, FaithfulAndSameInFourLanes) {
     std::vector<double> d, value;
     for (double lw : {0.05, 2.5, 5.0, 0.7}) {
         d.clear();
-        for (int k = 0; k < 20011; ++k) d.push_back(lw * k / 20011.0);
+        for (int k = 0; k < 20011; ++k)
+            d.push_back(lw * k / 20011.0);
         d.push_back(std::nextafter(lw, 0.0));
         for (double x : d) {
             const double w = TransformWeight(x, lw);
@@ -191,7 +195,8 @@ TEST(Weight, FaithfulAndSameInFourLanes) {
             ASSERT_LT(std::fabs(static_cast<long double>(w) - exact), ulp) << x << " " << lw;
         }
         value.assign(d.size(), 0.0);
-        for (std::size_t k = 0; k < d.size(); ++k) value[k] = static_cast<double>(k % 511) - 255;
+        for (std::size_t k = 0; k < d.size(); ++k)
+            value[k] = static_cast<double>(k % 511) - 255;
         std::vector<double> out(d.size());
         for (int level : {2, 1}) {
             TransformAllowVectorLevel(level);
@@ -216,7 +221,8 @@ TEST(PreciseMethod, FlatFirstPassGivesAllZero) {
         CDibPtr result = CDib::CloneDib(img->GetSize(), img);
         FillStored(*result, 7);
         ASSERT_TRUE(RunLineTransform(*img, *result, {10, 8}, {15, 3}, {1, 1, 10.0, lw}, stop).Ok());
-        for (DWORD v : StoredValues(*result)) ASSERT_EQ(v, 0u);
+        for (DWORD v : StoredValues(*result))
+            ASSERT_EQ(v, 0u);
     }
 }
 
@@ -249,7 +255,8 @@ TEST(Progress, OneRangeThenEveryColumnInOrder) {
         ASSERT_EQ(progress.ranges.size(), 1u);
         EXPECT_EQ(progress.ranges[0], std::make_pair(0, 23));
         std::vector<int> expected(23);
-        for (int i = 0; i < 23; ++i) expected[i] = i;
+        for (int i = 0; i < 23; ++i)
+            expected[i] = i;
         EXPECT_EQ(progress.positions, expected);
     }
 }
@@ -272,8 +279,8 @@ TEST_P(StopTest, RoughLeavesPrefixOfColumns) {
         FillStored(*result, marker);
         stop = 0;
         StopAt progress(stop, k);
-        const TransformResult r = RunLineTransform(*img, *result, o, a, p, stop, &progress,
-                                                   nThreads);
+        const TransformResult r =
+            RunLineTransform(*img, *result, o, a, p, stop, &progress, nThreads);
         EXPECT_EQ(r.status, TransformStatus::kStopped);
         EXPECT_EQ(r.nStop, 2);
         for (int x = 0; x < 37; ++x)
@@ -296,8 +303,9 @@ TEST_P(StopTest, PreciseStretchesReachedColumnsOnly) {
         FillStored(*expected, 5);
         FillStored(*actual, 5);
         std::atomic<int> refStop{0};
-        ReferenceTransform(*img, *expected, o, a, p, refStop,
-                           [&](int i) { if (i == k) refStop = 2; });
+        ReferenceTransform(*img, *expected, o, a, p, refStop, [&](int i) {
+            if (i == k) refStop = 2;
+        });
         std::atomic<int> stop{0};
         StopAt progress(stop, k);
         const TransformResult r =
@@ -307,7 +315,8 @@ TEST_P(StopTest, PreciseStretchesReachedColumnsOnly) {
         // Column 0 is all frame: with no more reached, every pixel is black.
         if (k <= 1) {
             const DWORD black = actual->ColorToPixel(RGB(0, 0, 0));
-            for (DWORD v : StoredValues(*actual)) ASSERT_EQ(v, black);
+            for (DWORD v : StoredValues(*actual))
+                ASSERT_EQ(v, black);
         }
     }
 }
@@ -332,7 +341,8 @@ TEST(Stop, FromAnotherThreadLeavesPrefix) {
         RunLineTransform(*img, *result, o, a, p, stop, nullptr, 8);
         stopper.join();
         int k = 0;
-        while (k < 64 && result->GetPixel({k, 0}) != 3) ++k;
+        while (k < 64 && result->GetPixel({k, 0}) != 3)
+            ++k;
         for (int x = 0; x < 64; ++x)
             for (int y = 0; y < 48; ++y)
                 ASSERT_EQ(result->GetPixel({x, y}), x < k ? full->GetPixel({x, y}) : 3u)
@@ -386,12 +396,12 @@ TEST(Refusal, WritesNothingAndSaysWhy) {
         TransformParams p;
     };
     const Bad cases[] = {
-        {{4, 4}, {4, 4}, {1, 0, 10.0, 2.5}},                // same pixel, rough
-        {{4, 4}, {4, 4}, {1, 1, 10.0, 2.5}},                // same pixel, high precision
-        {{4, 4}, {8, 4}, {1, 0, 0.0, 2.5}},                 // rough with step 0
-        {{4, 4}, {8, 4}, {1, 0, std::nan(""), 2.5}},        // step not a number
-        {{4, 4}, {8, 4}, {1, 1, 10.0, INFINITY}},           // line width not finite
-        {{0, 0}, {50000, 50000}, {1, 0, 10.0, 2.5}},        // dx^2 + dy^2 beyond 32 bits
+        {{4, 4}, {4, 4}, {1, 0, 10.0, 2.5}},          // same pixel, rough
+        {{4, 4}, {4, 4}, {1, 1, 10.0, 2.5}},          // same pixel, high precision
+        {{4, 4}, {8, 4}, {1, 0, 0.0, 2.5}},           // rough with step 0
+        {{4, 4}, {8, 4}, {1, 0, std::nan(""), 2.5}},  // step not a number
+        {{4, 4}, {8, 4}, {1, 1, 10.0, INFINITY}},     // line width not finite
+        {{0, 0}, {50000, 50000}, {1, 0, 10.0, 2.5}},  // dx^2 + dy^2 beyond 32 bits
     };
     for (const Bad& b : cases) {
         CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
@@ -403,7 +413,8 @@ TEST(Refusal, WritesNothingAndSaysWhy) {
         EXPECT_EQ(r.status, TransformStatus::kRefused);
         EXPECT_FALSE(r.message.empty());
         EXPECT_TRUE(progress.ranges.empty());
-        for (DWORD v : StoredValues(*result)) ASSERT_EQ(v, 9u);
+        for (DWORD v : StoredValues(*result))
+            ASSERT_EQ(v, 9u);
     }
     // Step 0 is fine for the high-precision method: its grid step is 1.
     CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());

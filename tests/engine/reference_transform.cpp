@@ -117,8 +117,8 @@ void PreciseMethod(const CDib& original, CDib& result, const Setup& s, double dS
 }  // namespace
 
 int ReferenceTransform(const CDib& original, CDib& result, const CPoint& ptOrigin,
-                       const CPoint& ptAxis, const TransformParams& params,
-                       std::atomic<int>& nStop, const std::function<void(int)>& onColumn) {
+                       const CPoint& ptAxis, const TransformParams& params, std::atomic<int>& nStop,
+                       const std::function<void(int)>& onColumn) {
     Setup s;
     s.W = original.GetWidth();
     s.H = original.GetHeight();
@@ -135,7 +135,6 @@ int ReferenceTransform(const CDib& original, CDib& result, const CPoint& ptOrigi
     if (params.m_bHighPrecision == 0)
         RoughMethod(original, result, s, params.m_dStep, nStop, onColumn);
     else
-        PreciseMethod(original, result, s, params.m_dStep, params.m_dLineWidth, nStop,
-                      onColumn);
+        PreciseMethod(original, result, s, params.m_dStep, params.m_dLineWidth, nStop, onColumn);
     return nStop;
 }

@@ -12,5 +12,5 @@
 // onColumn(i) is called at the start of column i (as the progress position); it may set the
 // stop word. Returns the stop word at the end. The inputs must be ones the engine accepts.
 int ReferenceTransform(const CDib& original, CDib& result, const CPoint& ptOrigin,
-                       const CPoint& ptAxis, const TransformParams& params,
-                       std::atomic<int>& nStop, const std::function<void(int)>& onColumn = {});
+                       const CPoint& ptAxis, const TransformParams& params, std::atomic<int>& nStop,
+                       const std::function<void(int)>& onColumn = {});

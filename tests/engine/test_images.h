@@ -34,8 +34,8 @@ inline CDibPtr MakeTestImage(int nBits, int w, int h, std::uint32_t seed = 1) {
         for (int x = 0; x < w; ++x) {
             const bool onLine = (x + 2 * y) % 11 == 0 || (3 * x - y + 100) % 17 == 0;
             const std::uint32_t r = next();
-            COLORREF c = RGB(static_cast<BYTE>(r), static_cast<BYTE>(r >> 8),
-                             static_cast<BYTE>(r >> 16));
+            COLORREF c =
+                RGB(static_cast<BYTE>(r), static_cast<BYTE>(r >> 8), static_cast<BYTE>(r >> 16));
             if (onLine) c = RGB(static_cast<BYTE>(r & 31), static_cast<BYTE>(r >> 9 & 31), 0);
             if (nBits <= 8)
                 dib->SetPixelDirect({x, y}, r % (1u << nBits));
@@ -63,12 +63,14 @@ inline CDibPtr MakeGreyResult(const CDib& original) {
 inline std::vector<DWORD> StoredValues(const CDib& dib) {
     std::vector<DWORD> v;
     for (int x = 0; x < dib.GetWidth(); ++x)
-        for (int y = 0; y < dib.GetHeight(); ++y) v.push_back(dib.GetPixel({x, y}));
+        for (int y = 0; y < dib.GetHeight(); ++y)
+            v.push_back(dib.GetPixel({x, y}));
     return v;
 }
 
 // Every pixel of the result set to one stored value, so untouched pixels can be told apart.
 inline void FillStored(CDib& dib, DWORD v) {
     for (int y = 0; y < dib.GetHeight(); ++y)
-        for (int x = 0; x < dib.GetWidth(); ++x) dib.SetPixelDirect({x, y}, v);
+        for (int x = 0; x < dib.GetWidth(); ++x)
+            dib.SetPixelDirect({x, y}, v);
 }
