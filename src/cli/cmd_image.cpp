@@ -1,6 +1,7 @@
 // info, copy and convert: the image model on the command line.
 #include <cstdio>
 
+#include "cli_parse.h"
 #include "commands.h"
 #include "dib.h"
 
@@ -9,23 +10,10 @@ int CliFail(const std::string& message) {
     return 2;
 }
 
-namespace {
-
-CDibPtr LoadOrExplain(const std::string& path, std::string* pError) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead, pError)) return nullptr;
-    std::string why;
-    CDibPtr dib = CDib::LoadDib(&file, 0, &why);
-    if (!dib) *pError = "cannot read '" + path + "': " + why;
-    return dib;
-}
-
-}  // namespace
-
 int RunInfo(const CliArgs& args) {
     if (args.size() != 1) return CliFail("usage: ortax-cli info FILE");
     std::string error;
-    CDibPtr dib = LoadOrExplain(args[0], &error);
+    CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
     std::printf("width=%d height=%d bits=%d colors=%d\n", dib->GetWidth(), dib->GetHeight(),
                 dib->GetBitCount(), dib->m_nColors);
@@ -35,7 +23,7 @@ int RunInfo(const CliArgs& args) {
 int RunCopy(const CliArgs& args) {
     if (args.size() != 2) return CliFail("usage: ortax-cli copy IN OUT");
     std::string error;
-    CDibPtr dib = LoadOrExplain(args[0], &error);
+    CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
     if (!dib->Save(args[1].c_str(), &error)) return CliFail(error);
     return 0;
@@ -46,7 +34,7 @@ int RunConvert(const CliArgs& args) {
         return CliFail("usage: ortax-cli convert IN OUT --bits 24");
     if (args[3] != "24") return CliFail("convert: only --bits 24 is supported");
     std::string error;
-    CDibPtr src = LoadOrExplain(args[0], &error);
+    CDibPtr src = LoadImage(args[0], &error);
     if (!src) return CliFail(error);
     CDibPtr dst = CDib::CreateDib(src->GetSize(), 24);
     if (!dst) return CliFail("convert: out of memory");

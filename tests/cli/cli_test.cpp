@@ -6,29 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli_runner.h"
 #include "dib.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out;  // stdout and stderr together
-};
-
-CliRun Cli(const std::string& args) {
-    const std::string cmd = std::string(ORTAX_CLI) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    CliRun r{-1, ""};
-    if (!p) return r;
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), p))
-        r.out += buf.data();
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class CliTest : public testing::Test {
 protected:
@@ -64,15 +47,15 @@ protected:
 
 TEST_F(CliTest, InfoPrintsOneLine) {
     MakePicture("a.bmp");
-    CliRun r = Cli("info " + P("a.bmp"));
+    CliRun r = RunCli("info " + P("a.bmp"));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "width=5 height=3 bits=4 colors=16\n");
 }
 
 TEST_F(CliTest, CopyAndConvertKeepTheColours) {
     MakePicture("a.bmp");
-    ASSERT_EQ(Cli("copy " + P("a.bmp") + " " + P("b.bmp")).code, 0);
-    ASSERT_EQ(Cli("convert " + P("a.bmp") + " " + P("c.bmp") + " --bits 24").code, 0);
+    ASSERT_EQ(RunCli("copy " + P("a.bmp") + " " + P("b.bmp")).code, 0);
+    ASSERT_EQ(RunCli("convert " + P("a.bmp") + " " + P("c.bmp") + " --bits 24").code, 0);
     CDibPtr a = Load("a.bmp"), b = Load("b.bmp"), c = Load("c.bmp");
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(fs::file_size(dir / "a.bmp"), fs::file_size(dir / "b.bmp"));
@@ -108,10 +91,10 @@ TEST_F(CliTest, FailuresSayWhatIsWrongAndExitWithTwo) {
     };
     for (const std::string& args : cases) {
         SCOPED_TRACE(args);
-        CliRun r = Cli(args);
+        CliRun r = RunCli(args);
         EXPECT_EQ(r.code, 2);
-        EXPECT_FALSE(r.out.empty());
-        EXPECT_EQ(r.out.find("ortax-cli"), 0u);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("ortax-cli"), 0u) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "out.bmp"));
 }
@@ -125,7 +108,7 @@ TEST_F(CliTest, AFailedCopyLeavesTheOldFileAlone) {
         std::fputs("BM not a picture at all", f);
         std::fclose(f);
     }
-    EXPECT_EQ(Cli("copy " + P("bad.bmp") + " " + P("keep.bmp")).code, 2);
+    EXPECT_EQ(RunCli("copy " + P("bad.bmp") + " " + P("keep.bmp")).code, 2);
     EXPECT_EQ(fs::file_size(dir / "keep.bmp"), before);
 }
 

@@ -4,35 +4,15 @@
 #include <array>
 #include <cstdio>
 
+#include "cli_runner.h"
 #include "doc_fixture.h"
 #include "text_encoding.h"
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    std::string out;  // stdout
-    std::string err;  // stderr
-};
-
 class RunCliTest : public DocTest {
 protected:
-    CliRun Run(const std::string& args) {
-        const fs::path errFile = dir / "stderr.log";
-        const std::string cmd =
-            std::string(ORTAX_CLI) + " run " + args + " 2>'" + errFile.string() + "'";
-        CliRun r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 512> buf{};
-        while (std::fgets(buf.data(), buf.size(), p))
-            r.out += buf.data();
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = ReadBytes(errFile);
-        fs::remove(errFile);
-        return r;
-    }
+    CliRun Run(const std::string& args) { return RunCli("run " + args); }
     std::string P(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
 };
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "cli_runner.h"
 #include "line_transform.h"
 #include "test_images.h"
 
@@ -18,24 +19,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out;  // stdout and stderr together
-};
-
-CliRun Cli(const std::string& args) {
-    const std::string cmd = std::string(ORTAX_CLI) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    CliRun r{-1, ""};
-    if (!p) return r;
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), p))
-        r.out += buf.data();
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class CliTransform : public testing::Test {
 protected:
@@ -79,9 +62,9 @@ TEST_F(CliTransform, WritesTheEngineResultInTheInputFormat) {
     for (const Run& run : runs) {
         const std::string cmd =
             "transform '" + P("in.bmp") + "' '" + P("out.bmp") + "' " + run.args;
-        const CliRun t = Cli(cmd);
-        ASSERT_EQ(t.code, 0) << t.out;
-        EXPECT_EQ(t.out, "");  // no progress bar when stderr is not a terminal
+        const CliRun t = RunCli(cmd);
+        ASSERT_EQ(t.code, 0) << t.err;
+        EXPECT_EQ(t.out + t.err, "");  // no progress bar when stderr is not a terminal
         CDibPtr out = Load("out.bmp");
         ASSERT_TRUE(out);
         EXPECT_EQ(out->GetBitCount(), 4);
@@ -115,9 +98,10 @@ TEST_F(CliTransform, BadArgumentsOneLineExitTwoNothingWritten) {
         "transform '" + P("in.bmp") + "' --auto-axis",
     };
     for (const std::string& args : bad) {
-        const CliRun r = Cli(args);
+        const CliRun r = RunCli(args);
         EXPECT_EQ(r.code, 2) << args;
-        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
         EXPECT_FALSE(fs::exists(P("out.bmp"))) << args;
     }
 }

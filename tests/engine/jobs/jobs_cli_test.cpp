@@ -8,18 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli_runner.h"
 #include "format.h"
 #include "job_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out;  // stdout
-    std::string err;  // stderr
-};
 
 class JobsCli : public testing::Test {
 protected:
@@ -36,24 +31,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
 
-    CliRun Cli(const std::string& args) {
-        const std::string errFile = (dir / "stderr.txt").string();
-        const std::string cmd = std::string(ORTAX_CLI) + " " + args + " 2>'" + errFile + "'";
-        CliRun r{-1, "", ""};
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 512> buf{};
-        while (std::fgets(buf.data(), buf.size(), p))
-            r.out += buf.data();
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (FILE* e = std::fopen(errFile.c_str(), "r")) {
-            while (std::fgets(buf.data(), buf.size(), e))
-                r.err += buf.data();
-            std::fclose(e);
-        }
-        return r;
-    }
+    CliRun Cli(const std::string& args) { return RunCli(args); }
     CDibPtr Read(const char* name) {
         CFile f;
         if (!f.Open((dir / name).string(), CFile::modeRead)) return nullptr;
