@@ -61,6 +61,42 @@ bool ParseRangeValue(const std::string& cmd, const std::string& value, CRect* pR
     return true;
 }
 
+OptionResult ParseTransformOption(const std::string& cmd, const std::string& option,
+                                  const std::string& value, const TransformOptionTargets& to,
+                                  std::string* pError) {
+    auto bad = [&](const std::string& what) {
+        *pError = cmd + ": " + option + " " + what + ", not '" + value + "'";
+        return OptionResult::kBad;
+    };
+    if (option == "--mode") {
+        if (value == "distance")
+            *to.pMode = 1;
+        else if (value == "intercept")
+            *to.pMode = 0;
+        else
+            return bad("is distance or intercept");
+    } else if (option == "--method") {
+        if (value == "rough")
+            *to.pHighPrecision = 0;
+        else if (value == "high")
+            *to.pHighPrecision = 1;
+        else
+            return bad("is rough or high");
+    } else if (option == "--step") {
+        if (!ParseNumber(value, to.pStep) || *to.pStep < 0)
+            return bad("wants a number of pixels >= 0");
+    } else if (option == "--line-width") {
+        if (!ParseNumber(value, to.pLineWidth) || *to.pLineWidth < 0)
+            return bad("wants a number of pixels >= 0");
+    } else if (option == "--threads") {
+        if (!ParseInt(value, to.pThreads) || *to.pThreads < 1)
+            return bad("wants a whole number >= 1");
+    } else {
+        return OptionResult::kNotMine;
+    }
+    return OptionResult::kOk;
+}
+
 CDibPtr LoadImage(const std::string& path, std::string* pError) {
     CFile file;
     if (!file.Open(path, CFile::modeRead, pError)) return nullptr;

@@ -138,30 +138,13 @@ int RunRun(const CliArgs& args) {
                     ptAxis = pt;
                     bAxis = true;
                 }
-            } else if (a == "--mode") {
-                if (v == "distance")
-                    doc.m_nMode = 1;
-                else if (v == "intercept")
-                    doc.m_nMode = 0;
-                else
-                    return CliFail("run: --mode is distance or intercept, not '" + v + "'");
-            } else if (a == "--method") {
-                if (v == "rough")
-                    doc.m_bHighPrecision = 0;
-                else if (v == "high")
-                    doc.m_bHighPrecision = 1;
-                else
-                    return CliFail("run: --method is rough or high, not '" + v + "'");
-            } else if (a == "--step") {
-                if (!ParseNumber(v, &doc.m_dStep) || doc.m_dStep < 0)
-                    return CliFail("run: --step wants a number of pixels >= 0, not '" + v + "'");
-            } else if (a == "--line-width") {
-                if (!ParseNumber(v, &doc.m_dLineWidth) || doc.m_dLineWidth < 0)
-                    return CliFail("run: --line-width wants a number of pixels >= 0, not '" + v +
-                                   "'");
-            } else if (a == "--threads") {
-                if (!ParseInt(v, &view.m_nThreads) || view.m_nThreads < 1)
-                    return CliFail("run: --threads wants a whole number >= 1, not '" + v + "'");
+            } else if (const OptionResult r =
+                           ParseTransformOption("run", a, v,
+                                                {&doc.m_nMode, &doc.m_bHighPrecision, &doc.m_dStep,
+                                                 &doc.m_dLineWidth, &view.m_nThreads},
+                                                &error);
+                       r != OptionResult::kNotMine) {
+                if (r == OptionResult::kBad) return CliFail(error);
             } else if (a == "--profile-method") {
                 if (v == "sum")
                     doc.m_nProfileMethod = 0;

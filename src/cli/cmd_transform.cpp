@@ -72,6 +72,7 @@ int RunTransform(const CliArgs& args) {
     bool bAutoAxis = false;
     TransformParams params;  // the document's defaults: distance, rough, 10.0, 2.5
     int nThreads = 0;
+    std::string error;
 
     int nPositional = 0;
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -97,30 +98,13 @@ int RunTransform(const CliArgs& args) {
             if (!ParsePoint(v, &pt))
                 return CliFail("transform: " + a + " wants X,Y in pixels, not '" + v + "'");
             (a == "--origin" ? origin : axis) = pt;
-        } else if (a == "--mode") {
-            if (v == "distance")
-                params.m_nMode = 1;
-            else if (v == "intercept")
-                params.m_nMode = 0;
-            else
-                return CliFail("transform: --mode is distance or intercept, not '" + v + "'");
-        } else if (a == "--method") {
-            if (v == "rough")
-                params.m_bHighPrecision = 0;
-            else if (v == "high")
-                params.m_bHighPrecision = 1;
-            else
-                return CliFail("transform: --method is rough or high, not '" + v + "'");
-        } else if (a == "--step") {
-            if (!ParseNumber(v, &params.m_dStep) || params.m_dStep < 0)
-                return CliFail("transform: --step wants a number of pixels >= 0, not '" + v + "'");
-        } else if (a == "--line-width") {
-            if (!ParseNumber(v, &params.m_dLineWidth) || params.m_dLineWidth < 0)
-                return CliFail("transform: --line-width wants a number of pixels >= 0, not '" + v +
-                               "'");
-        } else if (a == "--threads") {
-            if (!ParseInt(v, &nThreads) || nThreads < 1)
-                return CliFail("transform: --threads wants a whole number >= 1, not '" + v + "'");
+        } else if (const OptionResult r =
+                       ParseTransformOption("transform", a, v,
+                                            {&params.m_nMode, &params.m_bHighPrecision,
+                                             &params.m_dStep, &params.m_dLineWidth, &nThreads},
+                                            &error);
+                   r != OptionResult::kNotMine) {
+            if (r == OptionResult::kBad) return CliFail(error);
         } else {
             return CliFail("transform: unknown option '" + a + "'");
         }
@@ -131,7 +115,6 @@ int RunTransform(const CliArgs& args) {
     if (!bAutoAxis && !(origin && axis))
         return CliFail("transform: give --origin and --axis, or --auto-axis");
 
-    std::string error;
     CDibPtr original = LoadImage(in, &error);
     if (!original) return CliFail(error);
     const int w = original->GetWidth(), h = original->GetHeight();
