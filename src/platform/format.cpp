@@ -25,7 +25,7 @@ struct Directive {
     bool Has(char f) const { return flags.find(f) != std::string::npos; }
 
     // The directive for glibc with * resolved and the given length modifier.
-    std::string Spec(const char* len) const {
+    std::string ForGlibc(const char* len) const {
         std::string s(1, '%');
         s += flags;
         if (width >= 0) s += std::to_string(width);
@@ -40,9 +40,9 @@ struct Directive {
 };
 
 template <typename T>
-void AppendC(std::string& out, const std::string& spec, T value) {
+void AppendC(std::string& out, const std::string& glibcFormat, T value) {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int n = std::snprintf(small, sizeof small, glibcFormat.c_str(), value);
     if (n < 0) return;
     if (static_cast<std::size_t>(n) < sizeof small) {
         out.append(small, static_cast<std::size_t>(n));
@@ -50,7 +50,7 @@ void AppendC(std::string& out, const std::string& spec, T value) {
     }
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n) + 1);
-    std::snprintf(&out[at], static_cast<std::size_t>(n) + 1, spec.c_str(), value);
+    std::snprintf(&out[at], static_cast<std::size_t>(n) + 1, glibcFormat.c_str(), value);
     out.resize(at + static_cast<std::size_t>(n));
 }
 
@@ -116,7 +116,7 @@ void AppendFixed(std::string& out, const Directive& d, F x) {
     if (IsExactHalf(x, p))
         AppendHalfAway(out, d, x, p);
     else
-        AppendC(out, d.Spec(sizeof(F) == sizeof(double) ? "" : "L"), x);
+        AppendC(out, d.ForGlibc(sizeof(F) == sizeof(double) ? "" : "L"), x);
 }
 
 void AppendSigned(std::string& out, const Directive& d, va_list& ap) {
@@ -138,7 +138,7 @@ void AppendSigned(std::string& out, const Directive& d, va_list& ap) {
         v = va_arg(ap, std::ptrdiff_t);
     else
         v = va_arg(ap, int);
-    AppendC(out, d.Spec("ll"), v);
+    AppendC(out, d.ForGlibc("ll"), v);
 }
 
 void AppendUnsigned(std::string& out, const Directive& d, va_list& ap) {
@@ -160,7 +160,7 @@ void AppendUnsigned(std::string& out, const Directive& d, va_list& ap) {
         v = static_cast<unsigned long long>(va_arg(ap, std::ptrdiff_t));
     else
         v = va_arg(ap, unsigned);
-    AppendC(out, d.Spec("ll"), v);
+    AppendC(out, d.ForGlibc("ll"), v);
 }
 
 // Numbers in the program's texts always use '.', even after a GUI toolkit has switched the
@@ -268,26 +268,26 @@ std::string FormatTextV(const char* fmt, va_list args) {
                 break;
             case 'C':
                 d.conv = 'c';
-                AppendC(out, d.Spec("l"), static_cast<wint_t>(va_arg(ap, wint_t)));
+                AppendC(out, d.ForGlibc("l"), static_cast<wint_t>(va_arg(ap, wint_t)));
                 break;
             case 'S':
                 d.conv = 's';
-                AppendC(out, d.Spec("l"), va_arg(ap, const wchar_t*));
+                AppendC(out, d.ForGlibc("l"), va_arg(ap, const wchar_t*));
                 break;
             case 'c':
                 if (d.length == "l")
-                    AppendC(out, d.Spec("l"), static_cast<wint_t>(va_arg(ap, wint_t)));
+                    AppendC(out, d.ForGlibc("l"), static_cast<wint_t>(va_arg(ap, wint_t)));
                 else
-                    AppendC(out, d.Spec(""), va_arg(ap, int));
+                    AppendC(out, d.ForGlibc(""), va_arg(ap, int));
                 break;
             case 's':
                 if (d.length == "l")
-                    AppendC(out, d.Spec("l"), va_arg(ap, const wchar_t*));
+                    AppendC(out, d.ForGlibc("l"), va_arg(ap, const wchar_t*));
                 else
-                    AppendC(out, d.Spec(""), va_arg(ap, const char*));
+                    AppendC(out, d.ForGlibc(""), va_arg(ap, const char*));
                 break;
             case 'p':
-                AppendC(out, d.Spec(""), va_arg(ap, void*));
+                AppendC(out, d.ForGlibc(""), va_arg(ap, void*));
                 break;
             case 'n':
                 // Counting into the caller's memory is a classic hole; nothing is written.
@@ -307,9 +307,9 @@ std::string FormatTextV(const char* fmt, va_list args) {
             case 'a':
             case 'A':
                 if (d.length == "L")
-                    AppendC(out, d.Spec("L"), va_arg(ap, long double));
+                    AppendC(out, d.ForGlibc("L"), va_arg(ap, long double));
                 else
-                    AppendC(out, d.Spec(""), va_arg(ap, double));
+                    AppendC(out, d.ForGlibc(""), va_arg(ap, double));
                 break;
             default:
                 // Unknown or cut-off directive: keep it as written.
