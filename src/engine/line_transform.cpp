@@ -507,8 +507,9 @@ private:
         std::int64_t count = 0;
         const __m512d vrho = _mm512_set1_pd(line.rho);
         const __m512d vlw = _mm512_set1_pd(line.lw);
+        // A lambda does not inherit the function's target, so it hands no vector over.
         auto flush = [&] {
-            S = WeighAndAdd512(bd, bv, m, vlw, S);
+            S = WeighAndAdd512(bd, bv, m, line.lw, S);
             m = 0;
         };
         for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
@@ -540,8 +541,9 @@ private:
     // S + value[k] * weight(d[k]) for k < m, in order; the buffers hold at least m + 8.
     __attribute__((target("avx512f,avx2"))) static double WeighAndAdd512(const double* bd,
                                                                          const double* bv,
-                                                                         std::size_t m, __m512d vlw,
+                                                                         std::size_t m, double lw,
                                                                          double S) {
+        const __m512d vlw = _mm512_set1_pd(lw);
         alignas(64) double prod[8];
         std::size_t k = 0;
         for (; k + 8 <= m; k += 8) {
@@ -619,7 +621,7 @@ private:
     class Band {
     public:
         Band(const Geometry& g, double rho, double reach, double maxCx)
-            : m_rho(rho), m_reach(reach), m_last(g.m_e.m_ny - 1) {
+            : m_rho(rho), m_last(g.m_e.m_ny - 1) {
             m_steep = g.Steep(reach);
             if (m_steep) {
                 m_flat = reach + g.m_acp * g.m_span;
@@ -655,7 +657,7 @@ private:
         }
 
     private:
-        double m_rho, m_reach;
+        double m_rho;
         int m_last;
         bool m_steep = false;
         double m_flat = 0.0;

@@ -65,19 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StrideCase{1, INT_MAX, 268435456}, StrideCase{32, 0x20000000, -1},
                       StrideCase{24, 715827882, -1}));
 
+// The dynamic class of an image (typeid on *ptr would call operator* inside typeid).
+const std::type_info& TypeOf(const CDib& dib) { return typeid(dib); }
+
 // --- Creation -------------------------------------------------------------------------------
 
 TEST(NewDibTest, ClassPerBitCount) {
-    EXPECT_EQ(typeid(*CDib::NewDib(1)), typeid(CDib1));
-    EXPECT_EQ(typeid(*CDib::NewDib(4)), typeid(CDib4));
-    EXPECT_EQ(typeid(*CDib::NewDib(8)), typeid(CDib8));
-    EXPECT_EQ(typeid(*CDib::NewDib(16)), typeid(CDib16));
-    EXPECT_EQ(typeid(*CDib::NewDib(24)), typeid(CDib24));
-    EXPECT_EQ(typeid(*CDib::NewDib(32)), typeid(CDib32));
+    EXPECT_EQ(TypeOf(*CDib::NewDib(1)), typeid(CDib1));
+    EXPECT_EQ(TypeOf(*CDib::NewDib(4)), typeid(CDib4));
+    EXPECT_EQ(TypeOf(*CDib::NewDib(8)), typeid(CDib8));
+    EXPECT_EQ(TypeOf(*CDib::NewDib(16)), typeid(CDib16));
+    EXPECT_EQ(TypeOf(*CDib::NewDib(24)), typeid(CDib24));
+    EXPECT_EQ(TypeOf(*CDib::NewDib(32)), typeid(CDib32));
     for (WORD bits : {2, 3, 5, 12, 31}) {
         CDibPtr dib = CDib::NewDib(bits);
         ASSERT_TRUE(dib) << bits;
-        EXPECT_EQ(typeid(*dib), typeid(CDib)) << bits;
+        EXPECT_EQ(TypeOf(*dib), typeid(CDib)) << bits;
         EXPECT_TRUE(dib->IsEmpty());
     }
     EXPECT_FALSE(CDib::NewDib(0));
@@ -200,7 +203,7 @@ TEST(CloneDibTest, KeepsFullTableAndGivesNewSize) {
 
     CDibPtr clone = CDib::CloneDib(CSize(13, 3), tmpl.get());
     ASSERT_TRUE(clone);
-    EXPECT_EQ(typeid(*clone), typeid(CDib8));
+    EXPECT_EQ(TypeOf(*clone), typeid(CDib8));
     EXPECT_EQ(clone->GetSize(), CSize(13, 3));
     EXPECT_EQ(clone->m_nColors, 256);
     EXPECT_EQ(clone->m_nInfoSize, 40 + 1024);
@@ -218,7 +221,7 @@ TEST(CloneDibTest, BaseClassDepthAndNullTemplate) {
     ASSERT_TRUE(tmpl);
     CDibPtr clone = CDib::CloneDib(CSize(11, 4), tmpl.get());
     ASSERT_TRUE(clone);
-    EXPECT_EQ(typeid(*clone), typeid(CDib));
+    EXPECT_EQ(TypeOf(*clone), typeid(CDib));
     EXPECT_EQ(clone->GetBitCount(), 12);
     EXPECT_EQ(clone->m_nStride, 20);
     EXPECT_EQ(Field32(*clone, bih::kSizeImage), 80u);
@@ -535,7 +538,7 @@ TEST_P(BitStreamTest, RoundTripLeavesOtherBitsAlone) {
     const int w = 13, h = 3;
     CDibPtr dib = Make(static_cast<WORD>(n), w, h);
     ASSERT_TRUE(dib);
-    ASSERT_EQ(typeid(*dib), typeid(CDib));
+    ASSERT_EQ(TypeOf(*dib), typeid(CDib));
     ASSERT_GE(dib->m_nStride * 8, w * n);
 
     DWORD seed = 0x9E3779B9u ^ static_cast<DWORD>(n);
