@@ -8,20 +8,14 @@
 
 #include "cli_runner.h"
 #include "dib.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CliTest : public testing::Test {
+class CliTest : public TempDirTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ortax-cli-test-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
 
     // A 4-bit picture with its own colour table.
@@ -41,8 +35,6 @@ protected:
         if (!f.Open((dir / name).string(), CFile::modeRead)) return nullptr;
         return CDib::LoadDib(&f);
     }
-
-    fs::path dir;
 };
 
 TEST_F(CliTest, InfoPrintsOneLine) {

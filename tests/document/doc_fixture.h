@@ -14,6 +14,7 @@
 #include "doc_job_host.h"
 #include "message_box.h"
 #include "ortax_doc.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -41,17 +42,8 @@ inline void WriteBytes(const fs::path& p, const std::string& bytes) {
     f << bytes;
 }
 
-class DocTest : public testing::Test {
+class DocTest : public TempDirTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ortax-doc-test-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string Picture(const std::string& name, int w = 24, int h = 16) {
         const std::string path = (dir / name).string();
         EXPECT_TRUE(MakeGreyPicture(w, h)->Save(path.c_str()));
@@ -70,7 +62,6 @@ protected:
         return names;
     }
 
-    fs::path dir;
     CScriptedMessageBox box;
     COrtaxDoc doc;
     CHeadlessView view{&doc};

@@ -13,6 +13,7 @@
 
 #include "cli_runner.h"
 #include "line_transform.h"
+#include "temp_dir.h"
 #include "test_images.h"
 
 extern char** environ;
@@ -20,22 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CliTransform : public testing::Test {
+class CliTransform : public TempDirTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ortax-transform-test-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string P(const char* name) const { return (dir / name).string(); }
     CDibPtr Load(const char* name) {
         CFile f;
         if (!f.Open(P(name), CFile::modeRead)) return nullptr;
         return CDib::LoadDib(&f);
     }
-    fs::path dir;
 };
 
 TEST_F(CliTransform, WritesTheEngineResultInTheInputFormat) {

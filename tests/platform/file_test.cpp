@@ -167,7 +167,7 @@ TEST_F(AtomicFileTest, ReplacingKeepsPermissionsAndWritesThroughALink) {
                   fs::perms::owner_read | fs::perms::owner_write);
     }
     EXPECT_TRUE(fs::is_symlink(Path("sub/link.bmp")));
-    EXPECT_EQ(Names(m_dir / "sub"), std::set<std::string>{"link.bmp"});
+    EXPECT_EQ(Names(dir / "sub"), std::set<std::string>{"link.bmp"});
 }
 
 TEST_F(AtomicFileTest, CommitCreatesAMissingTarget) {
@@ -227,7 +227,7 @@ TEST_F(AtomicFileTest, RenameFailureKeepsTheOldEntryAndCleansUp) {
 
 TEST_F(AtomicFileTest, ReadOnlyFolderFailsWithReasonAndKeepsOldFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    const std::filesystem::path sub = m_dir / "ro";
+    const std::filesystem::path sub = dir / "ro";
     std::filesystem::create_directory(sub);
     const std::string target = (sub / "out.bmp").string();
     WriteText(target, "old");

@@ -11,24 +11,21 @@
 #include "cli_runner.h"
 #include "format.h"
 #include "job_fixture.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class JobsCli : public testing::Test {
+class JobsCli : public TempDirTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ortax-jobs-cli-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        TempDirTest::SetUp();
         // 12 x 10 grey picture: a 2-pixel bright spot at (8, 3) and (8, 4), dim elsewhere.
         CDibPtr image = GreyImage(
             8, 12, 10, [](int x, int y) { return x == 8 && (y == 3 || y == 4) ? 250 : x + y; });
         ASSERT_TRUE(image->Save((dir / "in.bmp").c_str()));
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
 
     CliRun Cli(const std::string& args) { return RunCli(args); }
@@ -37,8 +34,6 @@ protected:
         if (!f.Open((dir / name).string(), CFile::modeRead)) return nullptr;
         return CDib::LoadDib(&f);
     }
-
-    fs::path dir;
 };
 
 TEST_F(JobsCli, InvertAndPowerWriteTheJobsResult) {

@@ -17,21 +17,21 @@ protected:
     void SetUp() override {
         std::string tmpl = (std::filesystem::temp_directory_path() / "ortax-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
+        dir = tmpl;
     }
     void TearDown() override {
         std::error_code ec;
         // A test may have taken the write bit away; give it back so the folder can go.
-        for (auto& e : std::filesystem::recursive_directory_iterator(m_dir, ec))
+        for (auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
             if (e.is_directory())
                 std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
                                              std::filesystem::perm_options::add, ec);
-        std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all,
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(m_dir, ec);
+        std::filesystem::remove_all(dir, ec);
     }
 
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
 
     static void WriteText(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
@@ -47,7 +47,7 @@ protected:
             names.insert(e.path().filename().string());
         return names;
     }
-    std::set<std::string> Names() const { return Names(m_dir); }
+    std::set<std::string> Names() const { return Names(dir); }
 
-    std::filesystem::path m_dir;
+    std::filesystem::path dir;
 };
