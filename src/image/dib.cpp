@@ -67,6 +67,8 @@ int CDib::CalcStride(WORD nBitCount, int nWidth) {
 }
 
 void CDib::Free() {
+    m_pPalette.reset();
+    FreeMasks();
     m_pBitmap.reset();
     m_pBits = nullptr;
     m_pInfo.reset();

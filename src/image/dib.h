@@ -13,6 +13,7 @@
 // Images are not thread-safe; the owner orders access.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "wintypes.h"
 
 class CDib;
+class CDC;
 using CDibPtr = std::unique_ptr<CDib>;
 
 class CDib {
@@ -110,6 +112,40 @@ public:
     // The pixel memory for the current info block; the one place where it is made.
     BYTE* CreateSection();
 
+    // --- Drawing on a surface -------------------------------------------------------------
+    // The surface only copies pixel blocks, so the raster operations drawn are SRCCOPY and
+    // kRopTransparent (the transparency key); any other one draws nothing and gives FALSE.
+    // The source rectangle is clipped to the image and the destination moves along; FALSE when
+    // nothing is left. A palette image selects its palette around the drawing.
+    BOOL Draw(CDC* pDC, int x, int y, DWORD dwRop);
+    BOOL DrawRect(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, DWORD dwRop);
+    // Mode 0 draws opaque; modes 1 and 2 keep the surface where the pixel matches the key.
+    // The masks are built on first use and kept until Free or a new key: pixels changed by
+    // other writers than StoreRgb and SetPixelDC meanwhile need FreeMasks.
+    BOOL DrawTransparent(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc);
+    // Sets one pixel of the image to the colour (nearest entry for a palette image); the
+    // surface is not needed. FALSE outside the image.
+    BOOL SetPixelDC(const CPoint& pt, COLORREF cr, CDC* pDC);
+
+    // Null pPalette: the image's own palette, built on first demand and kept until Free.
+    // Otherwise the caller's palette, filled by BuildPalette. Null without a colour table.
+    CPalette* GetPalette(CPalette* pPalette = nullptr);
+    // Fills the caller's palette with the colour table (resized to m_nColors entries) and
+    // returns it; null, the palette untouched, without a colour table.
+    CPalette* BuildPalette(CPalette& palette) const;
+    // A new palette of the colour table for the caller; null without a colour table.
+    std::unique_ptr<CPalette> BuildPalette() const;
+    void FreeMasks();
+
+    // The colours of the rectangle (inside the image) as 0x00RRGGBB words, nStride words
+    // apart per row: exactly PixelToColor(GetPixelDirect(pt)) of every pixel.
+    virtual void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const;
+    // The view's way to draw into the pixels: a cx x cy block of 0x00RRGGBB words (the fourth
+    // byte ignored) stored at (x, y) as SetPixelColor would store each; clipped to the image,
+    // FALSE when nothing is left.
+    BOOL StoreRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows,
+                  std::ptrdiff_t nRowStride);
+
     std::unique_ptr<BYTE[]> m_pInfo;  // info header and colour table, as in the file
     int m_nInfoSize = 0;
     BYTE* m_pBits = nullptr;  // first byte of the bottom row; owned by m_pBitmap
@@ -120,6 +156,11 @@ public:
     int m_nTransparentMode = 0;  // 0 opaque, 1 by stored value, 2 by colour
     DWORD m_dwTransparentPixel = 0;
     COLORREF m_crTransparent = 0;
+    std::unique_ptr<CPalette> m_pPalette;  // of the colour table, built on first demand
+    CDibPtr m_pMaskDib;  // mode 1: 1-bit image, 1 where the stored value is the key
+    // Mode 2: one byte per pixel, top row first, GetWidth() bytes a row; 1 where the colour
+    // is the key.
+    std::unique_ptr<BYTE[]> m_pMaskBitmap;
 
     // Row y (0 the top row) of the bottom-up pixel memory.
     BYTE* RowAddress(int y) const {
@@ -134,6 +175,7 @@ protected:
 class CDib1 : public CDib {
 public:
     WORD GetBitCount() const override { return 1; }
+    void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
     BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
     BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
@@ -146,6 +188,7 @@ public:
 class CDib4 : public CDib {
 public:
     WORD GetBitCount() const override { return 4; }
+    void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
     BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
     BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
@@ -158,6 +201,7 @@ public:
 class CDib8 : public CDib {
 public:
     WORD GetBitCount() const override { return 8; }
+    void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
     BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
     BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
@@ -170,6 +214,7 @@ public:
 class CDib16 : public CDib {
 public:
     WORD GetBitCount() const override { return 16; }
+    void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
     DWORD ColorToPixel(COLORREF cr) const override;
     COLORREF PixelToColor(DWORD dwValue) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
@@ -184,6 +229,7 @@ public:
 class CDib24 : public CDib {
 public:
     WORD GetBitCount() const override { return 24; }
+    void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
     DWORD ColorToPixel(COLORREF cr) const override;
     COLORREF PixelToColor(DWORD dwValue) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
@@ -198,6 +244,7 @@ public:
 class CDib32 : public CDib {
 public:
     WORD GetBitCount() const override { return 32; }
+    void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
     DWORD ColorToPixel(COLORREF cr) const override;
     COLORREF PixelToColor(DWORD dwValue) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;

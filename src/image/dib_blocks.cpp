@@ -210,11 +210,13 @@ BOOL CDib::Blt(int x, int y, CDib* pSrc, int xSrc, int ySrc, int cx, int cy) {
 void CDib::SetTransparentPixel(DWORD dwValue) {
     m_nTransparentMode = 1;
     m_dwTransparentPixel = dwValue;
+    FreeMasks();
 }
 
 void CDib::SetTransparentColor(COLORREF cr) {
     m_nTransparentMode = 2;
     m_crTransparent = cr;
+    FreeMasks();
 }
 
 BOOL CDib::FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) {
