@@ -145,6 +145,10 @@ public:
     // FALSE when nothing is left.
     BOOL StoreRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows,
                   std::ptrdiff_t nRowStride);
+    // StoreRgb's writers on rows inside the image: cx stored values from (x, y), or cx
+    // 0x00RRGGBB words converted with ColorToPixel.
+    virtual void StoreValueRow(int x, int y, int cx, const DWORD* pValues);
+    virtual void StoreRgbRow(int x, int y, int cx, const std::uint32_t* pWords);
 
     std::unique_ptr<BYTE[]> m_pInfo;  // info header and colour table, as in the file
     int m_nInfoSize = 0;
@@ -176,6 +180,7 @@ class CDib1 : public CDib {
 public:
     WORD GetBitCount() const override { return 1; }
     void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
+    void StoreValueRow(int x, int y, int cx, const DWORD* pValues) override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
     BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
     BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
@@ -189,6 +194,7 @@ class CDib4 : public CDib {
 public:
     WORD GetBitCount() const override { return 4; }
     void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
+    void StoreValueRow(int x, int y, int cx, const DWORD* pValues) override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
     BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
     BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
@@ -202,6 +208,7 @@ class CDib8 : public CDib {
 public:
     WORD GetBitCount() const override { return 8; }
     void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
+    void StoreValueRow(int x, int y, int cx, const DWORD* pValues) override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
     BOOL SetPixelDirect(const CPoint& pt, DWORD dwValue) override;
     BOOL FillDirect(DWORD dwValue, const CPoint& pt, const CSize& size) override;
@@ -215,6 +222,8 @@ class CDib16 : public CDib {
 public:
     WORD GetBitCount() const override { return 16; }
     void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
+    void StoreValueRow(int x, int y, int cx, const DWORD* pValues) override;
+    void StoreRgbRow(int x, int y, int cx, const std::uint32_t* pWords) override;
     DWORD ColorToPixel(COLORREF cr) const override;
     COLORREF PixelToColor(DWORD dwValue) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
@@ -230,6 +239,8 @@ class CDib24 : public CDib {
 public:
     WORD GetBitCount() const override { return 24; }
     void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
+    void StoreValueRow(int x, int y, int cx, const DWORD* pValues) override;
+    void StoreRgbRow(int x, int y, int cx, const std::uint32_t* pWords) override;
     DWORD ColorToPixel(COLORREF cr) const override;
     COLORREF PixelToColor(DWORD dwValue) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;
@@ -245,6 +256,8 @@ class CDib32 : public CDib {
 public:
     WORD GetBitCount() const override { return 32; }
     void ColorRows(const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) const override;
+    void StoreValueRow(int x, int y, int cx, const DWORD* pValues) override;
+    void StoreRgbRow(int x, int y, int cx, const std::uint32_t* pWords) override;
     DWORD ColorToPixel(COLORREF cr) const override;
     COLORREF PixelToColor(DWORD dwValue) const override;
     DWORD GetPixelDirect(const CPoint& pt) const override;

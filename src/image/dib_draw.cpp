@@ -306,15 +306,102 @@ BOOL CDib::StoreRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows,
     pRows += from.y * nRowStride + from.x;
 
     if (m_nColors > 0) {
+        std::vector<DWORD> values(static_cast<std::size_t>(size.cx));
         PixelMemo memo(*this);
-        for (int j = 0; j < size.cy; ++j, pRows += nRowStride)
+        for (int j = 0; j < size.cy; ++j, pRows += nRowStride) {
             for (int i = 0; i < size.cx; ++i)
-                SetPixelDirect({pt.x + i, pt.y + j}, memo.Get(pRows[i] & 0x00FFFFFF));
+                values[i] = memo.Get(pRows[i] & 0x00FFFFFF);
+            StoreValueRow(pt.x, pt.y + j, size.cx, values.data());
+        }
     } else {
         for (int j = 0; j < size.cy; ++j, pRows += nRowStride)
-            for (int i = 0; i < size.cx; ++i)
-                SetPixelDirect({pt.x + i, pt.y + j}, ColorToPixel(ColorOfRgbWord(pRows[i])));
+            StoreRgbRow(pt.x, pt.y + j, size.cx, pRows);
     }
     FreeMasks();
     return TRUE;
+}
+
+// Each writer stores a value as its SetPixelDirect does.
+void CDib::StoreValueRow(int x, int y, int cx, const DWORD* pValues) {
+    for (int i = 0; i < cx; ++i)
+        SetPixelDirect({x + i, y}, pValues[i]);
+}
+
+void CDib::StoreRgbRow(int x, int y, int cx, const std::uint32_t* pWords) {
+    for (int i = 0; i < cx; ++i)
+        SetPixelDirect({x + i, y}, ColorToPixel(ColorOfRgbWord(pWords[i])));
+}
+
+void CDib1::StoreValueRow(int x, int y, int cx, const DWORD* pValues) {
+    BYTE* row = RowAddress(y);
+    for (int i = 0; i < cx; ++i, ++x) {
+        const BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
+        BYTE& b = row[x >> 3];
+        b = pValues[i] ? static_cast<BYTE>(b | mask) : static_cast<BYTE>(b & ~mask);
+    }
+}
+
+void CDib4::StoreValueRow(int x, int y, int cx, const DWORD* pValues) {
+    BYTE* row = RowAddress(y);
+    for (int i = 0; i < cx; ++i, ++x) {
+        BYTE& b = row[x >> 1];
+        const BYTE v = static_cast<BYTE>(pValues[i] & 0x0F);
+        b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | v) : static_cast<BYTE>((b & 0x0F) | (v << 4));
+    }
+}
+
+void CDib8::StoreValueRow(int x, int y, int cx, const DWORD* pValues) {
+    BYTE* p = RowAddress(y) + x;
+    for (int i = 0; i < cx; ++i)
+        p[i] = static_cast<BYTE>(pValues[i]);
+}
+
+void CDib16::StoreValueRow(int x, int y, int cx, const DWORD* pValues) {
+    BYTE* p = RowAddress(y) + 2 * static_cast<std::ptrdiff_t>(x);
+    for (int i = 0; i < cx; ++i, p += 2)
+        WriteLE16(p, static_cast<WORD>(pValues[i]));
+}
+
+void CDib24::StoreValueRow(int x, int y, int cx, const DWORD* pValues) {
+    BYTE* p = RowAddress(y) + 3 * static_cast<std::ptrdiff_t>(x);
+    for (int i = 0; i < cx; ++i, p += 3) {
+        p[0] = static_cast<BYTE>(pValues[i]);
+        p[1] = static_cast<BYTE>(pValues[i] >> 8);
+        p[2] = static_cast<BYTE>(pValues[i] >> 16);
+    }
+}
+
+void CDib32::StoreValueRow(int x, int y, int cx, const DWORD* pValues) {
+    BYTE* p = RowAddress(y) + 4 * static_cast<std::ptrdiff_t>(x);
+    for (int i = 0; i < cx; ++i, p += 4)
+        WriteLE32(p, pValues[i]);
+}
+
+// The true-colour depths convert without a call a pixel: 24 and 32 bits store the word's
+// 0x00RRGGBB itself, 16 bits scale each channel down to 5 bits as ColorToPixel does.
+void CDib16::StoreRgbRow(int x, int y, int cx, const std::uint32_t* pWords) {
+    BYTE* p = RowAddress(y) + 2 * static_cast<std::ptrdiff_t>(x);
+    for (int i = 0; i < cx; ++i, p += 2) {
+        const std::uint32_t w = pWords[i];
+        const std::uint32_t r5 = ((w >> 16) & 0xFF) * 31u / 255u;
+        const std::uint32_t g5 = ((w >> 8) & 0xFF) * 31u / 255u;
+        const std::uint32_t b5 = (w & 0xFF) * 31u / 255u;
+        WriteLE16(p, static_cast<WORD>(r5 * 1024 + g5 * 32 + b5));
+    }
+}
+
+void CDib24::StoreRgbRow(int x, int y, int cx, const std::uint32_t* pWords) {
+    BYTE* p = RowAddress(y) + 3 * static_cast<std::ptrdiff_t>(x);
+    for (int i = 0; i < cx; ++i, p += 3) {
+        const std::uint32_t w = pWords[i];
+        p[0] = static_cast<BYTE>(w);
+        p[1] = static_cast<BYTE>(w >> 8);
+        p[2] = static_cast<BYTE>(w >> 16);
+    }
+}
+
+void CDib32::StoreRgbRow(int x, int y, int cx, const std::uint32_t* pWords) {
+    BYTE* p = RowAddress(y) + 4 * static_cast<std::ptrdiff_t>(x);
+    for (int i = 0; i < cx; ++i, p += 4)
+        WriteLE32(p, pWords[i] & 0x00FFFFFF);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "dc.h"
@@ -371,6 +372,9 @@ struct DepthCase {
     WORD bits;
     int nColors;  // fewer than the values: the others pass through as colours
 };
+void PrintTo(const DepthCase& c, std::ostream* os) {
+    *os << c.bits << " bits, " << c.nColors << " colours";
+}
 
 class DrawDepthTest : public ::testing::TestWithParam<DepthCase> {};
 
