@@ -1,4 +1,715 @@
-#include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+// The application shell: menu, toolbar, accelerators, enabling, command line, recent files,
+// bars, About box and the real message box, driven through the real windows.
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <memory>
+
+#include "about_dlg.h"
+#include "command_ids.h"
+#include "file_dialogs.h"
+#include "main_frame.h"
+#include "message_box.h"
+#include "ortax_app.h"
+#include "ortax_doc.h"
+#include "ortax_view.h"
+#include "qt_message_box.h"
+#include "resources.h"
+
+namespace {
+
+const QString kSample = QStringLiteral(ORTAX_SAMPLES_DIR "/lines.bmp");
+
+// Answers the file dialogs and remembers what they were asked.
+struct ScriptedFileDialog {
+    ScriptedFileDialog() {
+        previous = SetFileDialogHandler([this](const FileDialogRequest& r) {
+            requests.push_back(r);
+            return answer;
+        });
+    }
+    ~ScriptedFileDialog() { SetFileDialogHandler(previous); }
+    QString answer;
+    std::vector<FileDialogRequest> requests;
+    FileDialogHandler previous;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Texts(const QMenu* pMenu) {
+    QStringList texts;
+    for (const QAction* a : pMenu->actions())
+        if (a->isVisible()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+}  // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScriptedFileDialog> m_noDialogs;  // no test ever waits for a real dialog
+
+    std::unique_ptr<COrtaxApp> Start(const QStringList& args = {}) {
+        auto app = std::make_unique<COrtaxApp>();
+        if (!app->InitInstance(args)) return nullptr;
+        return app;
+    }
+    QString Copy(const QString& name) {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        if (!QFile::copy(kSample, path)) return {};
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFile::exists(kSample));
+        m_noDialogs = std::make_unique<ScriptedFileDialog>();
+    }
+    void init() {
+        QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle)).clear();
+    }
+    void cleanupTestCase() { m_noDialogs.reset(); }
+
+    void menuTree_data() {
+        QTest::addColumn<int>("popup");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("file") << 0 << "ﾌｧｲﾙ(&F)"
+                              << QStringList{"新規作成(&N)\tCtrl+N",
+                                             "開く(&O)...\tCtrl+O",
+                                             "上書き保存(&S)\tCtrl+S",
+                                             "名前を付けて保存(&A)...",
+                                             "-",
+                                             "変換後の画像として開く(&T)...\tCtrl+T",
+                                             "-",
+                                             "印刷(&P)...\tCtrl+P",
+                                             "印刷ﾌﾟﾚﾋﾞｭｰ(&V)",
+                                             "ﾌﾟﾘﾝﾀの設定(&R)...",
+                                             "-",
+                                             "最近使ったﾌｧｲﾙ",
+                                             "-",
+                                             "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"};
+        QTest::newRow("edit") << 1 << "編集(&E)"
+                              << QStringList{"元に戻す(&U)\tCtrl+Z",
+                                             "-",
+                                             "切り取り(&T)\tCtrl+X",
+                                             "ｺﾋﾟｰ(&C)\tCtrl+C",
+                                             "貼り付け(&P)\tCtrl+V",
+                                             "-",
+                                             "設定(&S)"};
+        QTest::newRow("view") << 2 << "表示(&V)" << QStringList{"ﾂｰﾙ ﾊﾞｰ(&T)", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"};
+        QTest::newRow("transform") << 3 << "変換(&T)"
+                                   << QStringList{"オルタクス変換(&H)",
+                                                  "そのままコピー(&C)",
+                                                  "ポジネガ反転(&I)",
+                                                  "n乗処理(&N)",
+                                                  "プロファイル計算(&P)",
+                                                  "極点算出(&M)",
+                                                  "-",
+                                                  "変換パラメータ(&S)"};
+        QTest::newRow("help") << 4 << "ﾍﾙﾌﾟ(&H)" << QStringList{"Ortax のﾊﾞｰｼﾞｮﾝ情報(&A)..."};
+    }
+    void menuTree() {
+        QFETCH(int, popup);
+        QFETCH(QString, title);
+        QFETCH(QStringList, items);
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        QCOMPARE(frame->menuBar()->actions().size(), 5);
+        QMenu* menu = frame->GetPopup(popup);
+        QVERIFY(menu);
+        QCOMPARE(frame->menuBar()->actions().at(popup)->text(), title);
+        QCOMPARE(Texts(menu), items);
+        // The keys live in the accelerators; the menu item has no key of its own, so the
+        // text after the tab is shown once.
+        for (const QAction* a : menu->actions())
+            QVERIFY(a->shortcut().isEmpty());
+    }
+
+    void promptsAndToolTips_data() {
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("transform") << uint(ID_TRANSFORM) << "オルタクス変換します"
+                                   << "オルタクス変換";
+        QTest::newRow("profile") << uint(ID_PROFILE)
+                                 << "変換後の画像のXY方向の投影プロファイルを計算します。"
+                                 << "投影プロファイル計算";
+        QTest::newRow("invert") << uint(ID_INVERT) << "ネガ⇔ポジの反転します"
+                                << "ネガポジ反転";
+        QTest::newRow("copy") << uint(ID_COPY_ORIGINAL) << "元画像をそのままコピー転送します"
+                              << "コピー転送";
+        QTest::newRow("power") << uint(ID_POWER)
+                               << "変換後の画像を、ｎ乗処理します。スポットが際立つ場合があります。"
+                               << "n乗処理";
+        QTest::newRow("extreme") << uint(ID_EXTREME)
+                                 << "極点（最大位置、最小位置、重心位置）を算出します"
+                                 << "極点の算出";
+        QTest::newRow("open as result") << uint(ID_OPEN_AS_RESULT) << "変換後の画像としてﾌｧｲﾙを開く"
+                                        << "変換後画像を開く";
+        QTest::newRow("about") << uint(ID_APP_ABOUT)
+                               << QString::fromStdString(PromptStatusText(ID_APP_ABOUT))
+                               << "ﾊﾞｰｼﾞｮﾝ情報";
+    }
+    void promptsAndToolTips() {
+        QFETCH(uint, id);
+        QFETCH(QString, status);
+        QFETCH(QString, tip);
+        auto app = Start();
+        QVERIFY(app);
+        QAction* a = app->GetMainFrame()->GetAction(id);
+        QVERIFY(a);
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(a->statusTip(), status);
+        QCOMPARE(a->toolTip(), tip);
+    }
+
+    void toolbar() {
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        QToolBar* bar = frame->m_wndToolBar;
+        const UINT expected[] = {ID_FILE_NEW,
+                                 ID_FILE_OPEN,
+                                 0,
+                                 ID_FILE_SAVE,
+                                 0,
+                                 ID_EDIT_CUT,
+                                 ID_EDIT_COPY,
+                                 ID_EDIT_PASTE,
+                                 0,
+                                 ID_TRANSFORM,
+                                 ID_COPY_ORIGINAL,
+                                 ID_POWER,
+                                 ID_INVERT,
+                                 ID_PROFILE,
+                                 ID_EXTREME,
+                                 0,
+                                 ID_APP_ABOUT};
+        const QList<QAction*> actions = bar->actions();
+        QCOMPARE(actions.size(), int(std::size(expected)));
+        for (int i = 0; i < actions.size(); ++i) {
+            if (expected[i] == 0) {
+                QVERIFY2(actions[i]->isSeparator(), qPrintable(QString::number(i)));
+                continue;
+            }
+            QCOMPARE(actions[i], frame->GetAction(expected[i]));
+            const QPixmap pm = actions[i]->icon().pixmap(QSize(16, 15));
+            QCOMPARE(pm.size(), QSize(16, 15));
+            QVERIFY(!actions[i]->toolTip().isEmpty());
+            QVERIFY(!actions[i]->toolTip().contains('\t'));
+        }
+        QCOMPARE(bar->iconSize(), QSize(16, 15));
+        QVERIFY(bar->isMovable());
+        QVERIFY(bar->isFloatable());
+        QCOMPARE(bar->allowedAreas(), Qt::AllToolBarAreas);
+        QCOMPARE(frame->toolBarArea(bar), Qt::TopToolBarArea);
+        // Docked on another side it still holds every button.
+        frame->addToolBar(Qt::LeftToolBarArea, bar);
+        QCOMPARE(frame->toolBarArea(bar), Qt::LeftToolBarArea);
+        QCOMPARE(bar->actions().size(), int(std::size(expected)));
+    }
+
+    void enabling_data() {
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("new") << uint(ID_FILE_NEW) << true << true;
+        QTest::newRow("open") << uint(ID_FILE_OPEN) << true << true;
+        QTest::newRow("save") << uint(ID_FILE_SAVE) << false << false;
+        QTest::newRow("save as") << uint(ID_FILE_SAVE_AS) << false << true;
+        QTest::newRow("open as result") << uint(ID_OPEN_AS_RESULT) << false << true;
+        QTest::newRow("cut") << uint(ID_EDIT_CUT) << false << false;
+        QTest::newRow("copy") << uint(ID_EDIT_COPY) << false << false;
+        QTest::newRow("paste") << uint(ID_EDIT_PASTE) << false << false;
+        QTest::newRow("copy original") << uint(ID_COPY_ORIGINAL) << false << true;
+        QTest::newRow("transform") << uint(ID_TRANSFORM) << false << false;
+        QTest::newRow("undo") << uint(ID_EDIT_UNDO) << false << false;
+        QTest::newRow("settings") << uint(ID_SETTINGS) << true << true;
+        QTest::newRow("about") << uint(ID_APP_ABOUT) << true << true;
+        QTest::newRow("toolbar") << uint(ID_VIEW_TOOLBAR) << true << true;
+        QTest::newRow("exit") << uint(ID_APP_EXIT) << true << true;
+    }
+    void enabling() {
+        QFETCH(uint, id);
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        QAction* action = frame->GetAction(id);
+        QVERIFY(action);
+        QCOMPARE(bool(frame->IsCommandEnabled(id)), before);
+        for (int i = 0; i < 5; ++i)
+            Q_EMIT frame->GetPopup(i)->aboutToShow();
+        QCOMPARE(action->isEnabled(), before);
+
+        QVERIFY(app->OpenDocumentFile(kSample.toStdString()));
+        QCOMPARE(bool(frame->IsCommandEnabled(id)), after);
+        // Menus catch up when they open; the toolbar on its own.
+        for (int i = 0; i < 5; ++i)
+            Q_EMIT frame->GetPopup(i)->aboutToShow();
+        QCOMPARE(action->isEnabled(), after);
+
+        // File > New brings back the state before loading.
+        QVERIFY(frame->OnCmdMsg(ID_FILE_NEW));
+        QCOMPARE(bool(frame->IsCommandEnabled(id)), before);
+    }
+
+    void toolbarFollowsOnItsOwn() {
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        QAction* copyOriginal = frame->GetAction(ID_COPY_ORIGINAL);
+        QVERIFY(!copyOriginal->isEnabled());
+        // Loaded behind the frame's back: only the idle update can notice.
+        QVERIFY(app->GetDocument()->OnOpenDocument(kSample.toStdString()));
+        QTRY_VERIFY(copyOriginal->isEnabled());
+        QVERIFY(!frame->GetAction(ID_FILE_SAVE)->isEnabled());
+    }
+
+    void commandLine() {
+        {
+            auto app = Start();
+            QVERIFY(app);
+            QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("無題 - Ortax"));
+            QCOMPARE(app->GetDocument()->m_nState, int(STATE_NO_IMAGE));
+            QVERIFY(app->GetMainFrame()->isVisible());
+            QCOMPARE(app->GetMainFrame()->centralWidget(), app->GetView());
+        }
+        {
+            auto app = Start({kSample});
+            QVERIFY(app);
+            COrtaxDoc* doc = app->GetDocument();
+            QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("lines.bmp - Ortax"));
+            QVERIFY(doc->GetDib('1'));
+            QVERIFY(doc->GetDib('2'));
+            QCOMPARE(doc->m_nState, int(STATE_LOADED));
+            QCOMPARE(app->GetRecentFileList().Entries().size(), std::size_t(1));
+            QVERIFY(app->GetMainFrame()->isVisible());
+        }
+        {
+            // Options are not file names.
+            auto app = Start({QStringLiteral("-x"), kSample});
+            QVERIFY(app);
+            QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("lines.bmp - Ortax"));
+        }
+    }
+
+    void commandLineMissingFile() {
+        CScriptedMessageBox box;
+        COrtaxApp app;
+        QCOMPARE(app.InitInstance({m_dir.filePath(QStringLiteral("missing.bmp"))}), FALSE);
+        QCOMPARE(box.m_texts.size(), std::size_t(1));
+        QVERIFY(app.GetRecentFileList().Entries().empty());
+        // A file that is there but is no bitmap ends the program too.
+        const QString junk = m_dir.filePath(QStringLiteral("junk.bmp"));
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a bitmap at all");
+        f.close();
+        COrtaxApp app2;
+        QCOMPARE(app2.InitInstance({junk}), FALSE);
+        QCOMPARE(box.m_texts.size(), std::size_t(2));
+    }
+
+    void recentFiles() {
+        CScriptedMessageBox box;  // the discard questions are answered OK
+        QStringList paths;
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}) {
+            paths << Copy(QString::fromLatin1(name));
+            QVERIFY(!paths.back().isEmpty());
+        }
+        {
+            auto app = Start();
+            QVERIFY(app);
+            CMainFrame* frame = app->GetMainFrame();
+            QVERIFY(frame->GetAction(ID_FILE_MRU_FILE1)->isVisible());
+            QVERIFY(!frame->GetAction(ID_FILE_MRU_FILE1)->isEnabled());
+            for (const QString& p : paths)
+                QVERIFY(app->OpenDocumentFile(p.toStdString()));
+            const auto& entries = app->GetRecentFileList().Entries();
+            QCOMPARE(entries.size(), std::size_t(4));
+            QCOMPARE(QString::fromStdString(entries[0]), paths[4]);
+            QCOMPARE(QString::fromStdString(entries[3]), paths[1]);
+            // Opened again it moves to the top, once.
+            QVERIFY(app->OpenDocumentFile(paths[2].toStdString()));
+            QCOMPARE(QString::fromStdString(entries[0]), paths[2]);
+            QCOMPARE(entries.size(), std::size_t(4));
+            const std::vector<QAction*>& items = frame->RecentFileActions();
+            QCOMPARE(items.size(), std::size_t(4));
+            QVERIFY(items[0]->text().startsWith(QStringLiteral("&1 ")));
+            QVERIFY(items[0]->text().endsWith(QStringLiteral("c.bmp")));
+            QVERIFY(items[3]->text().startsWith(QStringLiteral("&4 ")));
+            QVERIFY(items[3]->text().endsWith(QStringLiteral("b.bmp")));
+            QStringList fileMenu = Texts(frame->GetPopup(0));
+            QVERIFY(!fileMenu.contains(QStringLiteral("最近使ったﾌｧｲﾙ")));
+            QCOMPARE(fileMenu.indexOf(items[0]->text()), 11);
+            QCOMPARE(fileMenu.size(), 14 - 1 + 4);
+        }
+        {
+            // A new application object reads the same list back.
+            auto app = Start();
+            QVERIFY(app);
+            CMainFrame* frame = app->GetMainFrame();
+            const auto& entries = app->GetRecentFileList().Entries();
+            QCOMPARE(entries.size(), std::size_t(4));
+            QCOMPARE(QString::fromStdString(entries[0]), paths[2]);
+            QCOMPARE(QString::fromStdString(entries[1]), paths[4]);
+            QCOMPARE(frame->RecentFileActions().size(), std::size_t(4));
+            // Choosing an entry opens it.
+            frame->RecentFileActions()[1]->trigger();
+            QCOMPARE(frame->windowTitle(), QStringLiteral("e.bmp - Ortax"));
+            QCOMPARE(QString::fromStdString(entries[0]), paths[4]);
+            // An entry whose file has gone is dropped when chosen.
+            QVERIFY(QFile::remove(paths[3]));
+            const std::size_t told = box.m_texts.size();
+            QVERIFY(frame->OnCmdMsg(ID_FILE_MRU_FILE1 + 2));  // d.bmp
+            QCOMPARE(box.m_texts.size(), told + 1);
+            QCOMPARE(entries.size(), std::size_t(3));
+            QCOMPARE(frame->RecentFileActions().size(), std::size_t(3));
+            QVERIFY(!frame->IsCommandEnabled(ID_FILE_MRU_FILE1 + 3));
+        }
+        QSettings settings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
+        QCOMPARE(settings.value("Recent File List/File1").toString(), paths[4]);
+        QVERIFY(!settings.contains("Recent File List/File4"));
+    }
+
+    void barToggles() {
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        struct Case {
+            UINT id;
+            QWidget* bar;
+        } cases[] = {{ID_VIEW_TOOLBAR, frame->m_wndToolBar},
+                     {ID_VIEW_STATUS_BAR, frame->m_wndStatusBar}};
+        for (const Case& c : cases) {
+            QAction* a = frame->GetAction(c.id);
+            QVERIFY(a->isCheckable());
+            QVERIFY(a->isChecked());
+            QVERIFY(c.bar->isVisible());
+            a->trigger();
+            QVERIFY(!c.bar->isVisible());
+            QVERIFY(!a->isChecked());
+            QVERIFY(frame->OnCmdMsg(c.id));
+            QVERIFY(c.bar->isVisible());
+            QVERIFY(a->isChecked());
+        }
+    }
+
+    void keys() {
+        ScriptedFileDialog dialogs;
+        const QString path = Copy(QStringLiteral("keys.bmp"));
+        auto app = Start({path});
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        const QByteArray bytes = ReadAll(path);
+        const QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
+
+        // Save is never enabled, so its key neither writes nor asks.
+        QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ReadAll(path), bytes);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), files);
+        QVERIFY(dialogs.requests.empty());
+        // Cut, copy and paste have no handler; their keys do nothing either.
+        QTest::keyClick(frame, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(frame, Qt::Key_Insert, Qt::ShiftModifier);
+        // The open-as-result item shows Ctrl+T but there is no such key.
+        QTest::keyClick(frame, Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(dialogs.requests.empty());
+
+        // An enabled command runs from its key.
+        QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(dialogs.requests.size(), std::size_t(1));
+        QVERIFY(dialogs.requests[0].bOpen);
+        QCOMPARE(dialogs.requests[0].filters,
+                 (QStringList{"BMP画像(.bmp) (*.bmp)", "すべてのﾌｧｲﾙ (*)"}));
+        // And Ctrl+N is File > New.
+        QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("無題 - Ortax"));
+        QCOMPARE(app->GetDocument()->m_nState, int(STATE_NO_IMAGE));
+    }
+
+    void fileOpenAndSaveAs() {
+        CScriptedMessageBox box;
+        ScriptedFileDialog dialogs;
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        COrtaxDoc* doc = app->GetDocument();
+        // Cancelled: nothing happens.
+        QVERIFY(frame->OnCmdMsg(ID_FILE_OPEN));
+        QCOMPARE(doc->m_nState, int(STATE_NO_IMAGE));
+        dialogs.answer = Copy(QStringLiteral("open.bmp"));
+        QVERIFY(frame->OnCmdMsg(ID_FILE_OPEN));
+        QCOMPARE(frame->windowTitle(), QStringLiteral("open.bmp - Ortax"));
+        QCOMPARE(doc->m_nState, int(STATE_LOADED));
+
+        const QString target = m_dir.filePath(QStringLiteral("saved.bmp"));
+        dialogs.answer = target;
+        QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
+        const FileDialogRequest& r = dialogs.requests.back();
+        QVERIFY(!r.bOpen);
+        QCOMPARE(r.proposedPath, m_dir.filePath(QStringLiteral("open.bmp")));
+        QCOMPARE(r.defaultSuffix, QStringLiteral("bmp"));
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(frame->windowTitle(), QStringLiteral("saved.bmp - Ortax"));
+        QCOMPARE(QString::fromStdString(app->GetRecentFileList().Entries()[0]), target);
+    }
+
+    void openAsResult() {
+        CScriptedMessageBox box;
+        ScriptedFileDialog dialogs;
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        COrtaxDoc* doc = app->GetDocument();
+        QVERIFY(!frame->OnCmdMsg(ID_OPEN_AS_RESULT));  // no result image yet
+        QVERIFY(dialogs.requests.empty());
+        QVERIFY(app->OpenDocumentFile(kSample.toStdString()));
+        const CDib* pResult = doc->GetDib('2');
+        const CDib* pOriginal = doc->GetDib('1');
+        QVERIFY(pResult && pOriginal);
+        dialogs.answer = kSample;
+        QVERIFY(frame->OnCmdMsg(ID_OPEN_AS_RESULT));
+        QCOMPARE(dialogs.requests.back().filters,
+                 (QStringList{"BMPファイル (*.bmp)", "All Files (*)"}));
+        QVERIFY(dialogs.requests.back().bOpen);
+        const int w = pOriginal->GetWidth(), h = pOriginal->GetHeight();
+        for (int y = 0; y < h; y += 7)
+            for (int x = 0; x < w; x += 7)
+                QCOMPARE(doc->GetDib('2')->GetPixelColor(CPoint(x, y)),
+                         pOriginal->GetPixelColor(CPoint(x, y)));
+        // The title and the state are the original's.
+        QCOMPARE(frame->windowTitle(), QStringLiteral("lines.bmp - Ortax"));
+        QCOMPARE(doc->m_nState, int(STATE_LOADED));
+        QVERIFY(box.m_texts.empty());
+    }
+
+    void dropOpensFile() {
+        CScriptedMessageBox box;
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Copy(QStringLiteral("dropped.bmp")))});
+        const QPoint at = frame->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &drop);
+        QTRY_COMPARE(frame->windowTitle(), QStringLiteral("dropped.bmp - Ortax"));
+        QCOMPARE(app->GetDocument()->m_nState, int(STATE_LOADED));
+        // Text without a file is not taken.
+        QMimeData text;
+        text.setText(QStringLiteral("hello"));
+        QDragEnterEvent enterText(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        enterText.setAccepted(false);
+        QApplication::sendEvent(frame, &enterText);
+        QVERIFY(!enterText.isAccepted());
+    }
+
+    void statusBar() {
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        QLabel* pane = frame->MessagePane();
+        QCOMPARE(pane->text(), QStringLiteral("ﾚﾃﾞｨ"));
+        QVERIFY(pane->isVisible());
+        // Hovering an item shows its prompt over the idle text, leaving it shows the idle text.
+        QAction* a = frame->GetAction(ID_TRANSFORM);
+        a->showStatusText(frame);
+        QCOMPARE(frame->m_wndStatusBar->currentMessage(), QStringLiteral("オルタクス変換します"));
+        QVERIFY(!pane->isVisible());
+        frame->m_wndStatusBar->clearMessage();
+        QVERIFY(pane->isVisible());
+        // The four lock panes, in order after the message pane; blank where nothing tells the
+        // lock state.
+        const UINT ids[] = {ID_INDICATOR_KANA, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
+                            ID_INDICATOR_SCRL};
+        int lastX = pane->x();
+        for (UINT id : ids) {
+            QLabel* p = frame->IndicatorPane(id);
+            QVERIFY(p);
+            QVERIFY(p->x() > lastX);
+            lastX = p->x();
+            if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+                QVERIFY(p->text().isEmpty());
+        }
+        QVERIFY(frame->IndicatorPane(ID_INDICATOR_SCRL)->width() >=
+                frame->IndicatorPane(ID_INDICATOR_SCRL)->fontMetrics().horizontalAdvance("SCRL"));
+    }
+
+    void exitClosesTheWindow() {
+        auto app = Start();
+        QVERIFY(app);
+        QVERIFY(app->GetMainFrame()->OnCmdMsg(ID_APP_EXIT));
+        QVERIFY(!app->GetMainFrame()->isVisible());
+    }
+
+    void aboutBox() {
+        CAboutDlg dlg;
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Ortaxのﾊﾞｰｼﾞｮﾝ情報"));
+        QCOMPARE(dlg.m_pVersion->text(), QStringLiteral("Ortax Version 1.9.4"));
+        QVERIFY(dlg.m_pCopyright->text().contains(QStringLiteral("(C)")));
+        QCOMPARE(dlg.m_pInstructionsLabel->text(), QStringLiteral("操作方法の説明"));
+        QCOMPARE(dlg.m_pOK->text(), QStringLiteral("OK"));
+        QVERIFY(dlg.m_pOK->isDefault());
+        QVERIFY(!dlg.m_pIcon->pixmap().isNull());
+        QCOMPARE(dlg.size(), QSize(323, 153));
+        QCOMPARE(dlg.m_pOK->geometry(), QRect(237, 21, 75, 21));
+        QCOMPARE(dlg.m_pInstructions->geometry(), QRect(53, 74, 260, 60));
+        QCOMPARE(dlg.m_pVersion->pos(), QPoint(60, 15));
+        QCOMPARE(dlg.m_pInstructions->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        // Every static shows its whole text.
+        for (QLabel* l : {dlg.m_pVersion, dlg.m_pCopyright, dlg.m_pInstructionsLabel})
+            QVERIFY(l->width() >= l->fontMetrics().horizontalAdvance(l->text()));
+
+        const std::string expected =
+            "①ビットマップファイルを開く\r\n"
+            "②座標軸をマウスもしくは矢印キーでセット\r\n"
+            "③変換ボタンで変換\r\n"
+            "④変換後画像上でマウス操作および矢印キーで範囲\r\n"
+            "\u3000選択および直線の確認が可能\r\n"
+            "⑤必要に応じてｎ乗処理をしてコントラストを調整\r\n"
+            "⑥投影プロファイルを計算\r\n"
+            "⑦保存";
+        QCOMPARE(dlg.m_strInstructions, expected);
+        QPlainTextEdit* edit = dlg.m_pInstructions;
+        QVERIFY(edit->isReadOnly());
+        QCOMPARE(edit->document()->blockCount(), 8);
+        QCOMPARE(edit->document()->findBlockByNumber(4).text(),
+                 QStringLiteral("\u3000選択および直線の確認が可能"));
+        QCOMPARE(edit->document()->findBlockByNumber(7).text(), QStringLiteral("⑦保存"));
+
+        // Typing into it changes nothing.
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->document()->blockCount(), 8);
+        QCOMPARE(edit->toPlainText().split('\n').size(), 8);
+        QVERIFY(!edit->toPlainText().contains(QStringLiteral("abc")));
+        // Enter presses OK.
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+
+    void aboutFromMenu() {
+        auto app = Start();
+        QVERIFY(app);
+        bool bSeen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            bSeen = dlg != nullptr;
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                if (auto* d = qobject_cast<QDialog*>(w)) d->accept();
+            }
+        });
+        app->GetMainFrame()->GetAction(ID_APP_ABOUT)->trigger();
+        QVERIFY(bSeen);
+    }
+
+    void messageBox_data() {
+        QTest::addColumn<uint>("type");
+        QTest::addColumn<int>("click");  // QMessageBox::StandardButton
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("ok") << uint(MB_OK) << int(QMessageBox::Ok) << int(IDOK) << 1
+                            << int(QMessageBox::Warning);
+        QTest::newRow("ok cancel: cancel") << uint(MB_OKCANCEL) << int(QMessageBox::Cancel)
+                                           << int(IDCANCEL) << 2 << int(QMessageBox::Warning);
+        QTest::newRow("ok cancel: ok") << uint(MB_OKCANCEL) << int(QMessageBox::Ok) << int(IDOK)
+                                       << 2 << int(QMessageBox::Warning);
+        QTest::newRow("yes no: no") << uint(MB_YESNO) << int(QMessageBox::No) << int(IDNO) << 2
+                                    << int(QMessageBox::Question);
+        QTest::newRow("yes no cancel: yes") << uint(MB_YESNOCANCEL) << int(QMessageBox::Yes)
+                                            << int(IDYES) << 3 << int(QMessageBox::Question);
+        QTest::newRow("yes no cancel: cancel") << uint(MB_YESNOCANCEL) << int(QMessageBox::Cancel)
+                                               << int(IDCANCEL) << 3 << int(QMessageBox::Question);
+        QTest::newRow("exclamation yes no")
+            << uint(MB_YESNO | MB_ICONEXCLAMATION) << int(QMessageBox::Yes) << int(IDYES) << 2
+            << int(QMessageBox::Warning);
+    }
+    void messageBox() {
+        QFETCH(uint, type);
+        QFETCH(int, click);
+        QFETCH(int, answer);
+        QFETCH(int, buttons);
+        QFETCH(int, icon);
+        QString title, text;
+        int nButtons = 0, nIcon = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            title = box->windowTitle();
+            text = box->text();
+            nButtons = box->buttons().size();
+            nIcon = box->icon();
+            if (QAbstractButton* b = box->button(QMessageBox::StandardButton(click)))
+                b->click();
+            else
+                box->reject();
+        });
+        const int result = QtMessageBox("画像サイズが元画像と異なるため開けません", type);
+        QCOMPARE(title, QStringLiteral("Ortax"));
+        QCOMPARE(text, QStringLiteral("画像サイズが元画像と異なるため開けません"));
+        QCOMPARE(nButtons, buttons);
+        QCOMPARE(nIcon, icon);
+        QCOMPARE(result, answer);
+    }
+
+    void japaneseStandardDialogs() {
+        auto app = Start();
+        QVERIFY(app);
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") !=
+                QStringLiteral("Cancel"));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") !=
+                QStringLiteral("Look in:"));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // The recent-file list must not touch the user's own settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainFrameTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "mainframe_test.moc"

@@ -1,0 +1,18 @@
+// The desktop program: the application object, the message loop and the exit code.
+#include <QApplication>
+
+#include "message_box.h"
+#include "ortax_app.h"
+#include "qt_message_box.h"
+
+int main(int argc, char* argv[]) {
+    QApplication qapp(argc, argv);
+    SetMessageBoxHandler(QtMessageBox);
+    int nExit = 1;
+    {
+        COrtaxApp theApp;
+        if (theApp.InitInstance(QCoreApplication::arguments().mid(1))) nExit = qapp.exec();
+    }
+    SetMessageBoxHandler(nullptr);
+    return nExit;
+}

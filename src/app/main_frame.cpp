@@ -1,0 +1,309 @@
+#include "main_frame.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "command_ids.h"
+#include "doc_commands.h"
+#include "icons.h"
+#include "lock_state.h"
+#include "ortax_app.h"
+#include "ortax_doc.h"
+#include "ortax_view.h"
+#include "resources.h"
+
+namespace {
+
+// How often the toolbar's enabling and the lock indicators are brought up to date.
+constexpr int kIdleIntervalMs = 200;
+
+bool IsRecentFileCommand(UINT nID) {
+    return nID >= ID_FILE_MRU_FILE1 && nID < ID_FILE_MRU_FILE1 + kMaxRecentFiles;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
+    setAcceptDrops(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &CMainFrame::OnIdle);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::MakeAction(UINT nID, const char* text) {
+    auto* pAction = new QAction(QString::fromUtf8(text), this);
+    pAction->setStatusTip(QString::fromStdString(PromptStatusText(nID)));
+    const std::string tip = PromptToolTip(nID);
+    if (!tip.empty()) pAction->setToolTip(QString::fromStdString(tip));
+    connect(pAction, &QAction::triggered, this, [this, nID] { OnCmdMsg(nID); });
+    return pAction;
+}
+
+int CMainFrame::OnCreate() {
+    // Menu: one action per command, shared with the toolbar.
+    QMenu* pMenu = nullptr;
+    for (const MenuEntry& e : MainMenu()) {
+        switch (e.kind) {
+            case MenuEntryKind::Popup:
+                pMenu = menuBar()->addMenu(QString::fromUtf8(e.text));
+                m_popups.push_back(pMenu);
+                connect(pMenu, &QMenu::aboutToShow, this,
+                        [this, pMenu] { UpdateMenuCmdUI(pMenu); });
+                break;
+            case MenuEntryKind::Separator:
+                if (pMenu) pMenu->addSeparator();
+                break;
+            case MenuEntryKind::Item: {
+                if (!pMenu) return -1;
+                QAction* pAction = MakeAction(e.nID, e.text);
+                if (e.nID == ID_VIEW_TOOLBAR || e.nID == ID_VIEW_STATUS_BAR) {
+                    pAction->setCheckable(true);
+                    pAction->setChecked(true);
+                }
+                if (e.nID == ID_FILE_MRU_FILE1) {
+                    pAction->setEnabled(false);
+                    m_pRecentFilePlaceholder = pAction;
+                }
+                pMenu->addAction(pAction);
+                m_actions[e.nID] = pAction;
+                break;
+            }
+            case MenuEntryKind::End:
+                pMenu = nullptr;
+                break;
+        }
+    }
+
+    // Toolbar: dockable on any side, or floating.
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolbar"));
+    m_wndToolBar->setMovable(true);
+    m_wndToolBar->setFloatable(true);
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_wndToolBar->setIconSize(QSize(kToolbarButtonWidth, kToolbarButtonHeight));
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (UINT nID : MainToolbar()) {
+        if (nID == ID_SEPARATOR) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* pAction = GetAction(nID);
+        const QImage image = ToolbarButtonImage(nID);
+        if (!pAction || image.isNull()) return -1;
+        pAction->setIcon(QIcon(QPixmap::fromImage(image)));
+        m_wndToolBar->addAction(pAction);
+    }
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+
+    // Status bar: the message pane shows the idle text; a prompt covers it while shown.
+    m_wndStatusBar = new QStatusBar(this);
+    for (UINT nID : StatusIndicators()) {
+        if (nID == ID_SEPARATOR) {
+            m_pMessagePane = new QLabel(QString::fromUtf8(kIdleMessage), m_wndStatusBar);
+            m_wndStatusBar->addWidget(m_pMessagePane, 1);
+            continue;
+        }
+        auto* pPane = new QLabel(m_wndStatusBar);
+        pPane->setAlignment(Qt::AlignCenter);
+        pPane->setMinimumWidth(
+            pPane->fontMetrics().horizontalAdvance(QString::fromUtf8(IndicatorText(nID))) + 12);
+        m_wndStatusBar->addPermanentWidget(pPane);
+        m_indicators[nID] = pPane;
+    }
+    if (!m_pMessagePane) return -1;
+    setStatusBar(m_wndStatusBar);
+
+    // Accelerators: the real keys; the menu texts only show them.
+    for (const Accelerator& a : MainAccelerators()) {
+        auto* pShortcut = new QShortcut(QKeySequence(a.key), this);
+        pShortcut->setContext(Qt::WindowShortcut);
+        const UINT nID = a.nID;
+        connect(pShortcut, &QShortcut::activated, this, [this, nID] { OnCmdMsg(nID); });
+        m_accelerators.push_back(pShortcut);
+    }
+
+    setWindowIcon(AppIcon());
+    UpdateToolbarCmdUI();
+    m_idleTimer.start(kIdleIntervalMs);
+    return 0;
+}
+
+void CMainFrame::SetCommandTargets(COrtaxApp* pApp, COrtaxDoc* pDoc, COrtaxView* pView) {
+    m_pApp = pApp;
+    m_pDoc = pDoc;
+    m_pView = pView;
+}
+
+BOOL CMainFrame::IsCommandEnabled(UINT nID) const {
+    CCmdUI ui;
+    if (m_pView && m_pView->OnUpdateCmdUI(nID, &ui)) return ui.m_bEnabled;
+    if (m_pDoc && DocOnUpdateCmdUI(*m_pDoc, nID, &ui)) return ui.m_bEnabled;
+    if (m_pApp && m_pApp->OnUpdateCmdUI(nID, &ui)) return ui.m_bEnabled;
+    switch (nID) {
+        // Nobody handles these in a one-pane window without a clipboard format of its own.
+        case ID_EDIT_CUT:
+        case ID_EDIT_COPY:
+        case ID_EDIT_PASTE:
+        case ID_NEXT_PANE:
+        case ID_PREV_PANE:
+            return FALSE;
+        default:
+            return !IsRecentFileCommand(nID);
+    }
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID) {
+    if (!IsCommandEnabled(nID)) return FALSE;
+    BOOL bHandled = FALSE;
+    if (m_pView && m_pView->OnCmdMsg(nID))
+        bHandled = TRUE;
+    else if (m_pDoc && DocOnCmdMsg(*m_pDoc, nID, this))
+        bHandled = TRUE;
+    else if (m_pApp && m_pApp->OnCmdMsg(nID))
+        bHandled = TRUE;
+    else {
+        switch (nID) {
+            case ID_VIEW_TOOLBAR:
+                OnViewToolbar();
+                bHandled = TRUE;
+                break;
+            case ID_VIEW_STATUS_BAR:
+                OnViewStatusBar();
+                bHandled = TRUE;
+                break;
+            case ID_APP_EXIT:
+                close();
+                bHandled = TRUE;
+                break;
+            default:
+                break;
+        }
+    }
+    UpdateToolbarCmdUI();
+    return bHandled;
+}
+
+void CMainFrame::ApplyCmdUI(QAction* pAction, UINT nID) {
+    pAction->setEnabled(IsCommandEnabled(nID));
+    if (nID == ID_VIEW_TOOLBAR) pAction->setChecked(m_wndToolBar && !m_wndToolBar->isHidden());
+    if (nID == ID_VIEW_STATUS_BAR)
+        pAction->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
+}
+
+void CMainFrame::UpdateMenuCmdUI(QMenu* pMenu) {
+    for (const auto& [nID, pAction] : m_actions) {
+        if (pAction == m_pRecentFilePlaceholder) continue;  // always grayed
+        if (pAction->associatedObjects().contains(pMenu)) ApplyCmdUI(pAction, nID);
+    }
+    for (std::size_t i = 0; i < m_recentFileActions.size(); ++i)
+        ApplyCmdUI(m_recentFileActions[i], ID_FILE_MRU_FILE1 + static_cast<UINT>(i));
+}
+
+void CMainFrame::UpdateToolbarCmdUI() {
+    if (!m_wndToolBar) return;
+    for (UINT nID : MainToolbar())
+        if (QAction* pAction = nID == ID_SEPARATOR ? nullptr : GetAction(nID))
+            ApplyCmdUI(pAction, nID);
+    // The bar toggles are not on the toolbar, but their marks follow the bars.
+    if (QAction* p = GetAction(ID_VIEW_TOOLBAR)) ApplyCmdUI(p, ID_VIEW_TOOLBAR);
+    if (QAction* p = GetAction(ID_VIEW_STATUS_BAR)) ApplyCmdUI(p, ID_VIEW_STATUS_BAR);
+}
+
+void CMainFrame::UpdateIndicators() {
+    const LockState state = ReadLockState();
+    const std::pair<UINT, bool> panes[] = {
+        {ID_INDICATOR_KANA, state.bKana},
+        {ID_INDICATOR_CAPS, state.bCaps},
+        {ID_INDICATOR_NUM, state.bNum},
+        {ID_INDICATOR_SCRL, state.bScroll},
+    };
+    for (const auto& [nID, bOn] : panes) {
+        QLabel* pPane = IndicatorPane(nID);
+        if (!pPane) continue;
+        const QString text =
+            state.bKnown && bOn ? QString::fromUtf8(IndicatorText(nID)) : QString();
+        if (pPane->text() != text) pPane->setText(text);
+    }
+}
+
+void CMainFrame::OnIdle() {
+    UpdateToolbarCmdUI();
+    UpdateIndicators();
+}
+
+void CMainFrame::SetRecentFileNames(const std::vector<std::string>& names) {
+    if (!m_pRecentFilePlaceholder) return;
+    for (QAction* pAction : m_recentFileActions)
+        delete pAction;
+    m_recentFileActions.clear();
+    QMenu* pMenu = m_popups.empty() ? nullptr : m_popups.front();
+    if (!pMenu) return;
+    // The entries go where the placeholder is, which stays (hidden) to mark the place.
+    for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(kMaxRecentFiles);
+         ++i) {
+        const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
+        QAction* pAction = MakeAction(nID, names[i].c_str());
+        pMenu->insertAction(m_pRecentFilePlaceholder, pAction);
+        m_recentFileActions.push_back(pAction);
+    }
+    m_pRecentFilePlaceholder->setVisible(m_recentFileActions.empty());
+}
+
+void CMainFrame::OnViewToolbar() {
+    m_wndToolBar->setVisible(m_wndToolBar->isHidden());
+    UpdateToolbarCmdUI();
+}
+
+void CMainFrame::OnViewStatusBar() {
+    m_wndStatusBar->setVisible(m_wndStatusBar->isHidden());
+    UpdateToolbarCmdUI();
+}
+
+QAction* CMainFrame::GetAction(UINT nID) const {
+    if (IsRecentFileCommand(nID)) {
+        const std::size_t i = nID - ID_FILE_MRU_FILE1;
+        if (i < m_recentFileActions.size()) return m_recentFileActions[i];
+    }
+    const auto it = m_actions.find(nID);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::GetPopup(int nIndex) const {
+    return nIndex >= 0 && nIndex < static_cast<int>(m_popups.size()) ? m_popups[nIndex] : nullptr;
+}
+
+QLabel* CMainFrame::IndicatorPane(UINT nID) const {
+    const auto it = m_indicators.find(nID);
+    return it == m_indicators.end() ? nullptr : it->second;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* pData = event->mimeData();
+    if (pData && pData->hasUrls() && !pData->urls().isEmpty() &&
+        pData->urls().first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QMimeData* pData = event->mimeData();
+    if (!pData || !pData->hasUrls() || pData->urls().isEmpty()) return;
+    const QUrl url = pData->urls().first();
+    if (!url.isLocalFile()) return;
+    event->acceptProposedAction();
+    raise();
+    activateWindow();
+    // Opened after the drop has ended, so the source is not kept waiting by a question.
+    const std::string path = url.toLocalFile().toStdString();
+    QTimer::singleShot(0, this, [this, path] {
+        if (m_pApp) m_pApp->OpenDocumentFile(path);
+    });
+}

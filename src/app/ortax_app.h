@@ -1,0 +1,62 @@
+// COrtaxApp: the application. It owns the one document, the main frame with its view and the
+// printer, keeps the recent-file list, processes the command line and handles the commands
+// that belong to no window: File > New, File > Open, print setup, the recent files and the
+// About box.
+#pragma once
+
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "document.h"
+#include "recent_files.h"
+#include "wintypes.h"
+
+class CMainFrame;
+class COrtaxDoc;
+class COrtaxView;
+class QPrinter;
+class QTranslator;
+
+class COrtaxApp {
+public:
+    COrtaxApp();
+    ~COrtaxApp();
+    COrtaxApp(const COrtaxApp&) = delete;
+    COrtaxApp& operator=(const COrtaxApp&) = delete;
+
+    // Makes the document, the frame and the view and shows the window; the arguments are the
+    // command line without the program name. FALSE when the program should end at once (a
+    // file named there could not be opened).
+    BOOL InitInstance(const QStringList& arguments);
+
+    BOOL OnCmdMsg(UINT nID);
+    BOOL OnUpdateCmdUI(UINT nID, CCmdUI* pCmdUI) const;
+
+    void OnAppAbout();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFilePrintSetup();
+    // Opens the file as the original image, as File > Open does after its dialog.
+    BOOL OpenDocumentFile(const std::string& strPathName);
+    BOOL OnOpenRecentFile(UINT nID);
+    void AddToRecentFileList(const std::string& strPathName);
+
+    COrtaxDoc* GetDocument() const { return m_pDoc.get(); }
+    CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }
+    COrtaxView* GetView() const { return m_pView; }
+    QPrinter* GetPrinter() const { return m_pPrinter.get(); }
+    const CRecentFileList& GetRecentFileList() const { return m_recentFileList; }
+
+private:
+    void LoadQtTranslations();
+    void UpdateRecentFileMenu();
+    void UpdateFrameTitle(const std::string& strDocTitle);
+
+    std::unique_ptr<QTranslator> m_pQtTranslator;
+    std::unique_ptr<QPrinter> m_pPrinter;
+    std::unique_ptr<COrtaxDoc> m_pDoc;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
+    COrtaxView* m_pView = nullptr;  // owned by the frame
+    CRecentFileList m_recentFileList;
+};

@@ -1,0 +1,10 @@
+// The message box the desktop program answers AfxMessageBox with.
+#pragma once
+
+#include <string>
+
+#include "wintypes.h"
+
+// Shows text in a modal box titled with the program's name, with the buttons nType asks for.
+// Returns IDOK, IDCANCEL, IDYES or IDNO.
+int QtMessageBox(const std::string& text, UINT nType);

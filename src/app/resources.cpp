@@ -1,0 +1,183 @@
+#include "resources.h"
+
+#include <string>
+
+namespace {
+
+struct StringEntry {
+    UINT nID;
+    const char* text;
+};
+
+// Prompts of the framework's commands are our own wording; those of the program's commands
+// are its own texts.
+constexpr StringEntry kPrompts[] = {
+    {ID_FILE_NEW, "新しい文書を作成します\n新規作成"},
+    {ID_FILE_OPEN, "既存の文書を開きます\n開く"},
+    {ID_FILE_SAVE, "文書を上書きして保存します\n上書き保存"},
+    {ID_FILE_SAVE_AS, "文書に名前を付けて保存します\n名前を付けて保存"},
+    {ID_FILE_PRINT_SETUP, "ﾌﾟﾘﾝﾀと印刷のｵﾌﾟｼｮﾝを変更します\nﾌﾟﾘﾝﾀの設定"},
+    {ID_FILE_PRINT, "文書を印刷します\n印刷"},
+    {ID_FILE_PRINT_PREVIEW, "印刷したときのｲﾒｰｼﾞを表示します\n印刷ﾌﾟﾚﾋﾞｭｰ"},
+    {ID_FILE_MRU_FILE1, "この文書を開きます"},
+    {ID_FILE_MRU_FILE1 + 1, "この文書を開きます"},
+    {ID_FILE_MRU_FILE1 + 2, "この文書を開きます"},
+    {ID_FILE_MRU_FILE1 + 3, "この文書を開きます"},
+    {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝを終了します\n終了"},
+    {ID_APP_ABOUT, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝ、著作権を表示します\nﾊﾞｰｼﾞｮﾝ情報"},
+    {ID_EDIT_UNDO, "直前の操作を元に戻します\n元に戻す"},
+    {ID_EDIT_CUT, "選択範囲を切り取ってｸﾘｯﾌﾟﾎﾞｰﾄﾞに移します\n切り取り"},
+    {ID_EDIT_COPY, "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに置きます\nｺﾋﾟｰ"},
+    {ID_EDIT_PASTE, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を貼り付けます\n貼り付け"},
+    {ID_NEXT_PANE, "次のｳｨﾝﾄﾞｳ ﾍﾟｲﾝに切り替えます\n次のﾍﾟｲﾝ"},
+    {ID_PREV_PANE, "前のｳｨﾝﾄﾞｳ ﾍﾟｲﾝに切り替えます\n前のﾍﾟｲﾝ"},
+    {ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰの表示/非表示を切り替えます\nﾂｰﾙ ﾊﾞｰの表示切替"},
+    {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰの表示/非表示を切り替えます\nｽﾃｰﾀｽ ﾊﾞｰの表示切替"},
+    {ID_TRANSFORM, "オルタクス変換します\nオルタクス変換"},
+    {ID_PROFILE, "変換後の画像のXY方向の投影プロファイルを計算します。\n投影プロファイル計算"},
+    {ID_INVERT, "ネガ⇔ポジの反転します\nネガポジ反転"},
+    {ID_COPY_ORIGINAL, "元画像をそのままコピー転送します\nコピー転送"},
+    {ID_POWER, "変換後の画像を、ｎ乗処理します。スポットが際立つ場合があります。\nn乗処理"},
+    {ID_EXTREME, "極点（最大位置、最小位置、重心位置）を算出します\n極点の算出"},
+    {ID_OPEN_AS_RESULT, "変換後の画像としてﾌｧｲﾙを開く\n変換後画像を開く"},
+};
+
+using K = MenuEntryKind;
+constexpr MenuEntry kMenu[] = {
+    {K::Popup, "ﾌｧｲﾙ(&F)", 0},
+    {K::Item, "新規作成(&N)\tCtrl+N", ID_FILE_NEW},
+    {K::Item, "開く(&O)...\tCtrl+O", ID_FILE_OPEN},
+    {K::Item, "上書き保存(&S)\tCtrl+S", ID_FILE_SAVE},
+    {K::Item, "名前を付けて保存(&A)...", ID_FILE_SAVE_AS},
+    {K::Separator, nullptr, 0},
+    {K::Item, "変換後の画像として開く(&T)...\tCtrl+T", ID_OPEN_AS_RESULT},
+    {K::Separator, nullptr, 0},
+    {K::Item, "印刷(&P)...\tCtrl+P", ID_FILE_PRINT},
+    {K::Item, "印刷ﾌﾟﾚﾋﾞｭｰ(&V)", ID_FILE_PRINT_PREVIEW},
+    {K::Item, "ﾌﾟﾘﾝﾀの設定(&R)...", ID_FILE_PRINT_SETUP},
+    {K::Separator, nullptr, 0},
+    {K::Item, "最近使ったﾌｧｲﾙ", ID_FILE_MRU_FILE1, true},
+    {K::Separator, nullptr, 0},
+    {K::Item, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", ID_APP_EXIT},
+    {K::End, nullptr, 0},
+    {K::Popup, "編集(&E)", 0},
+    {K::Item, "元に戻す(&U)\tCtrl+Z", ID_EDIT_UNDO},
+    {K::Separator, nullptr, 0},
+    {K::Item, "切り取り(&T)\tCtrl+X", ID_EDIT_CUT},
+    {K::Item, "ｺﾋﾟｰ(&C)\tCtrl+C", ID_EDIT_COPY},
+    {K::Item, "貼り付け(&P)\tCtrl+V", ID_EDIT_PASTE},
+    {K::Separator, nullptr, 0},
+    {K::Item, "設定(&S)", ID_SETTINGS},
+    {K::End, nullptr, 0},
+    {K::Popup, "表示(&V)", 0},
+    {K::Item, "ﾂｰﾙ ﾊﾞｰ(&T)", ID_VIEW_TOOLBAR},
+    {K::Item, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", ID_VIEW_STATUS_BAR},
+    {K::End, nullptr, 0},
+    {K::Popup, "変換(&T)", 0},
+    {K::Item, "オルタクス変換(&H)", ID_TRANSFORM},
+    {K::Item, "そのままコピー(&C)", ID_COPY_ORIGINAL},
+    {K::Item, "ポジネガ反転(&I)", ID_INVERT},
+    {K::Item, "n乗処理(&N)", ID_POWER},
+    {K::Item, "プロファイル計算(&P)", ID_PROFILE},
+    {K::Item, "極点算出(&M)", ID_EXTREME},
+    {K::Separator, nullptr, 0},
+    {K::Item, "変換パラメータ(&S)", ID_TRANSFORM_PARAMS},
+    {K::End, nullptr, 0},
+    {K::Popup, "ﾍﾙﾌﾟ(&H)", 0},
+    {K::Item, "Ortax のﾊﾞｰｼﾞｮﾝ情報(&A)...", ID_APP_ABOUT},
+    {K::End, nullptr, 0},
+};
+
+// Open as result has a shortcut text in its menu item but deliberately no key here.
+constexpr Accelerator kAccelerators[] = {
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_N), ID_FILE_NEW},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_O), ID_FILE_OPEN},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_S), ID_FILE_SAVE},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_P), ID_FILE_PRINT},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Z), ID_EDIT_UNDO},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Backspace), ID_EDIT_UNDO},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_X), ID_EDIT_CUT},
+    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Delete), ID_EDIT_CUT},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_C), ID_EDIT_COPY},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Insert), ID_EDIT_COPY},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_V), ID_EDIT_PASTE},
+    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert), ID_EDIT_PASTE},
+    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+    {QKeyCombination(Qt::ShiftModifier, Qt::Key_F6), ID_PREV_PANE},
+};
+
+constexpr UINT kToolbar[] = {
+    ID_FILE_NEW,  ID_FILE_OPEN,  ID_SEPARATOR, ID_FILE_SAVE, ID_SEPARATOR,     ID_EDIT_CUT,
+    ID_EDIT_COPY, ID_EDIT_PASTE, ID_SEPARATOR, ID_TRANSFORM, ID_COPY_ORIGINAL, ID_POWER,
+    ID_INVERT,    ID_PROFILE,    ID_EXTREME,   ID_SEPARATOR, ID_APP_ABOUT,
+};
+
+constexpr UINT kIndicators[] = {
+    ID_SEPARATOR, ID_INDICATOR_KANA, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL,
+};
+
+}  // namespace
+
+std::string DocTemplateField(int nField) {
+    std::string s = kDocTemplateString;
+    std::size_t start = 0;
+    for (int i = 0; i < nField; ++i) {
+        start = s.find('\n', start);
+        if (start == std::string::npos) return {};
+        ++start;
+    }
+    const std::size_t end = s.find('\n', start);
+    return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+const char* LoadPrompt(UINT nID) {
+    for (const StringEntry& e : kPrompts)
+        if (e.nID == nID) return e.text;
+    return nullptr;
+}
+
+std::string PromptStatusText(UINT nID) {
+    const char* p = LoadPrompt(nID);
+    if (!p) return {};
+    const std::string s = p;
+    return s.substr(0, s.find('\n'));
+}
+
+std::string PromptToolTip(UINT nID) {
+    const char* p = LoadPrompt(nID);
+    if (!p) return {};
+    const std::string s = p;
+    const std::size_t nl = s.find('\n');
+    return nl == std::string::npos ? std::string() : s.substr(nl + 1);
+}
+
+std::span<const MenuEntry> MainMenu() {
+    return kMenu;
+}
+
+std::span<const Accelerator> MainAccelerators() {
+    return kAccelerators;
+}
+
+std::span<const UINT> MainToolbar() {
+    return kToolbar;
+}
+
+std::span<const UINT> StatusIndicators() {
+    return kIndicators;
+}
+
+const char* IndicatorText(UINT nID) {
+    switch (nID) {
+        case ID_INDICATOR_KANA:
+            return "ｶﾅ";
+        case ID_INDICATOR_CAPS:
+            return "CAP";
+        case ID_INDICATOR_NUM:
+            return "NUM";
+        case ID_INDICATOR_SCRL:
+            return "SCRL";
+        default:
+            return "";
+    }
+}
