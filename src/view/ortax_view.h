@@ -34,6 +34,9 @@ enum DragKind : int {
     DRAG_EXTREME = 4,
 };
 
+// The arrow keys, by their virtual-key numbers.
+enum : int { VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
+
 // Both ends included.
 inline bool IsInside(double x0, double y0, double x1, double y1, double px, double py) {
     return x0 <= px && px <= x1 && y0 <= py && py <= y1;
@@ -43,6 +46,10 @@ inline bool IsInside(double x0, double y0, double x1, double y1, double px, doub
 inline int ResultImageLeft(int w) {
     return w + 10 > 300 ? w + 10 : 300;
 }
+
+// The status texts of the two points, padded to cover a longer text drawn before.
+std::string OriginText(const CPoint& pt);
+std::string AxisText(const CPoint& pt);
 
 class COrtaxView : public QAbstractScrollArea, public CDocJobHost {
     Q_OBJECT
@@ -136,9 +143,10 @@ public:
     int m_nDrag = DRAG_NONE;
     CFont m_font;
 
-    QImage m_screen;          // what the window shows, client coordinates
+    QImage m_screen;                  // what the window shows, client coordinates
+    TransformResult m_lastTransform;  // outcome of the last line transform
     bool m_bJobRunning = false;
-    int m_nThreads = 0;       // the transform's threads; 0: every core
+    int m_nThreads = 0;  // the transform's threads; 0: every core
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -152,14 +160,18 @@ protected:
 
 private:
     void SetScrollSizes(const CSize& total, const CSize& page, const CSize& line);
+    void ApplyScrollSizes();
     // Draws the window copy afresh: with OnDraw, or from the buffer while a job runs.
     void RedrawScreen();
     // A surface on the window copy, for live feedback; the window is updated afterwards.
     std::unique_ptr<CDC> WindowDC();
     void CopyBufferToScreen();
     void CaptureResultWithAxes();
+    QPrinter* Printer();
 
     CSize m_sizeTotal;
+    CSize m_sizePage;
+    CSize m_sizeLine;
     QPrinter* m_pPrinter = nullptr;
     std::unique_ptr<QPrinter> m_pOwnPrinter;
 };

@@ -52,9 +52,11 @@ BOOL CQtDC::BltRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows,
         auto* dst = reinterpret_cast<std::uint32_t*>(block.scanLine(r));
         if (pMask) {
             const BYTE* m = pMask + r * nMaskStride;
-            for (int c = 0; c < cx; ++c) dst[c] = m[c] ? 0u : (0xFF000000u | src[c]);
+            for (int c = 0; c < cx; ++c)
+                dst[c] = m[c] ? 0u : (0xFF000000u | src[c]);
         } else {
-            for (int c = 0; c < cx; ++c) dst[c] = 0xFF000000u | src[c];
+            for (int c = 0; c < cx; ++c)
+                dst[c] = 0xFF000000u | src[c];
         }
     }
     m_painter.drawImage(QPoint(x, y), block);
@@ -81,7 +83,8 @@ const CFont* CQtDC::SelectObject(const CFont* pFont) {
 
 void CQtDC::ApplyPen() {
     QPen pen(ToQColor(m_pPen->crColor));
-    pen.setWidth(m_pPen->nWidth > 1 ? m_pPen->nWidth : 0);  // 0: exactly one pixel
+    const int width = m_pPen->nWidth > 1 ? m_pPen->nWidth : 1;
+    pen.setWidth(width == 1 && !m_bScalablePens ? 0 : width);  // 0: exactly one pixel
     pen.setCapStyle(Qt::FlatCap);
     if (m_pPen->nStyle == PS_DOT) pen.setDashPattern({1.0, 1.0});
     m_painter.setPen(pen);
@@ -144,7 +147,8 @@ void CQtDC::InvertFrame(CRect rc, const CSize& size) {
         strips[2] = QRect(rc.left, rc.top + sy, w, h - 2 * sy);
         n = 3;
     }
-    for (int i = 0; i < n; ++i) m_painter.fillRect(strips[i], Qt::white);
+    for (int i = 0; i < n; ++i)
+        m_painter.fillRect(strips[i], Qt::white);
 }
 
 void CQtDC::DrawDragRect(const CRect& rc, const CSize& size, const CRect* pLast,

@@ -21,10 +21,14 @@ public:
     CQtDC& operator=(const CQtDC&) = delete;
 
     QPainter& Painter() { return m_painter; }
+    // Pens of width 1 scale with the painter (a printer page) instead of staying one pixel.
+    void SetScalablePens(bool bOn) {
+        m_bScalablePens = bOn;
+        ApplyPen();
+    }
 
-    BOOL BltRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows,
-                std::ptrdiff_t nRowStride, const BYTE* pMask = nullptr,
-                std::ptrdiff_t nMaskStride = 0) override;
+    BOOL BltRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows, std::ptrdiff_t nRowStride,
+                const BYTE* pMask = nullptr, std::ptrdiff_t nMaskStride = 0) override;
     void SetPixelV(int x, int y, COLORREF cr) override;
     const CPen* SelectObject(const CPen* pPen) override;
     const CFont* SelectObject(const CFont* pFont) override;
@@ -45,4 +49,5 @@ private:
     const CPen* m_pPen = nullptr;
     const CFont* m_pFont = nullptr;
     CPoint m_ptCurrent;
+    bool m_bScalablePens = false;
 };
