@@ -9,11 +9,12 @@
 
 namespace dialog_units {
 
-// One scale on both axes: the 9-point Japanese dialog face at 12 px has characters about 6 px
-// wide and 12 px high, and a dialog unit is a quarter of the width and an eighth of the height,
-// so 1.5 px per unit. Halves round up.
+// One scale on both axes, 2 px per dialog unit. The face that resolves here (IPAPGothic at
+// 12 px) averages about 7.1 px per Latin character, so a unit would be about 1.8 px wide, and
+// its texts run wider than the original face's: at 2 px every text fits its rectangle whole
+// ("30.0 px" in its 21 units is the tightest).
 inline int ToPixels(int nUnits) {
-    return (nUnits * 3 + 1) / 2;
+    return nUnits * 2;
 }
 
 inline QSize Size(int w, int h) {

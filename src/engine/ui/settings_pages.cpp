@@ -276,7 +276,6 @@ CPropertySheet::CPropertySheet(const std::string& strCaption, QWidget* pParent, 
     const int nMargin = du::ToPixels(7);
     pLayout->setContentsMargins(nMargin, nMargin, nMargin, nMargin);
     pLayout->setSpacing(du::ToPixels(7));
-    pLayout->setSizeConstraint(QLayout::SetFixedSize);
     pLayout->addWidget(m_pTabs);
     pLayout->addLayout(pButtons);
 }
@@ -305,6 +304,8 @@ int CPropertySheet::DoModal() {
         if (auto* p = dynamic_cast<CPropertyPage*>(pPage.data())) p->OnInitDialog();
     const bool bValid = m_nStartPage >= 0 && m_nStartPage < m_pTabs->count();
     m_pTabs->setCurrentIndex(bValid ? m_nStartPage : 0);
+    // Fixed before the window exists, so the platform is told the size only once.
+    setFixedSize(sizeHint());
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
