@@ -100,6 +100,7 @@ int CMainFrame::OnCreate() {
         const QImage image = ToolbarButtonImage(nID);
         if (!pAction || image.isNull()) return -1;
         pAction->setIcon(QIcon(QPixmap::fromImage(image)));
+        pAction->setIconVisibleInMenu(false);  // the menus show text only
         m_wndToolBar->addAction(pAction);
     }
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);

@@ -26,6 +26,7 @@
 #include "about_dlg.h"
 #include "command_ids.h"
 #include "file_dialogs.h"
+#include "lock_state.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "ortax_app.h"
@@ -566,6 +567,8 @@ private slots:
             if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
                 QVERIFY(p->text().isEmpty());
         }
+        // On X the server tells the locks; elsewhere nothing does.
+        QCOMPARE(ReadLockState().bKnown, QGuiApplication::platformName() == QStringLiteral("xcb"));
         QVERIFY(frame->IndicatorPane(ID_INDICATOR_SCRL)->width() >=
                 frame->IndicatorPane(ID_INDICATOR_SCRL)->fontMetrics().horizontalAdvance("SCRL"));
     }
