@@ -1,0 +1,65 @@
+// Takes the README's picture of the program: starts the real main window on a BMP file, places
+// the origin and the axis point with mouse events, runs the transform through its command (progress
+// dialog included), drags a range, finds its extreme point, and saves a grab of the screen area the
+// window covers. Run it under an X server, e.g.
+//   xvfb-run -a -s "-screen 0 1100x560x24" window-screenshot samples/lines.bmp docs/screenshot.png
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "command_ids.h"
+#include "main_frame.h"
+#include "ortax_app.h"
+#include "ortax_doc.h"
+#include "ortax_view.h"
+
+namespace {
+
+void Click(QWidget* w, Qt::MouseButton b, QPoint at) {
+    QTest::mouseClick(w, b, Qt::NoModifier, at);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window-screenshot IMAGE.bmp OUT.png\n");
+        return 2;
+    }
+    QApplication qapp(argc, argv);
+    COrtaxApp app;
+    if (!app.InitInstance({QString::fromLocal8Bit(argv[1])})) return 1;
+    CMainFrame* frame = app.GetMainFrame();
+    COrtaxView* view = app.GetView();
+    frame->resize(1080, 540);
+    frame->move(10, 10);
+    if (!QTest::qWaitForWindowExposed(frame)) return 1;
+    QTest::qWait(300);
+
+    QWidget* vp = view->viewport();
+    view->UpdateScrollOffset();
+    const QPoint blit(view->m_ptBlit.x, view->m_ptBlit.y);
+    Click(vp, Qt::LeftButton, blit + QPoint(100, 80));
+    Click(vp, Qt::RightButton, blit + QPoint(200, 70));
+    frame->OnCmdMsg(ID_TRANSFORM);
+    const int x0 = ResultImageLeft(app.GetDocument()->GetDib('1')->GetWidth());
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, blit + QPoint(x0 + 40, 10));
+    QMouseEvent move(QEvent::MouseMove, blit + QPoint(x0 + 90, 50), vp->mapToGlobal(blit),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, blit + QPoint(x0 + 90, 50));
+    frame->OnCmdMsg(ID_EXTREME);
+    QTest::qWait(500);
+
+    const QRect area = frame->frameGeometry();
+    const QPixmap shot =
+        frame->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!shot.save(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "window-screenshot: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
