@@ -243,11 +243,15 @@ void CMainFrame::OnIdle() {
 
 void CMainFrame::SetRecentFileNames(const std::vector<std::string>& names) {
     if (!m_pRecentFilePlaceholder) return;
-    for (QAction* pAction : m_recentFileActions)
-        delete pAction;
-    m_recentFileActions.clear();
     QMenu* pMenu = m_popups.empty() ? nullptr : m_popups.front();
     if (!pMenu) return;
+    // The list changes while one of its own items is being triggered, so the old items are
+    // only taken out of the menu now and deleted later.
+    for (QAction* pAction : m_recentFileActions) {
+        pMenu->removeAction(pAction);
+        pAction->deleteLater();
+    }
+    m_recentFileActions.clear();
     // The entries go where the placeholder is, which stays (hidden) to mark the place.
     for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(kMaxRecentFiles);
          ++i) {

@@ -2,6 +2,7 @@
 // bars, About box and the real message box, driven through the real windows.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "ortax_doc.h"
 #include "ortax_view.h"
 #include "qt_message_box.h"
+#include "recent_files.h"
 #include "resources.h"
 
 namespace {
@@ -385,7 +387,11 @@ private slots:
             QCOMPARE(QString::fromStdString(entries[1]), paths[4]);
             QCOMPARE(frame->RecentFileActions().size(), std::size_t(4));
             // Choosing an entry opens it.
-            frame->RecentFileActions()[1]->trigger();
+            QMenu* fileMenu = frame->GetPopup(0);
+            fileMenu->popup(frame->mapToGlobal(QPoint(0, 0)));
+            QVERIFY(QTest::qWaitForWindowExposed(fileMenu));
+            const QRect item = fileMenu->actionGeometry(frame->RecentFileActions()[1]);
+            QTest::mouseClick(fileMenu, Qt::LeftButton, {}, item.center());
             QCOMPARE(frame->windowTitle(), QStringLiteral("e.bmp - Ortax"));
             QCOMPARE(QString::fromStdString(entries[0]), paths[4]);
             // An entry whose file has gone is dropped when chosen.
@@ -400,6 +406,45 @@ private slots:
         QSettings settings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
         QCOMPARE(settings.value("Recent File List/File1").toString(), paths[4]);
         QVERIFY(!settings.contains("Recent File List/File4"));
+    }
+
+    void abbreviatedNames_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short") << "/home/u/pic/a.bmp"
+                               << "/home/u/pic/a.bmp";
+        QTest::newRow("first folder, then the name")
+            << "/home/user/pictures/2026/survey/line-sample.bmp"
+            << "/home/.../line-sample.bmp";
+        QTest::newRow("as many last folders as fit") << "/data/very-long-folder-name/x/y/img.bmp"
+                                                     << "/data/.../x/y/img.bmp";
+        QTest::newRow("name alone too long") << "/a/b/an-extremely-long-file-name-for-a-bitmap.bmp"
+                                             << "an-extremely-long-file-name-for-a-bitmap.bmp";
+        // Counted in characters: 30 Japanese characters fit although they are 90 bytes.
+        QTest::newRow("japanese") << "/写真/直線/" + QString(19, QChar(0x753B)) + ".bmp"
+                                  << "/写真/直線/" + QString(19, QChar(0x753B)) + ".bmp";
+    }
+    void abbreviatedNames() {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        const QString got = QString::fromStdString(AbbreviateName(path.toStdString(), 30));
+        QCOMPARE(got, shown);
+        QVERIFY(got.size() <= 30 || got == path.section('/', -1));
+    }
+
+    void recentFileMenuTexts() {
+        CRecentFileList list(kMaxRecentFiles);
+        const QString here = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        list.Add(m_dir.filePath(QStringLiteral("R&D.bmp")).toStdString());
+        list.Add("/elsewhere/b.bmp");
+        // A file of the current folder shows its name only; '&' is shown, not a mnemonic.
+        QCOMPARE(QString::fromStdString(list.GetDisplayName(0)),
+                 QStringLiteral("&1 /elsewhere/b.bmp"));
+        QCOMPARE(QString::fromStdString(list.GetDisplayName(1)), QStringLiteral("&2 R&&D.bmp"));
+        QVERIFY(QDir::setCurrent(here));
+        list.Add("");  // nothing to remember
+        QCOMPARE(list.Entries().size(), std::size_t(2));
     }
 
     void barToggles() {
@@ -554,6 +599,11 @@ private slots:
         QVERIFY(!pane->isVisible());
         frame->m_wndStatusBar->clearMessage();
         QVERIFY(pane->isVisible());
+        // A toolbar button carries the same prompt for the status bar.
+        auto* button = qobject_cast<QToolButton*>(frame->m_wndToolBar->widgetForAction(a));
+        QVERIFY(button);
+        QCOMPARE(button->statusTip(), QStringLiteral("オルタクス変換します"));
+        QCOMPARE(button->toolTip(), QStringLiteral("オルタクス変換"));
         // The four lock panes, in order after the message pane; blank where nothing tells the
         // lock state.
         const UINT ids[] = {ID_INDICATOR_KANA, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
