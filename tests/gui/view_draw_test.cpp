@@ -230,6 +230,24 @@ private slots:
                  1);
     }
 
+    // Run with QT_SCALE_FACTOR=2 (its own CTest entry): each picture pixel covers a whole
+    // block of device pixels, not smoothed into its neighbours.
+    void highDpiShowsWholePixels() {
+        ViewRig rig(120, 90);
+        const qreal dpr = rig.view->viewport()->devicePixelRatioF();
+        if (dpr < 1.5) QSKIP("not a high-DPI run");
+        rig.doc.m_ptOrigin = CPoint(30, 40);
+        rig.doc.m_nState = STATE_ORIGIN;
+        rig.view->RepaintFromBuffer();
+        const QImage shown = rig.view->viewport()->grab().toImage();
+        QCOMPARE(shown.devicePixelRatio(), dpr);
+        const int k = int(dpr);
+        for (auto [x, y] : {std::pair{29, 40}, {30, 40}, {0, 0}, {1, 0}, {31, 40}})
+            for (int dy = 0; dy < k; ++dy)
+                for (int dx = 0; dx < k; ++dx)
+                    QCOMPARE(shown.pixel(x * k + dx, y * k + dy) | 0xFF000000u, rig.Buffer(x, y));
+    }
+
     void dragRectangleUndrawsItself() {
         QImage img(60, 40, QImage::Format_RGB32);
         img.fill(qRgb(10, 200, 30));
