@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -189,6 +190,8 @@ BOOL CMainFrame::OnCmdMsg(UINT nID) {
                 break;
         }
     }
+    // A job's dialog has no parent; when it closes, the keys belong to the frame again.
+    if (isVisible() && !QApplication::activeWindow()) activateWindow();
     UpdateToolbarCmdUI();
     return bHandled;
 }

@@ -505,6 +505,42 @@ private slots:
         QCOMPARE(app->GetDocument()->m_nState, int(STATE_NO_IMAGE));
     }
 
+    void viewCommandsThroughTheFrame() {
+        CScriptedMessageBox box;
+        auto app = Start({kSample});
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        COrtaxDoc* doc = app->GetDocument();
+        // Undo has nothing to bring back yet, so its key is refused.
+        QVERIFY(!frame->IsCommandEnabled(ID_EDIT_UNDO));
+        QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(doc->GetDib('B') == nullptr);
+        // The plain copy goes to the view, which runs it as a job.
+        QVERIFY(frame->OnCmdMsg(ID_COPY_ORIGINAL));
+        QCOMPARE(doc->m_nState, int(STATE_FINISHED));
+        const CDib* pOriginal = doc->GetDib('1');
+        const int w = pOriginal->GetWidth(), h = pOriginal->GetHeight();
+        auto sameAsOriginal = [&] {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (doc->GetDib('2')->GetPixelColor(CPoint(x, y)) !=
+                        pOriginal->GetPixelColor(CPoint(x, y)))
+                        return false;
+            return true;
+        };
+        QVERIFY(sameAsOriginal());
+        QVERIFY(frame->IsCommandEnabled(ID_EDIT_UNDO));
+        // Now both keys of Undo run it: back to the blank result, then forth again.
+        // The job's dialog had the focus; the keys go to the frame again.
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!sameAsOriginal());
+        QTest::keyClick(frame, Qt::Key_Backspace, Qt::AltModifier);
+        QVERIFY(sameAsOriginal());
+    }
+
     void fileOpenAndSaveAs() {
         CScriptedMessageBox box;
         ScriptedFileDialog dialogs;
