@@ -71,6 +71,8 @@ void COrtaxView::OnUpdate() {
                    {total.cx / 100, total.cy / 100});
     DeleteBuffer();
     CreateBuffer(total.cx, total.cy);
+    // The buffer holds the picture from the start, so the window can always be drawn from it.
+    OnDraw(m_pMemDC.get());
     RedrawScreen();
 }
 
@@ -134,16 +136,7 @@ void COrtaxView::RedrawScreen() {
     UpdateScrollOffset();
     m_screen = QImage(viewport()->size(), QImage::Format_RGB32);
     m_screen.fill(Qt::white);
-    if (m_bJobRunning) {
-        CopyBufferToScreen();
-        return;
-    }
-    {
-        CQtDC dc(&m_screen);
-        dc.Painter().translate(m_ptBlit.x, m_ptBlit.y);
-        OnDraw(&dc);
-    }
-    viewport()->update();
+    CopyBufferToScreen();
 }
 
 std::unique_ptr<CDC> COrtaxView::WindowDC() {

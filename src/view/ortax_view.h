@@ -6,9 +6,9 @@
 // the picture (m_pMemBitmap) and a copy of what the window shows (m_screen); after every
 // interaction it paints the picture into the buffer and copies the buffer onto the window in
 // one step. Live feedback during a drag goes onto the window copy only and lasts until the next
-// copy from the buffer. The window copy is drawn afresh with OnDraw when the window is resized
-// or scrolled, except while a job runs: the images are then being written by the worker, so the
-// window shows the buffer as it was when the job began.
+// copy from the buffer. When the window is resized or scrolled its copy is taken from the
+// buffer, which holds the picture as last painted: that is as fast on large images as a copy
+// can be, and while a job runs it keeps the window away from the images the worker writes.
 //
 // Threads: everything here runs on the user interface thread; a job's worker reaches the view
 // only through IJobHost's range and stop word.
@@ -145,8 +145,7 @@ public:
 
     QImage m_screen;                  // what the window shows, client coordinates
     TransformResult m_lastTransform;  // outcome of the last line transform
-    bool m_bJobRunning = false;
-    int m_nThreads = 0;  // the transform's threads; 0: every core
+    int m_nThreads = 0;               // the transform's threads; 0: every core
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -161,7 +160,7 @@ protected:
 private:
     void SetScrollSizes(const CSize& total, const CSize& page, const CSize& line);
     void ApplyScrollSizes();
-    // Draws the window copy afresh: with OnDraw, or from the buffer while a job runs.
+    // Draws the window copy afresh from the buffer.
     void RedrawScreen();
     // A surface on the window copy, for live feedback; the window is updated afterwards.
     std::unique_ptr<CDC> WindowDC();

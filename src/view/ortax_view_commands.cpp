@@ -196,9 +196,7 @@ void COrtaxView::RunJob(int nJob) {
         this, nJob,
         FormatJobCaption(nJob, title, doc.m_bHighPrecision, m_rcRange, doc.m_nProfileMethod),
         m_nThreads);
-    m_bJobRunning = true;
     dlg.DoModal();
-    m_bJobRunning = false;
     // The view's end calls run here, on this thread, before the picture is redrawn.
     if (CTransformJob* pJob = dlg.GetJob()) {
         pJob->RunEndCalls();

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPen>
 #include <QString>
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +31,9 @@ QFont MakeViewFont(const CFont& font) {
     return f;
 }
 
-CQtDC::CQtDC(QPaintDevice* pDevice) : m_painter(pDevice) {
+CQtDC::CQtDC(QPaintDevice* pDevice)
+    : m_painter(pDevice),
+      m_pImage(pDevice->devType() == QInternal::Image ? static_cast<QImage*>(pDevice) : nullptr) {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setRenderHint(QPainter::TextAntialiasing, false);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -45,6 +48,7 @@ CQtDC::~CQtDC() = default;
 BOOL CQtDC::BltRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows,
                    std::ptrdiff_t nRowStride, const BYTE* pMask, std::ptrdiff_t nMaskStride) {
     if (cx <= 0 || cy <= 0 || !pRows) return FALSE;
+    if (BltRgbIntoImage(x, y, cx, cy, pRows, nRowStride, pMask, nMaskStride)) return TRUE;
     QImage block(cx, cy, pMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (block.isNull()) return FALSE;
     for (int r = 0; r < cy; ++r) {
@@ -61,6 +65,29 @@ BOOL CQtDC::BltRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows,
     }
     m_painter.drawImage(QPoint(x, y), block);
     return TRUE;
+}
+
+bool CQtDC::BltRgbIntoImage(int x, int y, int cx, int cy, const std::uint32_t* pRows,
+                            std::ptrdiff_t nRowStride, const BYTE* pMask,
+                            std::ptrdiff_t nMaskStride) {
+    // The buffer and the window copy are plain 32-bit images painted without scaling: the
+    // rows go straight into their pixels, saving a block image and a composition per draw.
+    if (!m_pImage || m_pImage->format() != QImage::Format_RGB32 || m_painter.hasClipping() ||
+        m_painter.transform().type() > QTransform::TxTranslate)
+        return false;
+    const int dx = x + static_cast<int>(m_painter.transform().dx());
+    const int dy = y + static_cast<int>(m_painter.transform().dy());
+    const int left = std::max(dx, 0), top = std::max(dy, 0);
+    const int right = std::min(dx + cx, m_pImage->width());
+    const int bottom = std::min(dy + cy, m_pImage->height());
+    for (int row = top; row < bottom; ++row) {
+        const std::uint32_t* src = pRows + (row - dy) * nRowStride + (left - dx);
+        auto* dst = reinterpret_cast<std::uint32_t*>(m_pImage->scanLine(row)) + left;
+        const BYTE* m = pMask ? pMask + (row - dy) * nMaskStride + (left - dx) : nullptr;
+        for (int i = 0, n = right - left; i < n; ++i)
+            if (!m || !m[i]) dst[i] = 0xFF000000u | src[i];
+    }
+    return true;
 }
 
 void CQtDC::SetPixelV(int x, int y, COLORREF cr) {

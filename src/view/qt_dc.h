@@ -43,9 +43,12 @@ public:
 
 private:
     void ApplyPen();
+    bool BltRgbIntoImage(int x, int y, int cx, int cy, const std::uint32_t* pRows,
+                         std::ptrdiff_t nRowStride, const BYTE* pMask, std::ptrdiff_t nMaskStride);
     void InvertFrame(CRect rc, const CSize& size);
 
     QPainter m_painter;
+    QImage* m_pImage;  // the device when it is an image
     const CPen* m_pPen = nullptr;
     const CFont* m_pFont = nullptr;
     CPoint m_ptCurrent;
