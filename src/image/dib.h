@@ -112,11 +112,10 @@ public:
     // The pixel memory for the current info block; the one place where it is made.
     BYTE* CreateSection();
 
-    // --- Drawing on a surface -------------------------------------------------------------
-    // The surface only copies pixel blocks, so the raster operations drawn are SRCCOPY and
-    // kRopTransparent (the transparency key); any other one draws nothing and gives FALSE.
-    // The source rectangle is clipped to the image and the destination moves along; FALSE when
-    // nothing is left. A palette image selects its palette around the drawing.
+    // Drawing on a surface. The surface only copies pixel blocks, so the raster operations drawn
+    // are SRCCOPY and kRopTransparent (the transparency key); any other one draws nothing and gives
+    // FALSE. The source rectangle is clipped to the image and the destination moves along; FALSE
+    // when nothing is left. A palette image selects its palette around the drawing.
     BOOL Draw(CDC* pDC, int x, int y, DWORD dwRop);
     BOOL DrawRect(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, DWORD dwRop);
     // Mode 0 draws opaque; modes 1 and 2 keep the surface where the pixel matches the key.
