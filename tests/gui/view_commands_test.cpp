@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "command_ids.h"
+#include "progress_dlg.h"
 #include "view_rig.h"
 
 namespace {
@@ -59,6 +60,28 @@ void SetPoints(ViewRig& rig, CPoint origin, CPoint axis) {
     rig.view->OnRButtonDown(CPoint(axis.x + b.x, axis.y + b.y));
     rig.view->OnRButtonUp({});
 }
+
+// Presses STOP of the next progress dialog as soon as the job has reported its first progress.
+// It hooks the dialog when the dialog is shown, before its worker starts.
+class StopOnFirstProgress : public QObject {
+public:
+    StopOnFirstProgress() { qApp->installEventFilter(this); }
+    ~StopOnFirstProgress() override { qApp->removeEventFilter(this); }
+    bool m_bPressed = false;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        auto* pDlg = qobject_cast<CProgressDlg*>(pWatched);
+        if (pDlg && pEvent->type() == QEvent::Show) {
+            connect(pDlg, &CProgressDlg::progressChanged, pDlg, [this, pDlg] {
+                if (m_bPressed) return;
+                m_bPressed = true;
+                pDlg->findChild<QAbstractButton*>(QStringLiteral("stop"))->click();
+            });
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -139,6 +162,48 @@ private slots:
         QVERIFY(!rig.doc.GetDib('B'));
         QCOMPARE(rig.view->m_rcRange.left, 10);
         QCOMPARE(QString::fromStdString(rig.doc.GetTitle()), QStringLiteral("pic.bmp"));
+    }
+
+    void stopDuringTransformStillKeepsTheHistory() {
+        ViewRig rig(1500, 1000);
+        SetPoints(rig, {750, 500}, {1400, 500});
+        rig.doc.m_dStep = 0.5;  // slow enough to be stopped part way
+        rig.doc.m_nInvertCount = 3;
+        rig.doc.m_dPowerRate = 2.0;
+        StopOnFirstProgress stop;
+        rig.view->OnTransform();
+        QVERIFY(stop.m_bPressed);
+        QCOMPARE(rig.view->m_lastTransform.status, TransformStatus::kStopped);
+        QCOMPARE(rig.view->m_nStop.load(), 2);
+        QCOMPARE(rig.doc.m_nState, int(STATE_FINISHED));
+        QVERIFY(
+            QString::fromStdString(rig.doc.m_strInfoTransform).contains(QStringLiteral("Ortax")));
+        QCOMPARE(rig.doc.m_nInvertCount, 0);
+        QCOMPARE(rig.doc.m_dPowerRate, 1.0);
+        // The columns not reached are left as they were: blank.
+        CDib* pResult = rig.doc.GetDib('2');
+        for (int y = 0; y < 1000; y += 97)
+            QCOMPARE(pResult->GetPixel({1499, y}), DWORD(0));
+    }
+
+    void stopDuringInversionLeavesAPrefix() {
+        ViewRig rig(3000, 2000);
+        rig.view->OnCopyOriginal();
+        StopOnFirstProgress stop;
+        rig.view->OnInvert();
+        QVERIFY(stop.m_bPressed);
+        // Columns are inverted left to right up to the stop, the rest keep the copy.
+        const CDib* pOriginal = rig.doc.GetDib('1');
+        const CDib* pResult = rig.doc.GetDib('2');
+        int reached = 0;
+        while (reached < 3000 &&
+               pResult->GetPixel({reached, 5}) == 255 - pOriginal->GetPixel({reached, 5}))
+            ++reached;
+        QVERIFY(reached < 3000);
+        for (int x = reached + 1; x < 3000; x += 7)
+            QCOMPARE(pResult->GetPixel({x, 5}), pOriginal->GetPixel({x, 5}));
+        QCOMPARE(rig.doc.m_nInvertCount, 1);  // counted however the job ended
+        QCOMPARE(rig.doc.m_nState, int(STATE_FINISHED));
     }
 
     void invertCapturesAndCountsAndUndoTwiceRestores() {
