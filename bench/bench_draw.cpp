@@ -6,13 +6,14 @@
 #include <map>
 #include <vector>
 
+#include "blocks_only_dc.h"
 #include "dc.h"
 #include "dib.h"
 
 namespace {
 
 // A surface that only keeps pixel blocks, row by row, as a toolkit's image would.
-class MemoryDC : public CDC {
+class MemoryDC : public BlocksOnlyDC {
 public:
     MemoryDC(int w, int h) : m_w(w), m_h(h), m_pixels(static_cast<std::size_t>(w) * h) {}
 
@@ -32,16 +33,6 @@ public:
         }
         return TRUE;
     }
-    void SetPixelV(int, int, COLORREF) override {}
-    const CPen* SelectObject(const CPen* p) override { return p; }
-    const CFont* SelectObject(const CFont* p) override { return p; }
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-    void TextOut(int, int, const std::string&) override {}
-    void FillSolidRect(int, int, int, int, COLORREF) override {}
-    void FrameRect(const CRect&, COLORREF) override {}
-    void Arc(const CRect&, const CPoint&, const CPoint&) override {}
-    void DrawDragRect(const CRect&, const CSize&, const CRect*, const CSize&) override {}
 
     const std::uint32_t* Rows() const { return m_pixels.data(); }
 

@@ -11,24 +11,28 @@ TransformParams CDocJobHost::GetTransformParams() const {
     return p;
 }
 
-void CHeadlessView::ShowExtreme() {
-    const CDib* pOriginal = m_pDoc->m_pDibOriginal.get();
+void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine) {
+    const CDib* pOriginal = doc.m_pDibOriginal.get();
     const CSize size = pOriginal ? pOriginal->GetSize() : CSize();
-    const ExtremeReadout r = ReadExtreme(m_ptExtreme, m_pDoc->m_ptOrigin, m_pDoc->m_ptAxis,
-                                         m_pDoc->m_nMode, size, m_pDoc->m_pDibResult.get());
+    const ExtremeReadout r = ReadExtreme(ptExtreme, doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode, size,
+                                         doc.m_pDibResult.get());
     switch (r.status) {
         case ExtremeReadout::Status::kNoMarker:
-            m_rcExtremeLine = CRect(-1, -1, -1, -1);
+            rcExtremeLine = CRect(-1, -1, -1, -1);
             break;
         case ExtremeReadout::Status::kNoOrigin:
             AfxMessageBox(kNoOriginMessage, MB_OK);
             break;
         case ExtremeReadout::Status::kDone:
-            m_rcExtremeLine = r.rcLine;
-            m_pDoc->m_strExtremePos = r.strPos;
-            m_pDoc->m_strExtremeValue = r.strValue;
+            rcExtremeLine = r.rcLine;
+            doc.m_strExtremePos = r.strPos;
+            doc.m_strExtremeValue = r.strValue;
             break;
     }
+}
+
+void CHeadlessView::ShowExtreme() {
+    ShowExtremeOn(*m_pDoc, m_ptExtreme, m_rcExtremeLine);
 }
 
 void CHeadlessView::ClearExtreme() {
@@ -66,9 +70,7 @@ BOOL CHeadlessView::OnTransform() {
     ClearRange();
     ClearExtreme();
     RunJob(JOB_TRANSFORM);
-    doc.BuildInfoTransform(1);
-    doc.ResetInversionCount();
-    doc.ResetPowerRate();
+    doc.RecordTransform(1);
     return TRUE;
 }
 
@@ -79,9 +81,7 @@ BOOL CHeadlessView::OnCopyOriginal() {
     ClearRange();
     ClearExtreme();
     RunJob(JOB_COPY);
-    doc.BuildInfoTransform(0);
-    doc.ResetInversionCount();
-    doc.ResetPowerRate();
+    doc.RecordTransform(0);
     return TRUE;
 }
 

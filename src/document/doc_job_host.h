@@ -9,6 +9,11 @@
 #include "ortax_doc.h"
 #include "transform_job.h"
 
+// A view's ShowExtreme: the marker read back as its line (into rcExtremeLine) and its two texts
+// (into the document). With the marker unset only the line is cleared; with the origin unset
+// the user is told and nothing changes.
+void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine);
+
 // The document's side of IJobHost; the view's side is left to the view.
 class CDocJobHost : public IJobHost {
 public:

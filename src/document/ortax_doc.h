@@ -93,6 +93,13 @@ public:
     void BuildInfoHeader();
     void BuildInfoOriginal(const std::string& fileName);
     void BuildInfoTransform(int kind);  // 1 line transform, 0 plain copy
+    // The history step after a line transform (1) or a plain copy (0): its section anew, the
+    // inversion count and the power rate reset.
+    void RecordTransform(int kind) {
+        BuildInfoTransform(kind);
+        ResetInversionCount();
+        ResetPowerRate();
+    }
     void CountInversion();
     void ResetInversionCount();
     void AccumulatePowerRate();

@@ -128,9 +128,7 @@ void COrtaxView::OnTransform() {
     if (m_lastTransform.status == TransformStatus::kRefused ||
         m_lastTransform.status == TransformStatus::kFailed)
         AfxMessageBox("変換できません: " + m_lastTransform.message, MB_OK | MB_ICONEXCLAMATION);
-    doc.BuildInfoTransform(1);
-    doc.ResetInversionCount();
-    doc.ResetPowerRate();
+    doc.RecordTransform(1);
 }
 
 void COrtaxView::OnCopyOriginal() {
@@ -139,9 +137,7 @@ void COrtaxView::OnCopyOriginal() {
     ClearRange();
     ClearExtreme();
     RunJob(JOB_COPY);
-    doc.BuildInfoTransform(0);
-    doc.ResetInversionCount();
-    doc.ResetPowerRate();
+    doc.RecordTransform(0);
 }
 
 void COrtaxView::OnInvert() {

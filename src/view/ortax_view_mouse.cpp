@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "message_box.h"
 #include "ortax_view.h"
 
 namespace {
@@ -195,23 +194,7 @@ void COrtaxView::FinishDrag() {
 }
 
 void COrtaxView::ShowExtreme() {
-    const CDib* pOriginal = m_pDoc->GetDib('1');
-    const CSize size = pOriginal ? pOriginal->GetSize() : CSize();
-    const ExtremeReadout r = ReadExtreme(m_ptExtreme, m_pDoc->m_ptOrigin, m_pDoc->m_ptAxis,
-                                         m_pDoc->m_nMode, size, m_pDoc->GetDib('2'));
-    switch (r.status) {
-        case ExtremeReadout::Status::kNoMarker:
-            m_rcExtremeLine = CRect(-1, -1, -1, -1);
-            break;
-        case ExtremeReadout::Status::kNoOrigin:
-            AfxMessageBox(kNoOriginMessage, MB_OK);
-            break;
-        case ExtremeReadout::Status::kDone:
-            m_rcExtremeLine = r.rcLine;
-            m_pDoc->m_strExtremePos = r.strPos;
-            m_pDoc->m_strExtremeValue = r.strValue;
-            break;
-    }
+    ShowExtremeOn(*m_pDoc, m_ptExtreme, m_rcExtremeLine);
 }
 
 BOOL COrtaxView::OnKeyDown(int nKey) {

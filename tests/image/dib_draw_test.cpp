@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "blocks_only_dc.h"
 #include "dc.h"
 #include "dib.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::uint32_t kGround = 0x00123456;
 
 // An in-memory surface: pixel blocks land in a word array, everything else is ignored.
-class RecordingDC : public CDC {
+class RecordingDC : public BlocksOnlyDC {
 public:
     struct Block {
         int x, y, cx, cy;
@@ -47,17 +48,6 @@ public:
         return 0;
     }
     const CPalette* Selected() const { return m_pPalette; }
-
-    void SetPixelV(int, int, COLORREF) override {}
-    const CPen* SelectObject(const CPen* p) override { return p; }
-    const CFont* SelectObject(const CFont* p) override { return p; }
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-    void TextOut(int, int, const std::string&) override {}
-    void FillSolidRect(int, int, int, int, COLORREF) override {}
-    void FrameRect(const CRect&, COLORREF) override {}
-    void Arc(const CRect&, const CPoint&, const CPoint&) override {}
-    void DrawDragRect(const CRect&, const CSize&, const CRect*, const CSize&) override {}
 
     std::uint32_t& At(int x, int y) { return m_pixels[static_cast<std::size_t>(y) * m_w + x]; }
 
