@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "format.h"
+#include "message_box.h"
 #include "qt_dc.h"
 
 namespace {
@@ -99,6 +100,8 @@ void COrtaxView::ApplyScrollSizes() {
 BOOL COrtaxView::CreateBuffer(int cx, int cy) {
     m_pMemBitmap = QImage(cx, cy, QImage::Format_RGB32);
     m_sizeBuffer = CSize(cx, cy);
+    // Without the buffer the window stays white; the analysis itself is not affected.
+    if (m_pMemBitmap.isNull()) AfxMessageBox(kNoMemoryMessage, MB_OK | MB_ICONEXCLAMATION);
     m_pMemBitmap.fill(Qt::white);
     m_pMemDC = std::make_unique<CQtDC>(&m_pMemBitmap);
     return TRUE;
