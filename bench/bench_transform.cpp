@@ -6,7 +6,7 @@
 #include <map>
 #include <thread>
 
-#include "line_transform.h"
+#include "engine/line_transform.h"
 #include "reference_transform.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "ortax_doc.h"
-#include "ortax_view.h"
+#include "document/ortax_doc.h"
+#include "view/ortax_view.h"
 
 namespace {
 

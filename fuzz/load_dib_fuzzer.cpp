@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dib.h"
+#include "image/dib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Below 14 bytes the reader would trust bfSize; callers never pass such lengths.

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "dib.h"
+#include "image/dib.h"
 
 inline CDibPtr MakeGreyPicture(int w, int h) {
     std::vector<PALETTEENTRY> e(256);

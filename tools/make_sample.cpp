@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
-#include "palette.h"
+#include "image/dib.h"
+#include "platform/palette.h"
 
 namespace {
 

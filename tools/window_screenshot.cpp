@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "command_ids.h"
-#include "main_frame.h"
-#include "ortax_app.h"
-#include "ortax_doc.h"
-#include "ortax_view.h"
+#include "platform/command_ids.h"
+#include "app/main_frame.h"
+#include "app/ortax_app.h"
+#include "document/ortax_doc.h"
+#include "view/ortax_view.h"
 
 namespace {
 

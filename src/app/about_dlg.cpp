@@ -1,12 +1,12 @@
-#include "about_dlg.h"
+#include "app/about_dlg.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "icons.h"
-#include "resources.h"
-#include "version.h"
+#include "app/icons.h"
+#include "app/resources.h"
+#include "platform/version.h"
 
 namespace {
 

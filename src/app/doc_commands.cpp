@@ -1,9 +1,9 @@
-#include "doc_commands.h"
+#include "app/doc_commands.h"
 
-#include "command_ids.h"
-#include "file_dialogs.h"
-#include "ortax_doc.h"
-#include "resources.h"
+#include "platform/command_ids.h"
+#include "app/file_dialogs.h"
+#include "document/ortax_doc.h"
+#include "app/resources.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <QStringList>
 
-#include "document.h"
-#include "wintypes.h"
+#include "platform/document.h"
+#include "platform/wintypes.h"
 
 class COrtaxDoc;
 class QWidget;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "icons.h"
+#include "app/icons.h"
 
 int main(int argc, char* argv[]) {
     // No window is shown; the offscreen platform spares the build a display.

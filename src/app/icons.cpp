@@ -1,11 +1,11 @@
-#include "icons.h"
+#include "app/icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include "command_ids.h"
-#include "resources.h"
+#include "platform/command_ids.h"
+#include "app/resources.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 // The image of one toolbar button, kToolbarButtonWidth x kToolbarButtonHeight; a null
 // image for a command without a button.

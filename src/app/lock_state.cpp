@@ -1,4 +1,4 @@
-#include "lock_state.h"
+#include "app/lock_state.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "main_frame.h"
+#include "app/main_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,14 +13,14 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "command_ids.h"
-#include "doc_commands.h"
-#include "icons.h"
-#include "lock_state.h"
-#include "ortax_app.h"
-#include "ortax_doc.h"
-#include "ortax_view.h"
-#include "resources.h"
+#include "platform/command_ids.h"
+#include "app/doc_commands.h"
+#include "app/icons.h"
+#include "app/lock_state.h"
+#include "app/ortax_app.h"
+#include "document/ortax_doc.h"
+#include "view/ortax_view.h"
+#include "app/resources.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "document.h"
-#include "wintypes.h"
+#include "platform/document.h"
+#include "platform/wintypes.h"
 
 class COrtaxApp;
 class COrtaxDoc;

@@ -1,4 +1,4 @@
-#include "ortax_app.h"
+#include "app/ortax_app.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -8,14 +8,14 @@
 #include <QScreen>
 #include <QTranslator>
 
-#include "about_dlg.h"
-#include "command_ids.h"
-#include "doc_commands.h"
-#include "file_dialogs.h"
-#include "main_frame.h"
-#include "ortax_doc.h"
-#include "ortax_view.h"
-#include "resources.h"
+#include "app/about_dlg.h"
+#include "platform/command_ids.h"
+#include "app/doc_commands.h"
+#include "app/file_dialogs.h"
+#include "app/main_frame.h"
+#include "document/ortax_doc.h"
+#include "view/ortax_view.h"
+#include "app/resources.h"
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "document.h"
-#include "recent_files.h"
-#include "wintypes.h"
+#include "platform/document.h"
+#include "app/recent_files.h"
+#include "platform/wintypes.h"
 
 class CMainFrame;
 class COrtaxDoc;

@@ -1,11 +1,11 @@
-#include "qt_message_box.h"
+#include "app/qt_message_box.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "message_box.h"
-#include "resources.h"
+#include "platform/message_box.h"
+#include "app/resources.h"
 
 int QtMessageBox(const std::string& text, UINT nType) {
     QMessageBox box(QApplication::activeWindow());

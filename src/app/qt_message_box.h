@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 // Shows text in a modal box titled with the program's name, with the buttons nType asks for.
 // Returns IDOK, IDCANCEL, IDYES or IDNO.

@@ -1,12 +1,12 @@
-#include "recent_files.h"
+#include "app/recent_files.h"
 
 #include <QSettings>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
 
-#include "document.h"
-#include "resources.h"
+#include "platform/document.h"
+#include "app/resources.h"
 
 namespace {
 

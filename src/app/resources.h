@@ -5,8 +5,8 @@
 #include <QKeyCombination>
 #include <span>
 
-#include "command_ids.h"
-#include "wintypes.h"
+#include "platform/command_ids.h"
+#include "platform/wintypes.h"
 
 // Window title, no default document name, new-file name, filter name, filter extension, file
 // type id, file type name.

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "dib.h"
-#include "wintypes.h"
+#include "image/dib.h"
+#include "platform/wintypes.h"
 
 // A whole decimal number that fits an int.
 bool ParseInt(const std::string& s, int* pValue);

@@ -1,9 +1,9 @@
 // info, copy and convert: the image model on the command line.
 #include <cstdio>
 
-#include "cli_parse.h"
-#include "commands.h"
-#include "dib.h"
+#include "cli/cli_parse.h"
+#include "cli/commands.h"
+#include "image/dib.h"
 
 int CliFail(const std::string& message) {
     std::fprintf(stderr, "ortax-cli: %s\n", message.c_str());

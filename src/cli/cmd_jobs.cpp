@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "cli_parse.h"
-#include "commands.h"
-#include "dib.h"
-#include "extreme_readout.h"
-#include "format.h"
-#include "memory_job_host.h"
-#include "transform_job.h"
+#include "cli/cli_parse.h"
+#include "cli/commands.h"
+#include "image/dib.h"
+#include "engine/jobs/extreme_readout.h"
+#include "platform/format.h"
+#include "engine/jobs/memory_job_host.h"
+#include "engine/jobs/transform_job.h"
 
 namespace {
 

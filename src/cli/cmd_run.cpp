@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "cli_parse.h"
-#include "commands.h"
-#include "doc_job_host.h"
-#include "format.h"
-#include "message_box.h"
-#include "ortax_doc.h"
+#include "cli/cli_parse.h"
+#include "cli/commands.h"
+#include "document/doc_job_host.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
+#include "document/ortax_doc.h"
 
 namespace {
 

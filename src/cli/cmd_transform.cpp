@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "cli_parse.h"
-#include "commands.h"
-#include "dib.h"
-#include "line_transform.h"
+#include "cli/cli_parse.h"
+#include "cli/commands.h"
+#include "image/dib.h"
+#include "engine/line_transform.h"
 
 namespace {
 

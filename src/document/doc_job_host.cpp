@@ -1,6 +1,6 @@
-#include "doc_job_host.h"
+#include "document/doc_job_host.h"
 
-#include "message_box.h"
+#include "platform/message_box.h"
 
 TransformParams CDocJobHost::GetTransformParams() const {
     TransformParams p;

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <string>
 
-#include "job_host.h"
-#include "ortax_doc.h"
-#include "transform_job.h"
+#include "engine/jobs/job_host.h"
+#include "document/ortax_doc.h"
+#include "engine/jobs/transform_job.h"
 
 // A view's ShowExtreme: the marker read back as its line (into rcExtremeLine) and its two texts
 // (into the document). With the marker unset only the line is cleared; with the origin unset

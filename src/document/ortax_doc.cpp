@@ -1,10 +1,10 @@
 // COrtaxDoc: image slots, profile storage, undo exchange, points and axis lines, new document
 // and result name.
-#include "ortax_doc.h"
+#include "document/ortax_doc.h"
 
 #include <cmath>
 
-#include "message_box.h"
+#include "platform/message_box.h"
 
 COrtaxDoc::COrtaxDoc() {
     BuildInfoHeader();

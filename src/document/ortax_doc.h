@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "dib.h"
-#include "document.h"
-#include "extreme_readout.h"
-#include "wintypes.h"
+#include "image/dib.h"
+#include "platform/document.h"
+#include "engine/jobs/extreme_readout.h"
+#include "platform/wintypes.h"
 
 enum DocState : int {
     STATE_NO_IMAGE = -1,  // no image

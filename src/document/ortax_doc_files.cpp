@@ -2,10 +2,10 @@
 // opening a bitmap as the result image.
 #include <algorithm>
 
-#include "format.h"
-#include "message_box.h"
-#include "ortax_doc.h"
-#include "text_encoding.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
+#include "document/ortax_doc.h"
+#include "platform/text_encoding.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // COrtaxDoc: the history texts, the seven sections of the detail information file.
-#include "format.h"
-#include "ortax_doc.h"
-#include "version.h"
+#include "platform/format.h"
+#include "document/ortax_doc.h"
+#include "platform/version.h"
 
 void COrtaxDoc::BuildInfoHeader() {
     const std::string exe = FormatText("%s.exe", ModuleBaseName().c_str());

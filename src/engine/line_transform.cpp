@@ -1,6 +1,6 @@
 // The line transform, fast and exact: the same sums in the same order as scanning every sample
 // and every grid point, but each visited only where it can count.
-#include "line_transform.h"
+#include "engine/line_transform.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "column_scheduler.h"
+#include "engine/column_scheduler.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <string>
 
-#include "dib.h"
-#include "transform_weight.h"
+#include "image/dib.h"
+#include "engine/transform_weight.h"
 
 struct TransformParams {
     int m_nMode = 1;            // 0 angle and Y intercept, anything else angle and distance

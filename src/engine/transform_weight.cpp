@@ -1,4 +1,4 @@
-#include "transform_weight.h"
+#include "engine/transform_weight.h"
 
 #include <algorithm>
 #include <atomic>

@@ -18,11 +18,11 @@
 #include <memory>
 #include <string>
 
-#include "bitmap.h"
-#include "bmp_headers.h"
-#include "file.h"
-#include "palette.h"
-#include "wintypes.h"
+#include "platform/bitmap.h"
+#include "platform/bmp_headers.h"
+#include "platform/file.h"
+#include "platform/palette.h"
+#include "platform/wintypes.h"
 
 class CDib;
 class CDC;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dib.h"
+#include "image/dib.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Pixel access and colour conversion per depth.
-#include "dib.h"
+#include "image/dib.h"
 
 DWORD CDib1::GetPixelDirect(const CPoint& pt) const {
     return (RowAddress(pt.y)[pt.x >> 3] >> (7 - (pt.x & 7))) & 1;

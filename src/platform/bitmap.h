@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 class CBitmap {
 public:

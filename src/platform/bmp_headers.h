@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 inline WORD ReadLE16(const BYTE* p) {
     return static_cast<WORD>(p[0] | (p[1] << 8));

@@ -2,7 +2,7 @@
 // the menus, accelerators and toolbar are defined by.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 enum CommandId : UINT {
     ID_SEPARATOR = 0,

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "palette.h"
-#include "wintypes.h"
+#include "platform/palette.h"
+#include "platform/wintypes.h"
 
 enum : int { PS_SOLID = 0, PS_DOT = 2 };
 

@@ -1,4 +1,4 @@
-#include "document.h"
+#include "platform/document.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "message_box.h"
+#include "platform/message_box.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "file.h"
-#include "wintypes.h"
+#include "platform/file.h"
+#include "platform/wintypes.h"
 
 // Enabling state of one command, as the update handlers set it.
 struct CCmdUI {

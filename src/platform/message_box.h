@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 enum : UINT {
     MB_OK = 0x0000,

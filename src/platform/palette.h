@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "bmp_headers.h"
+#include "platform/bmp_headers.h"
 
 class CPalette {
 public:

@@ -1,4 +1,4 @@
-#include "ortax_view.h"
+#include "view/ortax_view.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "format.h"
-#include "message_box.h"
-#include "qt_dc.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
+#include "view/qt_dc.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <memory>
 #include <string>
 
-#include "dc.h"
-#include "doc_job_host.h"
-#include "ortax_doc.h"
+#include "platform/dc.h"
+#include "document/doc_job_host.h"
+#include "document/ortax_doc.h"
 
 class QPrinter;
 

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "ortax_view.h"
+#include "view/ortax_view.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qt_dc.h"
+#include "view/qt_dc.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <memory>
 
-#include "dc.h"
+#include "platform/dc.h"
 
 // The Japanese fixed-pitch face the view's texts are drawn in, at a cell height in pixels.
 QFont MakeViewFont(const CFont& font);

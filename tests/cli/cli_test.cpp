@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "cli_runner.h"
-#include "dib.h"
+#include "image/dib.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

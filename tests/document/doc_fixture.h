@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "image/dib.h"
 #include "grey_picture.h"
-#include "doc_job_host.h"
-#include "message_box.h"
-#include "ortax_doc.h"
+#include "document/doc_job_host.h"
+#include "platform/message_box.h"
+#include "document/ortax_doc.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The saved result set: names, order, the composed image, the profile data and detail files
 // byte for byte, failing saves, refused files at open and opening a bitmap as the result.
 #include "doc_fixture.h"
-#include "text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace {
 

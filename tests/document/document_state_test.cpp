@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "doc_fixture.h"
-#include "format.h"
+#include "platform/format.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "doc_fixture.h"
-#include "document.h"
-#include "message_box.h"
+#include "platform/document.h"
+#include "platform/message_box.h"
 
 namespace {
 

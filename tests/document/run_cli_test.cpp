@@ -6,7 +6,7 @@
 
 #include "cli_runner.h"
 #include "doc_fixture.h"
-#include "text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "cli_runner.h"
-#include "line_transform.h"
+#include "engine/line_transform.h"
 #include "temp_dir.h"
 #include "test_images.h"
 

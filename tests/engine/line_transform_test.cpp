@@ -1,4 +1,4 @@
-#include "line_transform.h"
+#include "engine/line_transform.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dib.h"
+#include "image/dib.h"
 
 inline CPalette MakeTestPalette(int nEntries) {
     std::vector<PALETTEENTRY> e(static_cast<std::size_t>(nEntries));

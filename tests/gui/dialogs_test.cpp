@@ -22,13 +22,13 @@
 
 #include "engine/jobs/job_fixture.h"
 #include "engine/test_images.h"
-#include "format.h"
-#include "memory_job_host.h"
-#include "message_box.h"
-#include "power_dlg.h"
-#include "progress_dlg.h"
-#include "settings_pages.h"
-#include "transform_job.h"
+#include "platform/format.h"
+#include "engine/jobs/memory_job_host.h"
+#include "platform/message_box.h"
+#include "engine/ui/power_dlg.h"
+#include "engine/ui/progress_dlg.h"
+#include "engine/ui/settings_pages.h"
+#include "engine/jobs/transform_job.h"
 
 namespace {
 

@@ -24,18 +24,18 @@
 #include <QUrl>
 #include <memory>
 
-#include "about_dlg.h"
-#include "command_ids.h"
-#include "file_dialogs.h"
-#include "lock_state.h"
-#include "main_frame.h"
-#include "message_box.h"
-#include "ortax_app.h"
-#include "ortax_doc.h"
-#include "ortax_view.h"
-#include "qt_message_box.h"
-#include "recent_files.h"
-#include "resources.h"
+#include "app/about_dlg.h"
+#include "platform/command_ids.h"
+#include "app/file_dialogs.h"
+#include "app/lock_state.h"
+#include "app/main_frame.h"
+#include "platform/message_box.h"
+#include "app/ortax_app.h"
+#include "document/ortax_doc.h"
+#include "view/ortax_view.h"
+#include "app/qt_message_box.h"
+#include "app/recent_files.h"
+#include "app/resources.h"
 
 namespace {
 

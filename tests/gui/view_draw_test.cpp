@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "qt_dc.h"
+#include "view/qt_dc.h"
 #include "view_rig.h"
 
 namespace {

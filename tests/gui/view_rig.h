@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "image/dib.h"
 #include "grey_picture.h"
-#include "message_box.h"
-#include "ortax_doc.h"
-#include "ortax_view.h"
+#include "platform/message_box.h"
+#include "document/ortax_doc.h"
+#include "view/ortax_view.h"
 
 inline QRgb Rgb(COLORREF cr) {
     return qRgb(GetRValue(cr), GetGValue(cr), GetBValue(cr));

@@ -2,7 +2,7 @@
 // drawing operation does nothing.
 #pragma once
 
-#include "dc.h"
+#include "platform/dc.h"
 
 class BlocksOnlyDC : public CDC {
 public:

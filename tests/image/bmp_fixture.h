@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dib.h"
+#include "image/dib.h"
 
 struct BmpBytes {
     std::vector<BYTE> bytes;

@@ -6,7 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "dib.h"
+#include "image/dib.h"
 
 namespace {
 

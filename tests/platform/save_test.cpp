@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dib.h"
+#include "image/dib.h"
 #include "temp_dir.h"
 
 namespace {

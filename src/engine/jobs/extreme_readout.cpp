@@ -1,9 +1,9 @@
-#include "extreme_readout.h"
+#include "engine/jobs/extreme_readout.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "format.h"
+#include "platform/format.h"
 
 int ClipLineToRect(const PointD corners[4], double a, double b, double c, double& x1, double& y1,
                    double& x2, double& y2) {

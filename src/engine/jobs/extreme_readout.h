@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "dib.h"
-#include "wintypes.h"
+#include "image/dib.h"
+#include "platform/wintypes.h"
 
 struct PointD {
     double x = 0.0;

@@ -11,9 +11,9 @@
 
 #include <atomic>
 
-#include "dib.h"
-#include "line_transform.h"
-#include "wintypes.h"
+#include "image/dib.h"
+#include "engine/line_transform.h"
+#include "platform/wintypes.h"
 
 class IJobHost {
 public:

@@ -1,4 +1,4 @@
-#include "memory_job_host.h"
+#include "engine/jobs/memory_job_host.h"
 
 CDib* CMemoryJobHost::GetDib(char code) {
     switch (code) {

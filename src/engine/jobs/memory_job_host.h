@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "extreme_readout.h"
-#include "job_host.h"
+#include "engine/jobs/extreme_readout.h"
+#include "engine/jobs/job_host.h"
 
 class CMemoryJobHost : public IJobHost {
 public:

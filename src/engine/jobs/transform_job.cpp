@@ -1,9 +1,9 @@
-#include "transform_job.h"
+#include "engine/jobs/transform_job.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "format.h"
+#include "platform/format.h"
 
 CRect ProcessingRect(const CRect& rcRange, const CSize& size) {
     if (rcRange.left < 0) return CRect(0, 0, size.cx, size.cy);

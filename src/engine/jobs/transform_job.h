@@ -19,8 +19,8 @@
 #include <atomic>
 #include <string>
 
-#include "job_host.h"
-#include "line_transform.h"
+#include "engine/jobs/job_host.h"
+#include "engine/line_transform.h"
 
 enum JobKind : int {
     JOB_TRANSFORM = 1,

@@ -1,4 +1,4 @@
-#include "power_dlg.h"
+#include "engine/ui/power_dlg.h"
 
 #include <locale.h>
 
@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <cstdlib>
 
-#include "dialog_units.h"
-#include "format.h"
-#include "message_box.h"
+#include "engine/ui/dialog_units.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
 
 namespace du = dialog_units;
 

@@ -1,4 +1,4 @@
-#include "progress_dlg.h"
+#include "engine/ui/progress_dlg.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <system_error>
 
-#include "dialog_units.h"
-#include "message_box.h"
+#include "engine/ui/dialog_units.h"
+#include "platform/message_box.h"
 
 namespace du = dialog_units;
 

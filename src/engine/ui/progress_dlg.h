@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "job_host.h"
-#include "line_transform.h"
-#include "transform_job.h"
+#include "engine/jobs/job_host.h"
+#include "engine/line_transform.h"
+#include "engine/jobs/transform_job.h"
 
 class QLabel;
 class QProgressBar;

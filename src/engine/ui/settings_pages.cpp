@@ -1,4 +1,4 @@
-#include "settings_pages.h"
+#include "engine/ui/settings_pages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,9 +11,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "dialog_units.h"
-#include "format.h"
-#include "message_box.h"
+#include "engine/ui/dialog_units.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
 
 namespace du = dialog_units;
 

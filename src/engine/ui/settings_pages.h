@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "cli_runner.h"
-#include "format.h"
+#include "platform/format.h"
 #include "job_fixture.h"
 #include "temp_dir.h"
 

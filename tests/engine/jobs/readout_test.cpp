@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "extreme_readout.h"
+#include "engine/jobs/extreme_readout.h"
 #include "job_fixture.h"
 
 namespace {
