@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/line_transform.h"
+#include "engine/transform_progress.h"
 
 // compute(thread, column, slot) -> bool works on a column and returns false when the stop word
 // cut it short. commit(first, end) takes finished columns first .. end-1 in order, usually

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/transform_progress.h"
 #include "image/dib.h"
 #include "engine/transform_weight.h"
 
@@ -34,18 +35,6 @@ struct TransformResult {
     int nStop = 0;        // the stop word at the end of the run
     std::string message;  // why, for kRefused and kFailed
     bool Ok() const { return status == TransformStatus::kDone; }
-};
-
-// Progress in the shape of a progress bar: SetRange(0, W) once before the first column, then
-// SetPos(i) for i = 0, 1, ... W-1 as columns 0 .. i-1 are finished (as a sequential run sends
-// it at the start of column i). Calls may come from any of the transform's threads, never two
-// at once. Setting the stop word inside SetPos(i) stops the run with exactly columns 0 .. i-1
-// written.
-class ITransformProgress {
-public:
-    virtual ~ITransformProgress() = default;
-    virtual void SetRange(int nLower, int nUpper) = 0;
-    virtual void SetPos(int nPos) = 0;
 };
 
 // Runs the transform of original into result (normally a blank image of the same size; the

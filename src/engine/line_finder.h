@@ -1,0 +1,82 @@
+// The line finder: every line of a picture at once, with sub-pixel angle and offset.
+//
+// It computes its own line means over a grid that covers every line crossing the picture (a
+// half-turn of angles plus a margin at both ends, offsets to the farthest corner), picks the
+// peaks (local maxima of darkness; minima with bLight), suppresses weaker neighbours across the
+// angle's wrap, refines each peak exactly and fits a quadratic around it.
+//
+// Threads: FindLines runs on nThreads threads (<= 0: every core); the lines do not depend on
+// it. The caller must not touch the original until it returns. The stop word may be set from any
+// thread (or a signal handler) at any time; the run then ends at its next checkpoint.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/transform_progress.h"
+#include "image/dib.h"
+#include "platform/wintypes.h"
+
+struct LineFinderSettings {
+    // The transform's own settings: mode (0 angle and Y intercept, else distance), method
+    // (0 rough, else high precision), step and line width, as TransformParams holds them.
+    int nMode = 1;
+    int bHighPrecision = 0;
+    double dStep = 10.0;
+    double dLineWidth = 2.5;
+
+    int nCount = 20;            // at most this many lines, strongest first
+    double dAngleStep = 0.0;    // degrees between grid columns; <= 0: 180 / W
+    double dMinAngle = -1.0;    // suppression radius in degrees; < 0: two columns' worth
+    double dMinOffset = -1.0;   // suppression radius in px; < 0: twice the line width
+    double dThreshold = -1.0;   // least prominence; < 0: the documented default
+    bool bLight = false;        // light lines on a dark ground (minima of darkness)
+    bool bSegments = false;     // also find the segments along each line
+    double dMinLength = 20.0;   // px, the shortest segment kept
+    double dMaxGap = 5.0;       // px, gaps shorter than this are bridged
+};
+
+struct LineSegment {
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;  // end points, image pixels
+    double dLength = 0.0;
+};
+
+struct FoundLine {
+    int nRank = 0;             // 1 = strongest
+    double dAngle = 0.0;       // degrees, counter-clockwise from the frame's X axis, as shown
+    double dOffset = 0.0;      // px, as shown: the distance (positive above the origin), or the
+                               // Y intercept in the intercept mode
+    double dColumn = 0.0;      // fractional column of its spot in the W x H result image
+    double dRow = 0.0;         // fractional row; both may lie outside the result image
+    double dStrength = 0.0;    // grey levels of mean darkness along the line above background
+    double dAngleSd = 0.0;     // standard uncertainty of the angle, degrees
+    double dOffsetSd = 0.0;    // standard uncertainty of the offset, px
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;  // where it crosses the picture's border
+    std::vector<LineSegment> segments;  // only with bSegments
+};
+
+enum class FindStatus { kDone, kStopped, kRefused, kFailed };
+
+struct FindResult {
+    FindStatus status = FindStatus::kDone;
+    std::string message;  // why, for kRefused and kFailed
+    std::vector<FoundLine> lines;
+    // The settings as used, defaults resolved (for the JSON output and the saved CSV).
+    LineFinderSettings used;
+    bool Ok() const { return status == FindStatus::kDone; }
+};
+
+// Finds the lines of original in the frame given by the origin and the axis point (both image
+// pixels, as the transform takes them). Progress as a bar over the finder's own steps.
+FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint& ptAxis,
+                     const LineFinderSettings& settings, std::atomic<int>& nStop,
+                     ITransformProgress* pProgress = nullptr, int nThreads = 0);
+
+// The CSV columns, in order; segment columns follow when segments were asked for.
+inline constexpr const char* kLinesCsvHeader =
+    "rank,angle_deg,offset_px,column,row,strength,angle_sd,offset_sd,x1,y1,x2,y2";
+
+// One CSV text for a list of lines: the header, then one row per line ("." decimals in every
+// locale). With segments, the column "segments" holds "x1 y1 x2 y2;..." per line.
+std::string FormatLinesCsv(const std::vector<FoundLine>& lines, bool bSegments);

@@ -1,0 +1,31 @@
+// Reading the pictures users have: BMP through the image model's own reader, and PNG, JPEG,
+// TIFF, GIF, WebP and PBM/PGM/PPM through Qt's image readers (QtGui only; no display needed).
+//
+// Decoded pictures become a CDib: grey pictures 8 bits with the 256-grey table, 1-bit pictures
+// 1 bit with a black/white table, palette pictures 8 bits with their own table, everything else
+// 24 bits. 16-bit channels are rounded to 8; transparent pixels are laid over white; the EXIF
+// orientation is applied. Failure returns null with a reason that names the format and never
+// a BMP header field for a file that is not a BMP.
+//
+// Threads: safe to call from any thread, several at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image/dib.h"
+
+// Pictures of more pixels than this are refused before anything is allocated.
+inline constexpr std::int64_t kDefaultMaxPixels = 500'000'000;
+
+struct ImportOptions {
+    std::int64_t nMaxPixels = kDefaultMaxPixels;
+};
+
+// Reads the file at path ("-" is not special here).
+CDibPtr ImportPicture(const std::string& strPath, std::string* pError = nullptr,
+                      const ImportOptions& options = {});
+// Reads a whole file's bytes from memory.
+CDibPtr ImportPictureFromMemory(const std::uint8_t* pData, std::size_t nBytes,
+                                std::string* pError = nullptr, const ImportOptions& options = {});
