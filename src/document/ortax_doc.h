@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/jobs/extreme_readout.h"
 #include "image/dib.h"
 #include "platform/document.h"
-#include "engine/jobs/extreme_readout.h"
 #include "platform/wintypes.h"
 
 enum DocState : int {
@@ -153,6 +153,10 @@ private:
     void Load(CArchive& ar);
     void Store(CArchive& ar);
 };
+
+// The points the automatic axis sets on a picture of that size: the origin at its centre, the
+// axis point at 0.8 of its width on the same row (each truncated to a pixel).
+void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis);
 
 // The name part up to the first '.'; empty when the name has no '.'.
 std::string ResultBaseName(const std::string& fileName);
