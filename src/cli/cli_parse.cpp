@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
+
+#include "platform/format.h"
 
 bool ParseInt(const std::string& s, int* pValue) {
     if (s.empty()) return false;
@@ -44,57 +48,55 @@ bool ParseNumber(const std::string& s, double* pValue) {
     return true;
 }
 
-bool ParseRangeValue(const std::string& cmd, const std::string& value, CRect* pRange,
-                     std::string* pError) {
+bool ParseRange(const std::string& s, CRect* pRange, std::string* pWhat) {
     int v[4];
-    if (!ParseInts(value, 4, v)) {
-        *pError = cmd + ": --range wants L,T,R,B in pixels, not '" + value + "'";
+    if (!ParseInts(s, 4, v)) {
+        *pWhat = "wants L,T,R,B in pixels";
         return false;
     }
     CRect rc(v[0], v[1], v[2], v[3]);
     rc.NormalizeRect();
     if (rc.Width() < 4 || rc.Height() < 4) {
-        *pError = cmd + ": --range must be at least 4 x 4 pixels, not '" + value + "'";
+        *pWhat = "must be at least 4 x 4 pixels";
         return false;
     }
     *pRange = rc;
     return true;
 }
 
-OptionResult ParseTransformOption(const std::string& cmd, const std::string& option,
-                                  const std::string& value, const TransformOptionTargets& to,
-                                  std::string* pError) {
-    auto bad = [&](const std::string& what) {
-        *pError = cmd + ": " + option + " " + what + ", not '" + value + "'";
-        return OptionResult::kBad;
-    };
-    if (option == "--mode") {
-        if (value == "distance")
-            *to.pMode = 1;
-        else if (value == "intercept")
-            *to.pMode = 0;
-        else
-            return bad("is distance or intercept");
-    } else if (option == "--method") {
-        if (value == "rough")
-            *to.pHighPrecision = 0;
-        else if (value == "high")
-            *to.pHighPrecision = 1;
-        else
-            return bad("is rough or high");
-    } else if (option == "--step") {
-        if (!ParseNumber(value, to.pStep) || *to.pStep < 0)
-            return bad("wants a number of pixels >= 0");
-    } else if (option == "--line-width") {
-        if (!ParseNumber(value, to.pLineWidth) || *to.pLineWidth < 0)
-            return bad("wants a number of pixels >= 0");
-    } else if (option == "--threads") {
-        if (!ParseInt(value, to.pThreads) || *to.pThreads < 1)
-            return bad("wants a whole number >= 1");
-    } else {
-        return OptionResult::kNotMine;
+bool CheckRangeInside(const std::string& cmd, const CRect& rc, int w, int h, std::string* pError) {
+    if (rc.left >= 0 && rc.top >= 0 && rc.right <= w && rc.bottom <= h) return true;
+    *pError = FormatText("%s: --range %d,%d,%d,%d lies outside the %d x %d image", cmd.c_str(),
+                         rc.left, rc.top, rc.right, rc.bottom, w, h);
+    return false;
+}
+
+namespace {
+
+// A word of a code's list, by its position, into *pValue.
+bool ParseWord(const std::string& s, std::initializer_list<std::pair<const char*, int>> words,
+               int* pValue) {
+    for (const auto& [word, value] : words) {
+        if (s == word) {
+            *pValue = value;
+            return true;
+        }
     }
-    return OptionResult::kOk;
+    return false;
+}
+
+}  // namespace
+
+bool ParseMode(const std::string& s, int* pMode) {
+    return ParseWord(s, {{"distance", 1}, {"intercept", 0}}, pMode);
+}
+
+bool ParsePrecision(const std::string& s, int* pHighPrecision) {
+    return ParseWord(s, {{"rough", 0}, {"high", 1}}, pHighPrecision);
+}
+
+bool ParseProfileMethod(const std::string& s, int* pMethod) {
+    return ParseWord(s, {{"sum", 0}, {"min", 1}, {"max", 2}}, pMethod);
 }
 
 CDibPtr LoadImage(const std::string& path, std::string* pError) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_interrupt.h"
 #include "cli/commands.h"
 
 namespace {
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const Command& c : kCommands) {
-        if (cmd == c.name) return c.run(args);
+        if (cmd != c.name) continue;
+        const InterruptScope interrupt;
+        return c.run(args);
     }
     std::fprintf(stderr, "ortax-cli: unknown command '%s' (try --help)\n", cmd.c_str());
     return 2;

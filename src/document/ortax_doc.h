@@ -167,6 +167,10 @@ private:
     bool WriteSavedImage(CArchive& ar, CDib* pSaved);
 };
 
+// The points the automatic axis sets on a picture of that size: the origin at its centre, the
+// axis point at 0.8 of its width on the same row (each truncated to a pixel).
+void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis);
+
 // The name part up to the first '.'; empty when the name has no '.'.
 std::string ResultBaseName(const std::string& fileName);
 
