@@ -28,7 +28,7 @@ int RunCopy(const CliArgs& args) {
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
     if (InterruptScope::Interrupted()) return CliInterrupted("copy");
-    if (!dib->Save(args[1].c_str(), &error)) return CliFail(error);
+    if (!SaveImage(*dib, args[1], &error)) return CliFail(error);
     return 0;
 }
 
@@ -46,6 +46,6 @@ int RunConvert(const CliArgs& args) {
         for (int x = 0; x < w; ++x)
             dst->SetPixelColorDirect({x, y}, src->GetPixelColorDirect({x, y}));
     if (InterruptScope::Interrupted()) return CliInterrupted("convert");
-    if (!dst->Save(args[1].c_str(), &error)) return CliFail(error);
+    if (!SaveImage(*dst, args[1], &error)) return CliFail(error);
     return 0;
 }

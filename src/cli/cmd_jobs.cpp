@@ -55,7 +55,7 @@ int RunRewrite(const CliArgs& args, const std::string& cmd, int nJob, const CliO
     if (!LoadResult(cmd, files[0], a.range, &host, &error)) return CliFail(error);
     host.m_dPowerN = a.dN;
     if (!RunWatched(host, nJob)) return CliInterrupted(cmd);
-    if (!host.m_pDibResult->Save(files[1].c_str(), &error)) return CliFail(error);
+    if (!SaveImage(*host.m_pDibResult, files[1], &error)) return CliFail(error);
     return 0;
 }
 

@@ -121,6 +121,11 @@ bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* p
         *pError = kUsage;
         return false;
     }
+    // A result set is several files named after OUT, and its detail file names IN.
+    if (IsStdio(a->in) || IsStdio(a->out)) {
+        *pError = "run: IN and OUT must be files, not '-'";
+        return false;
+    }
     if (!CheckAxisArgs("run", a->axis, pError)) return false;
     if (a->steps.empty()) a->steps.emplace_back(Step::kTransform);
     for (const Step& s : a->steps) {
@@ -142,7 +147,8 @@ bool OpenOriginal(const RunArgs& a, COrtaxDoc& doc, std::string* pError) {
     if (!a.axis.origin) return true;
     const CSize size = doc.m_pDibOriginal->GetSize();
     for (const CPoint& pt : {*a.axis.origin, *a.axis.axis}) {
-        if (pt.x < 0 || pt.y < 0 || pt.x >= size.cx || pt.y >= size.cy) {
+        // The far borders count, as for transform and the window.
+        if (pt.x < 0 || pt.y < 0 || pt.x > size.cx || pt.y > size.cy) {
             *pError = FormatText("run: the point %d,%d lies outside the %d x %d image", pt.x, pt.y,
                                  size.cx, size.cy);
             return false;

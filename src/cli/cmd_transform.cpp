@@ -95,6 +95,6 @@ int RunTransform(const CliArgs& args) {
     if (r.status == TransformStatus::kRefused || r.status == TransformStatus::kFailed)
         return CliFail("transform: " + r.message);
     if (r.nStop != 0 || InterruptScope::Interrupted()) return CliInterrupted("transform");
-    if (!result->Save(files[1].c_str(), &error)) return CliFail(error);
+    if (!SaveImage(*result, files[1], &error)) return CliFail(error);
     return 0;
 }
