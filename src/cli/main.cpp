@@ -38,7 +38,8 @@ void Usage(FILE* out) {
         "                                 --copy-original, --invert, --power N, --profile,\n"
         "                                 --range L,T,R,B, --extreme, --open-as-result FILE\n"
         "  A range is left,top,right,bottom (right and bottom exclusive), inside the\n"
-        "  image and at least 4 x 4 pixels; without one the whole image is used.\n",
+        "  image and at least 4 x 4 pixels; without one the whole image is used.\n"
+        "  IN may be - for standard input; OUT - writes to standard output (not for run).\n",
         out);
 }
 
