@@ -1,6 +1,7 @@
 // COrtaxDoc: loading the original image, saving the result set, the profile files and
 // opening a bitmap as the result image.
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "document/ortax_doc.h"
@@ -45,6 +46,8 @@ std::string FormatProfileYData(const int* pnProfile, int h) {
 CDibPtr ComposeWithProfiles(CDib* pImage, CDib* pStripX, CDib* pStripY) {
     const int w = pImage->GetWidth(), h = pImage->GetHeight();
     const int extra = kProfileStripSize + kProfileStripGap;
+    // A 1-bit image may be nearly INT_MAX pixels wide.
+    if (w > INT_MAX - extra || h > INT_MAX - extra) return nullptr;
     CDibPtr composed = CDib::CloneDib({w + extra, h + extra}, pImage);
     if (!composed) return nullptr;
     composed->Blt(0, 0, pImage, 0, 0, w, h);
