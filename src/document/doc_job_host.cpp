@@ -44,7 +44,7 @@ void CHeadlessView::ClearExtreme() {
 
 void CHeadlessView::RunJob(int nJob) {
     COrtaxDoc& doc = *m_pDoc;
-    const bool bTransform = nJob < JOB_PROFILE || nJob > JOB_EXTREME;
+    const bool bTransform = IsTransformJob(nJob);
     std::string title = doc.GetTitle();
     if (bTransform) {
         std::string newName;

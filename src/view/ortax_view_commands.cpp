@@ -3,13 +3,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "engine/ui/power_dlg.h"
+#include "engine/ui/progress_dlg.h"
+#include "engine/ui/settings_pages.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
-#include "engine/ui/power_dlg.h"
-#include "engine/ui/progress_dlg.h"
 #include "view/qt_dc.h"
-#include "engine/ui/settings_pages.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ void COrtaxView::OnEditUndo() {
 
 void COrtaxView::RunJob(int nJob) {
     COrtaxDoc& doc = *m_pDoc;
-    const bool bTransform = nJob < JOB_PROFILE || nJob > JOB_EXTREME;
+    const bool bTransform = IsTransformJob(nJob);
     CProgressDlg dlg(nullptr);
     doc.m_nState = STATE_RUNNING;
     UpdateScrollOffset();
@@ -225,8 +225,8 @@ void COrtaxView::OpenSettingsSheet(int nStartPage) {
     CPropertyPageSetting2 page2;
     page1.m_nMode = doc.m_nMode;
     page1.m_bHighPrecision = doc.m_bHighPrecision;
-    page1.m_nStepPos = static_cast<int>(doc.m_dStep * 10);
-    page1.m_nLineWidthPos = static_cast<int>(doc.m_dLineWidth * 20);
+    page1.m_nStepPos = static_cast<int>(doc.m_dStep * kStepPositionsPerPixel);
+    page1.m_nLineWidthPos = static_cast<int>(doc.m_dLineWidth * kLineWidthPositionsPerPixel);
     page2.m_bSaveProfileData = doc.m_bSaveProfileData;
     page2.m_bSaveInfoText = doc.m_bSaveInfoText;
     page2.m_nProfileMethod = doc.m_nProfileMethod;
@@ -240,8 +240,8 @@ void COrtaxView::OpenSettingsSheet(int nStartPage) {
 
     doc.m_nMode = page1.m_nMode;
     doc.m_bHighPrecision = page1.m_bHighPrecision;
-    doc.m_dStep = page1.m_nStepPos * 0.1;
-    doc.m_dLineWidth = page1.m_nLineWidthPos * 0.05;
+    doc.m_dStep = page1.m_nStepPos * kStepPixelsPerPosition;
+    doc.m_dLineWidth = page1.m_nLineWidthPos * kLineWidthPixelsPerPosition;
     doc.m_bSaveProfileData = page2.m_bSaveProfileData;
     doc.m_bSaveInfoText = page2.m_bSaveInfoText;
     doc.m_nProfileMethod = page2.m_nProfileMethod;
