@@ -2,9 +2,9 @@
 // opening a bitmap as the result image.
 #include <algorithm>
 
-#include "document/ortax_doc.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
+#include "document/ortax_doc.h"
 #include "platform/text_encoding.h"
 
 namespace {
