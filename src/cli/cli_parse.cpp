@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cli/cli_interrupt.h"
+#include "engine/jobs/transform_job.h"
+#include "engine/line_transform.h"
 #include "platform/format.h"
 
 bool ParseInt(const std::string& s, int* pValue) {
@@ -95,7 +97,7 @@ bool ParseWord(const std::string& s, std::initializer_list<std::pair<const char*
 }  // namespace
 
 bool ParseMode(const std::string& s, int* pMode) {
-    return ParseWord(s, {{"distance", 1}, {"intercept", 0}}, pMode);
+    return ParseWord(s, {{"distance", MODE_DISTANCE}, {"intercept", MODE_INTERCEPT}}, pMode);
 }
 
 bool ParsePrecision(const std::string& s, int* pHighPrecision) {
@@ -103,7 +105,8 @@ bool ParsePrecision(const std::string& s, int* pHighPrecision) {
 }
 
 bool ParseProfileMethod(const std::string& s, int* pMethod) {
-    return ParseWord(s, {{"sum", 0}, {"min", 1}, {"max", 2}}, pMethod);
+    return ParseWord(s, {{"sum", PROFILE_SUM}, {"min", PROFILE_MIN}, {"max", PROFILE_MAX}},
+                     pMethod);
 }
 
 namespace {

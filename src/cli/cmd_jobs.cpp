@@ -41,7 +41,7 @@ bool RunWatched(CMemoryJobHost& host, int nJob) {
 // What invert and power are given besides their files; the table's rows write into it.
 struct RewriteArgs {
     std::optional<CRect> range;
-    double dN = 1.5;  // the document's default exponent
+    double dN = kDefaultPowerN;
 };
 
 // invert or power: IN OUT and the options of the table, which writes into a.

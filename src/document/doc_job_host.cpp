@@ -35,84 +35,27 @@ void CHeadlessView::ShowExtreme() {
     ShowExtremeOn(*m_pDoc, m_ptExtreme, m_rcExtremeLine);
 }
 
-void CHeadlessView::ClearExtreme() {
-    m_ptExtreme = CPoint(-1, -1);
-    m_rcExtremeLine = CRect(-1, -1, -1, -1);
-    m_pDoc->m_strExtremePos.clear();
-    m_pDoc->m_strExtremeValue.clear();
-}
-
-void CHeadlessView::RunJob(int nJob) {
-    COrtaxDoc& doc = *m_pDoc;
-    const bool bTransform = nJob < JOB_PROFILE || nJob > JOB_EXTREME;
-    std::string title = doc.GetTitle();
-    if (bTransform) {
-        std::string newName;
-        doc.ApplyResultName(title, newName);
-    }
-    m_strLastCaption =
-        FormatJobCaption(nJob, title, doc.m_bHighPrecision, m_rcRange, doc.m_nProfileMethod);
-    doc.m_nState = STATE_RUNNING;
+TransformResult CHeadlessView::RunJob(int nJob, const std::string& strCaption) {
+    m_strLastCaption = strCaption;
     CTransformJob job(this, m_pProgress, m_nThreads);
     job.Run(nJob);
     job.RunEndCalls();
-    if (bTransform) m_lastTransform = job.TransformOutcome();
-    doc.m_nState = STATE_FINISHED;
-    if ((bTransform || nJob == JOB_INVERT) && doc.m_pDibResultWithAxes && doc.m_pDibResult)
+    if (IsTransformJob(nJob)) m_lastTransform = job.TransformOutcome();
+    return job.TransformOutcome();
+}
+
+void CHeadlessView::CaptureResultWithAxes() {
+    COrtaxDoc& doc = *m_pDoc;
+    if (doc.m_pDibResultWithAxes && doc.m_pDibResult)
         doc.m_pDibResultWithAxes->Blt(0, 0, doc.m_pDibResult.get(), 0, 0, 0, 0);
 }
 
-BOOL CHeadlessView::OnTransform() {
-    COrtaxDoc& doc = *m_pDoc;
-    // Without images there is nothing to transform, whatever the kept points say.
-    if (doc.m_ptAxis.x < 0 || !doc.m_pDibOriginal || !doc.m_pDibResult) return FALSE;
-    if (!doc.SaveUndo()) return FALSE;
-    ClearRange();
-    ClearExtreme();
-    RunJob(JOB_TRANSFORM);
-    doc.RecordTransform(1);
-    return TRUE;
-}
-
-BOOL CHeadlessView::OnCopyOriginal() {
-    COrtaxDoc& doc = *m_pDoc;
-    if (doc.m_nState < 0 || !doc.m_pDibResult) return FALSE;
-    if (!doc.SaveUndo()) return FALSE;
-    ClearRange();
-    ClearExtreme();
-    RunJob(JOB_COPY);
-    doc.RecordTransform(0);
-    return TRUE;
-}
-
-BOOL CHeadlessView::OnInvert() {
-    if (!m_pDoc->m_pDibResult || !m_pDoc->SaveUndo()) return FALSE;
-    RunJob(JOB_INVERT);
-    m_pDoc->CountInversion();
-    return TRUE;
-}
-
 BOOL CHeadlessView::OnPower(double dN) {
-    if (!m_pDoc->m_pDibResult || !m_pDoc->SaveUndo()) return FALSE;
-    m_pDoc->m_dPowerN = dN;
-    RunJob(JOB_POWER);
-    m_pDoc->AccumulatePowerRate();
-    return TRUE;
+    m_dPowerAnswer = dN;
+    return m_commands.Power();
 }
 
-BOOL CHeadlessView::OnProfile() {
-    if (!m_pDoc->m_pDibResult) return FALSE;
-    RunJob(JOB_PROFILE);
-    m_pDoc->BuildInfoProfile();
-    return TRUE;
-}
-
-BOOL CHeadlessView::OnExtreme() {
-    if (!m_pDoc->m_pDibResult || m_rcRange.left < 0) return FALSE;
-    RunJob(JOB_EXTREME);
-    return TRUE;
-}
-
-BOOL CHeadlessView::OnEditUndo() {
-    return m_pDoc->Undo();
+bool CHeadlessView::AskPowerN(double* pN) {
+    *pN = m_dPowerAnswer;
+    return true;
 }

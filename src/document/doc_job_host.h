@@ -1,12 +1,13 @@
-// The jobs' way into the document (CDocJobHost) and a view without a window that runs the
-// commands as the program's view does (CHeadlessView), for the command-line tool and tests.
+// The jobs' way into the document (CDocJobHost) and the hooks of the command sequence without a
+// window (CHeadlessView), for the command-line tool and tests.
 #pragma once
 
 #include <atomic>
 #include <string>
 
-#include "engine/jobs/job_host.h"
+#include "document/analysis_commands.h"
 #include "document/ortax_doc.h"
+#include "engine/jobs/job_host.h"
 #include "engine/jobs/transform_job.h"
 
 // A view's ShowExtreme: the marker read back as its line (into rcExtremeLine) and its two texts
@@ -36,13 +37,14 @@ protected:
     COrtaxDoc* m_pDoc;
 };
 
-// Runs each command's steps on the calling thread: the undo snapshot, the range and marker
-// clearing, the job with the document's state around it, and the history step after it.
-// The result-with-axes slot receives the plain result, as there is no picture to capture.
-class CHeadlessView : public CDocJobHost {
+// The command sequence's hooks without a window, for the command-line tool and tests: jobs run
+// on the calling thread, there is nothing to repaint, the n-th power takes the exponent it is
+// given, and slot '_' receives the plain result, as there is no picture to capture.
+class CHeadlessView : public CDocJobHost, public IAnalysisHooks {
 public:
-    explicit CHeadlessView(COrtaxDoc* pDoc) : CDocJobHost(pDoc) {}
+    explicit CHeadlessView(COrtaxDoc* pDoc) : CDocJobHost(pDoc), m_commands(pDoc, this) {}
 
+    // IJobHost, the view's side.
     CRect GetRange() const override { return m_rcRange; }
     std::atomic<int>& GetStopWord() override { return m_nStop; }
     void SetExtreme(const CPoint& pt) override { m_ptExtreme = pt; }
@@ -50,20 +52,23 @@ public:
     // Stores the marker's line and texts; an unset origin is told to the user.
     void ShowExtreme() override;
 
-    // Each returns FALSE, having run nothing, when the command would be disabled or its
-    // undo snapshot could not be taken.
-    BOOL OnTransform();
-    BOOL OnCopyOriginal();
-    BOOL OnInvert();
+    // The commands, as CAnalysisCommands runs them.
+    BOOL OnTransform() { return m_commands.Transform(); }
+    BOOL OnCopyOriginal() { return m_commands.CopyOriginal(); }
+    BOOL OnInvert() { return m_commands.Invert(); }
     BOOL OnPower(double dN);  // dN as the n-th power dialog would return it
-    BOOL OnProfile();
-    BOOL OnExtreme();
-    BOOL OnEditUndo();
+    BOOL OnProfile() { return m_commands.Profile(); }
+    BOOL OnExtreme() { return m_commands.Extreme(); }
+    BOOL OnEditUndo() { return m_commands.Undo(); }
 
-    void ClearRange() { m_rcRange = CRect(-1, 0, 0, 0); }
-    void ClearExtreme();
-    // The job under the document's state 3, then state 4.
-    void RunJob(int nJob);
+    // IAnalysisHooks.
+    CRect CommandRange() const override { return m_rcRange; }
+    void ClearRange() override { m_rcRange.left = -1; }
+    void ClearExtreme() override { m_ptExtreme.x = -1; }
+    TransformResult RunJob(int nJob, const std::string& strCaption) override;
+    void CaptureResultWithAxes() override;
+    void Repaint() override {}
+    bool AskPowerN(double* pN) override;
 
     CRect m_rcRange{-1, 0, 0, 0};
     std::atomic<int> m_nStop{0};
@@ -74,4 +79,8 @@ public:
     ITransformProgress* m_pProgress = nullptr;  // may stay null
     std::string m_strLastCaption;               // what the progress dialog would show
     TransformResult m_lastTransform;            // outcome of the last line transform
+
+private:
+    CAnalysisCommands m_commands;
+    double m_dPowerAnswer = 0.0;
 };

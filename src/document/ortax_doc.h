@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/jobs/extreme_readout.h"
+#include "engine/jobs/transform_job.h"
 #include "image/dib.h"
 #include "platform/document.h"
 #include "platform/wintypes.h"
@@ -133,17 +134,17 @@ public:
     std::string m_strUndoTransform;
     std::string m_strUndoInvert;
     std::string m_strUndoPower;
-    int m_nMode = 1;
-    BOOL m_bHighPrecision = 0;
-    double m_dStep = 10.0;
-    double m_dLineWidth = 2.5;
+    int m_nMode = kDefaultTransformMode;  // a TransformMode
+    BOOL m_bHighPrecision = kDefaultHighPrecision;
+    double m_dStep = kDefaultStep;
+    double m_dLineWidth = kDefaultLineWidth;
     BOOL m_bAutoAxis = 0;
-    int m_nProfileMethod = 2;
+    int m_nProfileMethod = kDefaultProfileMethod;  // a ProfileMethod
     BOOL m_bSaveAxes = 0;
     BOOL m_bSaveProfileInImage = 1;
     BOOL m_bSaveInfoText = 1;
     BOOL m_bSaveProfileData = 1;
-    double m_dPowerN = 1.5;
+    double m_dPowerN = kDefaultPowerN;
     CPoint m_ptResultOrigin{-1, -1};
     int m_nState = STATE_NO_IMAGE;
     double m_dAxisX[4] = {-1.0, -1.0, -1.0, -1.0};

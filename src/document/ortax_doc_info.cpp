@@ -1,6 +1,6 @@
 // COrtaxDoc: the history texts, the seven sections of the detail information file.
-#include "platform/format.h"
 #include "document/ortax_doc.h"
+#include "platform/format.h"
 #include "platform/version.h"
 
 void COrtaxDoc::BuildInfoHeader() {
@@ -28,13 +28,13 @@ void COrtaxDoc::BuildInfoTransform(int kind) {
     s += FormatText("   元画像内の原点: ( %d, %d )\n   元画像内のX方向指示座標: ( %d, %d )\n",
                     m_ptOrigin.x, m_ptOrigin.y, m_ptAxis.x, m_ptAxis.y);
     s += " 変換方式: ";
-    s += m_nMode != 0 ? "Angle and Distance (傾きと距離)\n"
-                      : "Angle and Y-interception(傾きと切片)\n";
+    s += m_nMode != MODE_INTERCEPT ? "Angle and Distance (傾きと距離)\n"
+                                   : "Angle and Y-interception(傾きと切片)\n";
     if (!m_bHighPrecision) {
         s += " 変換精度: ラフ(高速)変換 (Rough)\n";
         s += FormatText(" Step: %.2lf\n", m_dStep);
     } else {
-        const double tstep = m_dStep > 25.0 ? (m_dStep - 24.0) * 2 : 1.0;
+        const double tstep = TransformPrintedTstep(m_dStep);
         s += " 変換精度: 高精度変換 (High-resolution)\n";
         s += FormatText(" Line Width: %.2lf\n tstep: %.2lf\n", m_dLineWidth, tstep);
     }
@@ -62,13 +62,14 @@ void COrtaxDoc::ResetPowerRate() {
 }
 
 void COrtaxDoc::BuildInfoProfile() {
+    // By ProfileMethod.
     static const char* const kMethods[3][2] = {
         {" 計算方法: sum\n", " (投影線上の点の色値の合計をプロファイル値とする)\n"},
         {" 計算方法: min\n", " (投影線上の点の色値の最小値をプロファイル値とする)\n"},
         {" 計算方法: max\n", " (投影線上の点の色値の最大値をプロファイル値とする)\n"},
     };
     m_strInfoProfile = "投影プロファイル\n";
-    if (m_nProfileMethod >= 0 && m_nProfileMethod <= 2) {
+    if (m_nProfileMethod >= PROFILE_SUM && m_nProfileMethod <= PROFILE_MAX) {
         m_strInfoProfile += kMethods[m_nProfileMethod][0];
         m_strInfoProfile += kMethods[m_nProfileMethod][1];
     }

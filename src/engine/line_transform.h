@@ -13,14 +13,26 @@
 #include <string>
 
 #include "engine/transform_progress.h"
-#include "image/dib.h"
 #include "engine/transform_weight.h"
+#include "image/dib.h"
+
+// How a result row reads: the codes stored in settings and files.
+enum TransformMode : int {
+    MODE_INTERCEPT = 0,  // angle and Y intercept
+    MODE_DISTANCE = 1,   // angle and distance from the origin (any code other than 0)
+};
+
+// The settings' defaults, for the document, the headless hosts and the command line.
+inline constexpr int kDefaultTransformMode = MODE_DISTANCE;
+inline constexpr int kDefaultHighPrecision = 0;
+inline constexpr double kDefaultStep = 10.0;
+inline constexpr double kDefaultLineWidth = 2.5;
 
 struct TransformParams {
-    int m_nMode = 1;            // 0 angle and Y intercept, anything else angle and distance
-    int m_bHighPrecision = 0;   // 0 rough method, anything else high-precision method
-    double m_dStep = 10.0;      // pixels between samples (rough); decides the grid step (high)
-    double m_dLineWidth = 2.5;  // high precision: full width at half maximum of the weight
+    int m_nMode = kDefaultTransformMode;           // a TransformMode
+    int m_bHighPrecision = kDefaultHighPrecision;  // 0 rough method, anything else high precision
+    double m_dStep = kDefaultStep;  // pixels between samples (rough); decides the grid step (high)
+    double m_dLineWidth = kDefaultLineWidth;  // high precision: full width at half maximum
 };
 
 enum class TransformStatus {
@@ -61,6 +73,12 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
 int TransformMaxLevel(int nBitCount);
 // The high-precision grid step: 1 up to step 25, else 2 * trunc(step - 24).
 int TransformGridStep(double dStep);
+// The tstep the history text prints for Step: the same rule without the truncation, so a Step
+// of 30.5 prints 13.00 while the grid steps 12 pixels. The printed figure is the one the saved
+// detail files have always carried; the grid needs whole pixels.
+inline double TransformPrintedTstep(double dStep) {
+    return dStep > 25.0 ? (dStep - 24.0) * 2 : 1.0;
+}
 // Angle in radians of result column i of a W-column result, from the frame's X axis towards
 // its Y axis: column W/2 (integer division) is 0, column 0 a quarter turn for even W.
 inline double TransformColumnAngle(int i, int W) {

@@ -20,9 +20,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/dc.h"
+#include "document/analysis_commands.h"
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"
+#include "platform/dc.h"
 
 class QPrinter;
 
@@ -51,7 +52,7 @@ inline int ResultImageLeft(int w) {
 std::string OriginText(const CPoint& pt);
 std::string AxisText(const CPoint& pt);
 
-class COrtaxView : public QAbstractScrollArea, public CDocJobHost {
+class COrtaxView : public QAbstractScrollArea, public CDocJobHost, public IAnalysisHooks {
     Q_OBJECT
 
 public:
@@ -78,8 +79,16 @@ public:
     void ClearProfileStrips() override;
     void ShowExtreme() override;
 
-    void ClearRange() { m_rcRange.left = -1; }
-    void ClearExtreme() { m_ptExtreme.x = -1; }
+    // IAnalysisHooks: the command sequence's way into the view.
+    CRect CommandRange() const override { return m_rcRange; }
+    void ClearRange() override { m_rcRange.left = -1; }
+    void ClearExtreme() override { m_ptExtreme.x = -1; }
+    // Under the progress dialog; the arrow keys rest until the mouse is used again.
+    TransformResult RunJob(int nJob, const std::string& strCaption) override;
+    void CaptureResultWithAxes() override;
+    void Repaint() override;
+    bool AskPowerN(double* pN) override;  // the n-th power dialog
+
     void FinishDrag();
 
     // Commands. OnCmdMsg runs the view's handler for nID and returns FALSE when the view has
@@ -97,7 +106,6 @@ public:
     void OnSettings() { OpenSettingsSheet(1); }
     void OnEditUndo();
     void OpenSettingsSheet(int nStartPage);
-    void RunJob(int nJob);
 
     void OnUpdateTransform(CCmdUI* pCmdUI) const;
     void OnUpdateResultCommand(CCmdUI* pCmdUI) const;  // profile, inversion, n-th power
@@ -146,6 +154,7 @@ public:
     QImage m_screen;                  // what the window shows, client coordinates
     TransformResult m_lastTransform;  // outcome of the last line transform
     int m_nThreads = 0;               // the transform's threads; 0: every core
+    CAnalysisCommands m_commands{m_pDoc, this};
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -165,7 +174,6 @@ private:
     // A surface on the window copy, for live feedback; the window is updated afterwards.
     std::unique_ptr<CDC> WindowDC();
     void CopyBufferToScreen();
-    void CaptureResultWithAxes();
     QPrinter* Printer();
 
     CSize m_sizeTotal;

@@ -3,22 +3,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "engine/ui/power_dlg.h"
+#include "engine/ui/progress_dlg.h"
+#include "engine/ui/settings_pages.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
-#include "engine/ui/power_dlg.h"
-#include "engine/ui/progress_dlg.h"
 #include "view/qt_dc.h"
-#include "engine/ui/settings_pages.h"
-
-namespace {
-
-constexpr const char* kSamePointsMessage =
-    "原点とＸ軸方向の点が同じ位置にあるため、変換できません。\nＸ軸方向を指定し直して下さい";
-constexpr const char* kZeroStepMessage =
-    "Step が 0 のため、ラフ（高速）変換ができません。\n変換パラメータで Step を指定して下さい";
-
-}  // namespace
 
 BOOL COrtaxView::OnCmdMsg(UINT nID) {
     switch (nID) {
@@ -85,126 +76,81 @@ BOOL COrtaxView::OnUpdateCmdUI(UINT nID, CCmdUI* pCmdUI) const {
     }
 }
 
-// The document keeps its points across File > New, so the axis point alone does not say that
-// there is anything to transform.
 void COrtaxView::OnUpdateTransform(CCmdUI* pCmdUI) const {
-    pCmdUI->Enable(m_pDoc->m_ptAxis.x >= 0 && m_pDoc->GetDib('1') && m_pDoc->GetDib('2'));
+    pCmdUI->Enable(m_commands.CanTransform());
 }
 
 void COrtaxView::OnUpdateResultCommand(CCmdUI* pCmdUI) const {
-    pCmdUI->Enable(m_pDoc->GetDib('2') != nullptr);
+    pCmdUI->Enable(m_commands.CanUseResult());
 }
 
 void COrtaxView::OnUpdateCopyOriginal(CCmdUI* pCmdUI) const {
-    pCmdUI->Enable(m_pDoc->m_nState >= 0);
+    pCmdUI->Enable(m_commands.CanCopyOriginal());
 }
 
 void COrtaxView::OnUpdateExtreme(CCmdUI* pCmdUI) const {
-    pCmdUI->Enable(m_pDoc->GetDib('2') != nullptr && m_rcRange.left >= 0);
+    pCmdUI->Enable(m_commands.CanExtreme());
 }
 
 void COrtaxView::OnUpdateEditUndo(CCmdUI* pCmdUI) const {
-    pCmdUI->Enable(m_pDoc->GetDib('B') != nullptr);
+    pCmdUI->Enable(m_commands.CanUndo());
 }
 
 void COrtaxView::OnTransform() {
-    COrtaxDoc& doc = *m_pDoc;
-    CCmdUI ui;
-    OnUpdateTransform(&ui);
-    if (!ui.m_bEnabled) return;
-    // What the engine would refuse is told before anything changes.
-    if (doc.m_ptAxis == doc.m_ptOrigin) {
-        AfxMessageBox(kSamePointsMessage, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (!doc.m_bHighPrecision && doc.m_dStep == 0.0) {
-        AfxMessageBox(kZeroStepMessage, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (!doc.SaveUndo()) return;
-    ClearRange();
-    ClearExtreme();
-    RunJob(JOB_TRANSFORM);
-    if (m_lastTransform.status == TransformStatus::kRefused ||
-        m_lastTransform.status == TransformStatus::kFailed)
-        AfxMessageBox("変換できません: " + m_lastTransform.message, MB_OK | MB_ICONEXCLAMATION);
-    doc.RecordTransform(1);
+    m_commands.Transform();
 }
 
 void COrtaxView::OnCopyOriginal() {
-    COrtaxDoc& doc = *m_pDoc;
-    if (doc.m_nState < 0 || !doc.GetDib('2') || !doc.SaveUndo()) return;
-    ClearRange();
-    ClearExtreme();
-    RunJob(JOB_COPY);
-    doc.RecordTransform(0);
+    m_commands.CopyOriginal();
 }
 
 void COrtaxView::OnInvert() {
-    if (!m_pDoc->GetDib('2') || !m_pDoc->SaveUndo()) return;
-    RunJob(JOB_INVERT);
-    m_pDoc->CountInversion();
+    m_commands.Invert();
 }
 
 void COrtaxView::OnPower() {
-    COrtaxDoc& doc = *m_pDoc;
-    // The snapshot comes first, so Undo is offered even when the dialog is cancelled.
-    if (!doc.GetDib('2') || !doc.SaveUndo()) return;
-    CPowerDlg dlg(nullptr);
-    dlg.m_dN = doc.m_dPowerN;
-    if (dlg.DoModal() == IDCANCEL) return;
-    doc.m_dPowerN = dlg.m_dN;
-    RunJob(JOB_POWER);
-    doc.AccumulatePowerRate();
+    m_commands.Power();
 }
 
 void COrtaxView::OnProfile() {
-    if (!m_pDoc->GetDib('2')) return;
-    RunJob(JOB_PROFILE);
-    m_pDoc->BuildInfoProfile();
+    m_commands.Profile();
 }
 
 void COrtaxView::OnExtreme() {
-    if (!m_pDoc->GetDib('2') || m_rcRange.left < 0) return;
-    RunJob(JOB_EXTREME);
+    m_commands.Extreme();
 }
 
 void COrtaxView::OnEditUndo() {
-    m_pDoc->Undo();
+    m_commands.Undo();
+}
+
+bool COrtaxView::AskPowerN(double* pN) {
+    CPowerDlg dlg(nullptr);
+    dlg.m_dN = *pN;
+    if (dlg.DoModal() == IDCANCEL) return false;
+    *pN = dlg.m_dN;
+    return true;
+}
+
+void COrtaxView::Repaint() {
     UpdateScrollOffset();
     RepaintFromBuffer();
 }
 
-void COrtaxView::RunJob(int nJob) {
-    COrtaxDoc& doc = *m_pDoc;
-    const bool bTransform = nJob < JOB_PROFILE || nJob > JOB_EXTREME;
+TransformResult COrtaxView::RunJob(int nJob, const std::string& strCaption) {
     CProgressDlg dlg(nullptr);
-    doc.m_nState = STATE_RUNNING;
-    UpdateScrollOffset();
-    RepaintFromBuffer();
-
-    std::string title = doc.GetTitle();
-    if (bTransform) {
-        std::string newName;
-        doc.ApplyResultName(title, newName);
-    }
-    dlg.Prepare(
-        this, nJob,
-        FormatJobCaption(nJob, title, doc.m_bHighPrecision, m_rcRange, doc.m_nProfileMethod),
-        m_nThreads);
+    dlg.Prepare(this, nJob, strCaption, m_nThreads);
     dlg.DoModal();
+    TransformResult r;
     // The view's end calls run here, on this thread, before the picture is redrawn.
     if (CTransformJob* pJob = dlg.GetJob()) {
         pJob->RunEndCalls();
-        if (bTransform) m_lastTransform = pJob->TransformOutcome();
+        r = pJob->TransformOutcome();
     }
     dlg.Cleanup();
-
-    doc.m_nState = STATE_FINISHED;
-    UpdateScrollOffset();
-    RepaintFromBuffer();
-    if (bTransform || nJob == JOB_INVERT) CaptureResultWithAxes();
+    if (IsTransformJob(nJob)) m_lastTransform = r;
     m_nLastDrag = DRAG_NONE;
+    return r;
 }
 
 void COrtaxView::CaptureResultWithAxes() {
@@ -225,8 +171,8 @@ void COrtaxView::OpenSettingsSheet(int nStartPage) {
     CPropertyPageSetting2 page2;
     page1.m_nMode = doc.m_nMode;
     page1.m_bHighPrecision = doc.m_bHighPrecision;
-    page1.m_nStepPos = static_cast<int>(doc.m_dStep * 10);
-    page1.m_nLineWidthPos = static_cast<int>(doc.m_dLineWidth * 20);
+    page1.m_nStepPos = static_cast<int>(doc.m_dStep * kStepPositionsPerPixel);
+    page1.m_nLineWidthPos = static_cast<int>(doc.m_dLineWidth * kLineWidthPositionsPerPixel);
     page2.m_bSaveProfileData = doc.m_bSaveProfileData;
     page2.m_bSaveInfoText = doc.m_bSaveInfoText;
     page2.m_nProfileMethod = doc.m_nProfileMethod;
@@ -240,8 +186,8 @@ void COrtaxView::OpenSettingsSheet(int nStartPage) {
 
     doc.m_nMode = page1.m_nMode;
     doc.m_bHighPrecision = page1.m_bHighPrecision;
-    doc.m_dStep = page1.m_nStepPos * 0.1;
-    doc.m_dLineWidth = page1.m_nLineWidthPos * 0.05;
+    doc.m_dStep = page1.m_nStepPos * kStepPixelsPerPosition;
+    doc.m_dLineWidth = page1.m_nLineWidthPos * kLineWidthPixelsPerPosition;
     doc.m_bSaveProfileData = page2.m_bSaveProfileData;
     doc.m_bSaveInfoText = page2.m_bSaveInfoText;
     doc.m_nProfileMethod = page2.m_nProfileMethod;

@@ -345,3 +345,51 @@ TEST_F(DocTest, ProfilesHaveTheStripShapes) {
 }
 
 }  // namespace
+
+// The transform and the copy clear the range and the marker; the marker's line and texts stay
+// but are not shown without it. What the engine would refuse is told before the snapshot.
+TEST_F(DocTest, CommandsClearTheMarkerOnlyAndRefuseBeforeTheSnapshot) {
+    Open("p.bmp", 24, 16);
+    doc.m_ptOrigin = CPoint(12, 8);
+    doc.m_ptAxis = CPoint(20, 8);
+    doc.m_nState = STATE_AXIS;
+    ASSERT_TRUE(view.OnTransform());
+    view.m_rcRange = CRect(2, 2, 20, 14);
+    ASSERT_TRUE(view.OnExtreme());
+    ASSERT_GE(view.m_ptExtreme.x, 0);
+    const CRect line = view.m_rcExtremeLine;
+    const std::string pos = doc.m_strExtremePos, value = doc.m_strExtremeValue;
+    ASSERT_FALSE(pos.empty());
+    for (auto command : {&CHeadlessView::OnCopyOriginal, &CHeadlessView::OnTransform}) {
+        view.m_rcRange = CRect(2, 2, 20, 14);
+        view.m_ptExtreme = CPoint(5, 5);
+        ASSERT_TRUE((view.*command)());
+        EXPECT_LT(view.m_rcRange.left, 0);
+        EXPECT_EQ(view.m_ptExtreme, CPoint(-1, 5));
+        EXPECT_EQ(view.m_rcExtremeLine, line);
+        EXPECT_EQ(doc.m_strExtremePos, pos);
+        EXPECT_EQ(doc.m_strExtremeValue, value);
+    }
+
+    struct Refusal {
+        CPoint axis;
+        double step;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {{12, 8}, 10.0, "原点とＸ軸方向の点が同じ位置にあるため"},
+        {{20, 8}, 0.0, "Step が 0 のため"},
+    };
+    for (const Refusal& r : refusals) {
+        doc.m_ptAxis = r.axis;
+        doc.m_dStep = r.step;
+        doc.m_pDibUndo.reset();
+        view.m_rcRange = CRect(2, 2, 20, 14);
+        box.m_texts.clear();
+        EXPECT_FALSE(view.OnTransform());
+        ASSERT_EQ(box.m_texts.size(), 1u);
+        EXPECT_EQ(box.m_texts[0].rfind(r.says, 0), 0u) << box.m_texts[0];
+        EXPECT_EQ(doc.GetDib('B'), nullptr);
+        EXPECT_EQ(view.m_rcRange.left, 2);
+    }
+}

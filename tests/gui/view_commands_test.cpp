@@ -13,8 +13,8 @@
 #include <QtTest>
 #include <functional>
 
-#include "platform/command_ids.h"
 #include "engine/ui/progress_dlg.h"
+#include "platform/command_ids.h"
 #include "view_rig.h"
 
 namespace {
@@ -320,20 +320,60 @@ private slots:
         QCOMPARE(doc.m_nState, int(STATE_AXIS));
     }
 
+    // The same steps through the window and through `ortax-cli run` save the same files: the
+    // command sequence is one, and the hooks are all that differ. The sequences cover what
+    // each command clears or leaves in place for the next one.
+    void wholeAnalysisMatchesTheCommandLineTool_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("transform, profile, extreme")
+            << QStringList{"--transform", "--profile", "--range", "30,20,200,150", "--extreme"};
+        QTest::newRow("the copy clears the range and the marker")
+            << QStringList{"--transform", "--range", "30,20,200,150",   "--extreme", "--invert",
+                           "--power",     "2",       "--copy-original", "--invert",  "--profile"};
+        QTest::newRow("a second transform after jobs in a range") << QStringList{
+            "--transform", "--range", "10,10,120,90", "--invert",    "--extreme", "--transform",
+            "--power",     "1.5",     "--range",      "40,30,80,70", "--extreme", "--profile"};
+    }
+
     void wholeAnalysisMatchesTheCommandLineTool() {
+        QFETCH(QStringList, steps);
         ViewRig rig(0, 0, false);
         const QString sample = QStringLiteral(ORTAX_SAMPLES_DIR "/lines.bmp");
         QVERIFY(rig.doc.OnOpenDocument(sample.toStdString()));
         rig.view->OnInitialUpdate();
         SetPoints(rig, {100, 80}, {200, 70});
-        rig.view->OnTransform();
-        rig.view->OnProfile();
         const int x0 = rig.X0();
-        rig.view->OnLButtonDown(CPoint(x0 + 30 + rig.view->m_ptBlit.x, 20 + rig.view->m_ptBlit.y));
-        rig.view->OnMouseMove(CPoint(x0 + 200 + rig.view->m_ptBlit.x, 150 + rig.view->m_ptBlit.y));
-        rig.view->OnLButtonUp({});
-        QCOMPARE(rig.view->m_rcRange, CRect(30, 20, 200, 150));
-        rig.view->OnExtreme();
+        for (int k = 0; k < steps.size(); ++k) {
+            const QString& step = steps[k];
+            if (step == QLatin1String("--transform")) {
+                rig.view->OnTransform();
+            } else if (step == QLatin1String("--copy-original")) {
+                rig.view->OnCopyOriginal();
+            } else if (step == QLatin1String("--invert")) {
+                rig.view->OnInvert();
+            } else if (step == QLatin1String("--profile")) {
+                rig.view->OnProfile();
+            } else if (step == QLatin1String("--extreme")) {
+                rig.view->OnExtreme();
+            } else if (step == QLatin1String("--power")) {
+                const QString n = steps[++k];
+                OnNextModal([n](QDialog* dlg) {
+                    dlg->findChild<QLineEdit*>()->setText(n);
+                    PressOk(dlg);
+                });
+                rig.view->OnPower();
+            } else if (step == QLatin1String("--range")) {
+                const QStringList v = steps[++k].split(',');
+                const CRect rc(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
+                const CPoint b = rig.view->m_ptBlit;
+                rig.view->OnLButtonDown(CPoint(x0 + rc.left + b.x, rc.top + b.y));
+                rig.view->OnMouseMove(CPoint(x0 + rc.right + b.x, rc.bottom + b.y));
+                rig.view->OnLButtonUp({});
+                QCOMPARE(rig.view->m_rcRange, rc);
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
         QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("gui")));
         QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("cli")));
         const QString gui = rig.dir.filePath(QStringLiteral("gui/r.bmp"));
@@ -342,11 +382,10 @@ private slots:
 
         QProcess p;
         p.start(QStringLiteral(ORTAX_CLI),
-                {QStringLiteral("run"), sample, QStringLiteral("--out"), cli,
-                 QStringLiteral("--origin"), QStringLiteral("100,80"), QStringLiteral("--axis"),
-                 QStringLiteral("200,70"), QStringLiteral("--transform"),
-                 QStringLiteral("--profile"), QStringLiteral("--range"),
-                 QStringLiteral("30,20,200,150"), QStringLiteral("--extreme")});
+                QStringList{QStringLiteral("run"), sample, QStringLiteral("--out"), cli,
+                            QStringLiteral("--origin"), QStringLiteral("100,80"),
+                            QStringLiteral("--axis"), QStringLiteral("200,70")} +
+                    steps);
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitCode(), 0);
         for (const char* suffix : {".bmp", "-X.bmp", "-Y.bmp", "-X.dat", "-Y.dat"}) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/line_transform.h"
 #include "platform/format.h"
 
 int ClipLineToRect(const PointD corners[4], double a, double b, double c, double& x1, double& y1,
@@ -76,7 +77,7 @@ ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin, cons
     const double theta = -u * pi;
 
     const int v = ey - oy;
-    const double rho = nMode == 0 ? v * std::cos(theta) : static_cast<double>(v);
+    const double rho = nMode == MODE_INTERCEPT ? v * std::cos(theta) : static_cast<double>(v);
 
     if (ptAxis.x >= 0 && ptAxis != ptOrigin) {
         const double phi = AxisDirection(ptOrigin, ptAxis) + theta;

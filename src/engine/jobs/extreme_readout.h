@@ -48,7 +48,8 @@ struct ExtremeReadout {
     std::string strValue;    // m_strExtremeValue
 };
 
-// nMode 0 reads the row as the Y intercept, anything else as the distance from the origin.
+// nMode MODE_INTERCEPT reads the row as the Y intercept, anything else as the distance from the
+// origin.
 // sizeOriginal is the original image's size; pResult (may be null) gives the value.
 // There is no line when the axis point is unset or on the origin, or when the line misses
 // the image.

@@ -11,8 +11,8 @@
 
 #include <atomic>
 
-#include "image/dib.h"
 #include "engine/line_transform.h"
+#include "image/dib.h"
 #include "platform/wintypes.h"
 
 class IJobHost {
@@ -23,7 +23,7 @@ public:
     // document keeps them); null when the slot is empty.
     virtual CDib* GetDib(char code) = 0;
 
-    virtual int GetProfileMethod() const = 0;  // m_nProfileMethod: 0 sum, 1 min, 2 max
+    virtual int GetProfileMethod() const = 0;  // a ProfileMethod
     virtual double GetPowerN() const = 0;      // m_dPowerN
     virtual TransformParams GetTransformParams() const = 0;
     virtual CPoint GetOrigin() const = 0;  // m_ptOrigin

@@ -10,6 +10,7 @@
 
 #include "engine/jobs/extreme_readout.h"
 #include "engine/jobs/job_host.h"
+#include "engine/jobs/transform_job.h"
 
 class CMemoryJobHost : public IJobHost {
 public:
@@ -38,8 +39,8 @@ public:
     CDibPtr m_pDibProfileY;  // 'Y'
     std::unique_ptr<int[]> m_pnProfileX;
     std::unique_ptr<int[]> m_pnProfileY;
-    int m_nProfileMethod = 2;
-    double m_dPowerN = 1.5;
+    int m_nProfileMethod = kDefaultProfileMethod;
+    double m_dPowerN = kDefaultPowerN;
     TransformParams m_params;
     CPoint m_ptOrigin{-1, -1};
     CPoint m_ptAxis{-1, -1};

@@ -37,9 +37,9 @@ std::string FormatJobCaption(int nJob, const std::string& strTitle, int bHighPre
         case JOB_EXTREME:
             return FormatText("範囲 (%d,%d)-(%d,%d) の%s極点算出中", rcRange.left, rcRange.top,
                               rcRange.right, rcRange.bottom,
-                              nProfileMethod == 0   ? "Sum"
-                              : nProfileMethod == 1 ? "Min"
-                                                    : "Max");
+                              nProfileMethod == PROFILE_SUM   ? "Sum"
+                              : nProfileMethod == PROFILE_MIN ? "Min"
+                                                              : "Max");
         default:
             return std::string();
     }
@@ -225,11 +225,11 @@ struct LineStats {
     }
     int Value(int nMethod) const {
         switch (nMethod) {
-            case 0:
+            case PROFILE_SUM:
                 return static_cast<int>(sumR + sumG + sumB);
-            case 1:
+            case PROFILE_MIN:
                 return nMin;
-            case 2:
+            case PROFILE_MAX:
                 return nMax;
             default:
                 return 0;
@@ -363,17 +363,17 @@ void CTransformJob::DoExtreme() {
         }
         if (bAny) {
             switch (m_pHost->GetProfileMethod()) {
-                case 0:
+                case PROFILE_SUM:
                     if (T == 0.0)
                         pt = CPoint(0, 0);
                     else
                         pt = CPoint(static_cast<int>(static_cast<double>(Sx) / T),
                                     static_cast<int>(static_cast<double>(Sy) / T));
                     break;
-                case 1:
+                case PROFILE_MIN:
                     pt = ptMin;
                     break;
-                case 2:
+                case PROFILE_MAX:
                     pt = ptMax;
                     break;
                 default:

@@ -31,6 +31,23 @@ enum JobKind : int {
     JOB_EXTREME = 6,
 };
 
+// The line transform runs for every kind outside the result-image jobs (2 to 6).
+inline bool IsTransformJob(int nJob) {
+    return nJob < JOB_PROFILE || nJob > JOB_EXTREME;
+}
+
+// How a profile value, and the extreme point, are taken over a line of pixels: the codes
+// stored in settings and files.
+enum ProfileMethod : int {
+    PROFILE_SUM = 0,  // sum of the colour values; the extreme point is their centroid
+    PROFILE_MIN = 1,
+    PROFILE_MAX = 2,
+};
+
+// The settings' defaults, for the document, the headless hosts and the command line.
+inline constexpr int kDefaultProfileMethod = PROFILE_MAX;
+inline constexpr double kDefaultPowerN = 1.5;
+
 class CTransformJob {
 public:
     // Sets the stop word to 0. pProgress may be null.

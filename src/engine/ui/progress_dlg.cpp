@@ -70,8 +70,7 @@ void CProgressDlg::OnCancel() {
 }
 
 bool CProgressDlg::RunsAtNormalPriority(int nJob, const TransformParams& params) {
-    const bool bTransform = nJob < JOB_PROFILE || nJob > JOB_EXTREME;
-    return bTransform && params.m_bHighPrecision != 0;
+    return IsTransformJob(nJob) && params.m_bHighPrecision != 0;
 }
 
 void CProgressDlg::showEvent(QShowEvent* pEvent) {

@@ -176,31 +176,31 @@ void CPropertyPageSetting1::OnRadioHighPrecision() {
 
 void CPropertyPageSetting1::OnCustomdrawStep() {
     m_nStepPos = m_pStep->value();
-    m_strStep = PixelsLabel(m_nStepPos * 0.1);
+    m_strStep = PixelsLabel(m_nStepPos * kStepPixelsPerPosition);
     m_pStepLabel->setText(QString::fromStdString(m_strStep));
 }
 
 void CPropertyPageSetting1::OnCustomdrawLineWidth() {
     m_nLineWidthPos = m_pLineWidth->value();
-    m_strLineWidth = PixelsLabel(m_nLineWidthPos * 0.05);
+    m_strLineWidth = PixelsLabel(m_nLineWidthPos * kLineWidthPixelsPerPosition);
     m_pLineWidthLabel->setText(QString::fromStdString(m_strLineWidth));
 }
 
 void CPropertyPageSetting1::OnReleasedcaptureStep() {
     m_nStepPos = m_pStep->value();
     if (m_nStepPos >= 1) return;
-    m_nStepPos = 5;
+    m_nStepPos = kTrackbarFloorPosition;
     m_pStep->setValue(m_nStepPos);
-    m_strStep = PixelsLabel(0.5);
+    m_strStep = PixelsLabel(m_nStepPos * kStepPixelsPerPosition);
     m_pStepLabel->setText(QString::fromStdString(m_strStep));
 }
 
 void CPropertyPageSetting1::OnReleasedcaptureLineWidth() {
     m_nLineWidthPos = m_pLineWidth->value();
     if (m_nLineWidthPos >= 1) return;
-    m_nLineWidthPos = 5;
+    m_nLineWidthPos = kTrackbarFloorPosition;
     m_pLineWidth->setValue(m_nLineWidthPos);
-    m_strLineWidth = PixelsLabel(m_nLineWidthPos * 0.05);
+    m_strLineWidth = PixelsLabel(m_nLineWidthPos * kLineWidthPixelsPerPosition);
     m_pLineWidthLabel->setText(QString::fromStdString(m_strLineWidth));
 }
 

@@ -17,6 +17,17 @@
 
 #include "platform/wintypes.h"
 
+// The trackbars hold whole positions: Step in tenths of a pixel, Line Width in twentieths.
+// Both directions are named, since pixels = position x 0.1 and position = trunc(pixels x 10)
+// are the two roundings the settings go through (a division by 0.05 would not give back 50
+// for 2.5).
+inline constexpr double kStepPixelsPerPosition = 0.1;
+inline constexpr int kStepPositionsPerPixel = 10;
+inline constexpr double kLineWidthPixelsPerPosition = 0.05;
+inline constexpr int kLineWidthPositionsPerPixel = 20;
+// Where a trackbar let go below position 1 comes to stand.
+inline constexpr int kTrackbarFloorPosition = 5;
+
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -60,14 +71,14 @@ public:
     // Labels "%.1lf px" of the trackbars' values, on every change of position.
     void OnCustomdrawStep();
     void OnCustomdrawLineWidth();
-    // A trackbar let go below position 1 stands at 5.
+    // A trackbar let go below position 1 stands at kTrackbarFloorPosition.
     void OnReleasedcaptureStep();
     void OnReleasedcaptureLineWidth();
 
     int m_nMode = 0;             // radio 1004 (0) / 1005 (1)
     int m_bHighPrecision = 0;    // radio 1006 (0) / 1007 (1)
-    int m_nStepPos = 0;          // trackbar 1014, 0..300, Step = position x 0.1
-    int m_nLineWidthPos = 0;     // trackbar 1013, 0..100, Line Width = position x 0.05
+    int m_nStepPos = 0;          // trackbar 1014, 0..300, Step = kStepPixelsPerPosition each
+    int m_nLineWidthPos = 0;     // trackbar 1013, 0..100, kLineWidthPixelsPerPosition each
     std::string m_strStep;       // static 1017
     std::string m_strLineWidth;  // static 1018
 

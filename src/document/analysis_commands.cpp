@@ -1,0 +1,112 @@
+#include "document/analysis_commands.h"
+
+#include "engine/jobs/transform_job.h"
+#include "platform/message_box.h"
+
+bool CAnalysisCommands::CanTransform() const {
+    return m_pDoc->m_ptAxis.x >= 0 && m_pDoc->GetDib('1') && m_pDoc->GetDib('2');
+}
+
+bool CAnalysisCommands::CanCopyOriginal() const {
+    return m_pDoc->m_nState >= 0;
+}
+
+bool CAnalysisCommands::CanUseResult() const {
+    return m_pDoc->GetDib('2') != nullptr;
+}
+
+bool CAnalysisCommands::CanExtreme() const {
+    return CanUseResult() && m_pHooks->CommandRange().left >= 0;
+}
+
+bool CAnalysisCommands::CanUndo() const {
+    return m_pDoc->GetDib('B') != nullptr;
+}
+
+TransformResult CAnalysisCommands::RunJob(int nJob) {
+    COrtaxDoc& doc = *m_pDoc;
+    doc.m_nState = STATE_RUNNING;
+    m_pHooks->Repaint();
+
+    std::string title = doc.GetTitle();
+    if (IsTransformJob(nJob)) {
+        std::string newName;
+        doc.ApplyResultName(title, newName);
+    }
+    const TransformResult r =
+        m_pHooks->RunJob(nJob, FormatJobCaption(nJob, title, doc.m_bHighPrecision,
+                                                m_pHooks->CommandRange(), doc.m_nProfileMethod));
+
+    doc.m_nState = STATE_FINISHED;
+    m_pHooks->Repaint();
+    if (IsTransformJob(nJob) || nJob == JOB_INVERT) m_pHooks->CaptureResultWithAxes();
+    return r;
+}
+
+BOOL CAnalysisCommands::Transform() {
+    COrtaxDoc& doc = *m_pDoc;
+    if (!CanTransform()) return FALSE;
+    if (doc.m_ptAxis == doc.m_ptOrigin) {
+        AfxMessageBox(kSamePointsMessage, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (!doc.m_bHighPrecision && doc.m_dStep == 0.0) {
+        AfxMessageBox(kZeroStepMessage, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (!doc.SaveUndo()) return FALSE;
+    m_pHooks->ClearRange();
+    m_pHooks->ClearExtreme();
+    const TransformResult r = RunJob(JOB_TRANSFORM);
+    if (r.status == TransformStatus::kRefused || r.status == TransformStatus::kFailed)
+        AfxMessageBox(kTransformFailedPrefix + r.message, MB_OK | MB_ICONEXCLAMATION);
+    doc.RecordTransform(1);
+    return TRUE;
+}
+
+BOOL CAnalysisCommands::CopyOriginal() {
+    COrtaxDoc& doc = *m_pDoc;
+    if (!CanCopyOriginal() || !CanUseResult() || !doc.SaveUndo()) return FALSE;
+    m_pHooks->ClearRange();
+    m_pHooks->ClearExtreme();
+    RunJob(JOB_COPY);
+    doc.RecordTransform(0);
+    return TRUE;
+}
+
+BOOL CAnalysisCommands::Invert() {
+    if (!CanUseResult() || !m_pDoc->SaveUndo()) return FALSE;
+    RunJob(JOB_INVERT);
+    m_pDoc->CountInversion();
+    return TRUE;
+}
+
+BOOL CAnalysisCommands::Power() {
+    COrtaxDoc& doc = *m_pDoc;
+    if (!CanUseResult() || !doc.SaveUndo()) return FALSE;
+    double dN = doc.m_dPowerN;
+    if (!m_pHooks->AskPowerN(&dN)) return FALSE;
+    doc.m_dPowerN = dN;
+    RunJob(JOB_POWER);
+    doc.AccumulatePowerRate();
+    return TRUE;
+}
+
+BOOL CAnalysisCommands::Profile() {
+    if (!CanUseResult()) return FALSE;
+    RunJob(JOB_PROFILE);
+    m_pDoc->BuildInfoProfile();
+    return TRUE;
+}
+
+BOOL CAnalysisCommands::Extreme() {
+    if (!CanExtreme()) return FALSE;
+    RunJob(JOB_EXTREME);
+    return TRUE;
+}
+
+BOOL CAnalysisCommands::Undo() {
+    const BOOL bDone = m_pDoc->Undo();
+    m_pHooks->Repaint();
+    return bDone;
+}
