@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/frame_geometry.h"
 #include "platform/message_box.h"
 
 COrtaxDoc::COrtaxDoc() {

@@ -14,7 +14,6 @@
 
 #include "image/dib.h"
 #include "platform/document.h"
-#include "engine/jobs/extreme_readout.h"
 #include "platform/wintypes.h"
 
 enum DocState : int {

@@ -14,7 +14,6 @@
 
 #include "engine/transform_progress.h"
 #include "image/dib.h"
-#include "engine/transform_weight.h"
 
 struct TransformParams {
     int m_nMode = 1;            // 0 angle and Y intercept, anything else angle and distance

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/transform_weight.h"
 #include "reference_transform.h"
 #include "test_images.h"
 
