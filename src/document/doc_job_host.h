@@ -3,10 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
-#include "engine/jobs/job_host.h"
 #include "document/ortax_doc.h"
+#include "engine/jobs/job_host.h"
 #include "engine/jobs/transform_job.h"
 
 // A view's ShowExtreme: the marker read back as its line (into rcExtremeLine) and its two texts
@@ -27,8 +28,8 @@ public:
     CPoint GetAxis() const override { return m_pDoc->m_ptAxis; }
     BOOL CreateProfiles() override { return m_pDoc->CreateProfiles(); }
     void FreeProfiles() override { m_pDoc->FreeProfiles(); }
-    int* GetProfileX() override { return m_pDoc->m_pnProfileX.get(); }
-    int* GetProfileY() override { return m_pDoc->m_pnProfileY.get(); }
+    std::int64_t* GetProfileX() override { return m_pDoc->m_pnProfileX.get(); }
+    std::int64_t* GetProfileY() override { return m_pDoc->m_pnProfileY.get(); }
 
     COrtaxDoc* GetDocument() const { return m_pDoc; }
 

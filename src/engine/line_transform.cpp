@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <thread>
 
 #include "engine/transform_frame.h"
+#include "platform/format.h"
 
 using transform_detail::Frame;
 using transform_detail::kWriteBlock;
@@ -17,6 +19,17 @@ namespace {
 
 // Keeps every pixel-to-point difference inside an int.
 constexpr int kMaxCoordinate = 1 << 29;
+
+// 0, or a size the arithmetic handles without subnormal or overflowing intermediates.
+bool LengthInRange(double v) {
+    const double a = std::fabs(v);
+    return a == 0.0 || (a >= kTransformMinLength && a <= kTransformMaxLength);
+}
+
+std::string RangeMessage(const char* what) {
+    return FormatText("the %s must be 0 or have a size between %g and %g pixels", what,
+                      kTransformMinLength, kTransformMaxLength);
+}
 
 TransformResult Refuse(std::string why) {
     TransformResult r;
@@ -48,6 +61,12 @@ int TransformMaxLevel(int nBitCount) {
     return static_cast<int>((p - 1u) & 0xFFu);
 }
 
+double TransformMinRoughStep(int nWidth, int nHeight) {
+    const double diag = std::hypot(static_cast<double>(nWidth), static_cast<double>(nHeight));
+    // A line's two walks cover at most the diagonal, plus P0 twice and the two outside ends.
+    return diag / (kMaxRoughWalkPerPixel * diag - 2.0);
+}
+
 int TransformGridStep(double dStep) {
     if (!(dStep > 25.0)) return 1;
     const double t = std::trunc(dStep - 24.0);
@@ -63,22 +82,35 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
         return Refuse("there is no image to transform");
     if (!std::isfinite(params.m_dStep) || !std::isfinite(params.m_dLineWidth))
         return Refuse("the step and the line width must be finite numbers");
+    // 64 bits: the coordinates are checked only below, and their differences need 33 bits.
     const std::int64_t dx = static_cast<std::int64_t>(ptAxis.x) - ptOrigin.x;
     const std::int64_t dy = static_cast<std::int64_t>(ptAxis.y) - ptOrigin.y;
     if (dx == 0 && dy == 0)
         return Refuse(
             "the origin point and the axis point are the same pixel, so the X axis "
             "has no direction");
-    if (dx * dx + dy * dy > INT_MAX)
-        return Refuse("the origin point and the axis point are too far apart");
     for (const int c : {ptOrigin.x, ptOrigin.y, ptAxis.x, ptAxis.y})
         if (c < -kMaxCoordinate || c > kMaxCoordinate)
             return Refuse("the coordinates of the points must lie between -" +
                           std::to_string(kMaxCoordinate) + " and " +
                           std::to_string(kMaxCoordinate));
+    // |dx|, |dy| <= 2^30 now, so the squares cannot overflow 64 bits.
+    if (dx * dx + dy * dy > INT_MAX)
+        return Refuse("the origin point and the axis point are too far apart");
     const bool bPrecise = params.m_bHighPrecision != 0;
     if (!bPrecise && params.m_dStep == 0.0)
         return Refuse("the step is 0, so the rough method would never move along a line");
+    if (!bPrecise) {
+        const double dMin = TransformMinRoughStep(original.GetWidth(), original.GetHeight());
+        if (std::fabs(params.m_dStep) < dMin)
+            return Refuse(FormatText(
+                "the step is too small for this picture: the rough method walks at most %d "
+                "positions per pixel of the diagonal, so the smallest step allowed for this "
+                "picture is %.4f pixels",
+                kMaxRoughWalkPerPixel, std::ceil(dMin * 1e4) / 1e4));
+    }
+    if (!LengthInRange(params.m_dStep)) return Refuse(RangeMessage("step"));
+    if (!LengthInRange(params.m_dLineWidth)) return Refuse(RangeMessage("line width"));
 
     Frame f;
     f.W = original.GetWidth();
