@@ -14,6 +14,7 @@
 #include "grey_picture.h"
 #include "document/doc_job_host.h"
 #include "platform/message_box.h"
+#include "support/scripted_message_box.h"
 #include "document/ortax_doc.h"
 #include "temp_dir.h"
 

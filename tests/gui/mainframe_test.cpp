@@ -30,6 +30,7 @@
 #include "app/lock_state.h"
 #include "app/main_frame.h"
 #include "platform/message_box.h"
+#include "support/scripted_message_box.h"
 #include "app/ortax_app.h"
 #include "document/ortax_doc.h"
 #include "view/ortax_view.h"

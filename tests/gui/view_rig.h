@@ -11,6 +11,7 @@
 #include "image/dib.h"
 #include "grey_picture.h"
 #include "platform/message_box.h"
+#include "support/scripted_message_box.h"
 #include "document/ortax_doc.h"
 #include "view/ortax_view.h"
 
