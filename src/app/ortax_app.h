@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/document.h"
 #include "app/recent_files.h"
+#include "platform/document.h"
 #include "platform/wintypes.h"
 
 class CMainFrame;

@@ -12,8 +12,8 @@
 
 #include "cli/cli_parse.h"
 #include "cli/commands.h"
-#include "image/dib.h"
 #include "engine/line_transform.h"
+#include "image/dib.h"
 
 namespace {
 

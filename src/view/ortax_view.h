@@ -20,9 +20,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/dc.h"
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"
+#include "platform/dc.h"
 
 class QPrinter;
 

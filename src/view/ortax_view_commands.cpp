@@ -3,13 +3,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "engine/ui/power_dlg.h"
+#include "engine/ui/progress_dlg.h"
+#include "engine/ui/settings_pages.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
-#include "engine/ui/power_dlg.h"
-#include "engine/ui/progress_dlg.h"
 #include "view/qt_dc.h"
-#include "engine/ui/settings_pages.h"
 
 namespace {
 
