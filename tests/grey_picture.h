@@ -8,10 +8,12 @@
 
 inline CDibPtr MakeGreyPicture(int w, int h) {
     std::vector<PALETTEENTRY> e(256);
-    for (int i = 0; i < 256; ++i) e[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    for (int i = 0; i < 256; ++i)
+        e[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     CPalette pal(e);
     CDibPtr dib = CDib::CreateDib({w, h}, 8, &pal);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib->SetPixel({x, y}, (x == y || y == h / 3) ? 20 : 230);
+        for (int x = 0; x < w; ++x)
+            dib->SetPixel({x, y}, (x == y || y == h / 3) ? 20 : 230);
     return dib;
 }

@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "platform/command_ids.h"
 #include "app/main_frame.h"
 #include "app/ortax_app.h"
 #include "document/ortax_doc.h"
+#include "platform/command_ids.h"
 #include "view/ortax_view.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "app/doc_commands.h"
 
-#include "platform/command_ids.h"
 #include "app/file_dialogs.h"
-#include "document/ortax_doc.h"
 #include "app/resources.h"
+#include "document/ortax_doc.h"
+#include "platform/command_ids.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "platform/command_ids.h"
 #include "app/doc_commands.h"
 #include "app/icons.h"
 #include "app/lock_state.h"
 #include "app/ortax_app.h"
-#include "document/ortax_doc.h"
-#include "view/ortax_view.h"
 #include "app/resources.h"
+#include "document/ortax_doc.h"
+#include "platform/command_ids.h"
+#include "view/ortax_view.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <QTranslator>
 
 #include "app/about_dlg.h"
-#include "platform/command_ids.h"
 #include "app/doc_commands.h"
 #include "app/file_dialogs.h"
 #include "app/main_frame.h"
-#include "document/ortax_doc.h"
-#include "view/ortax_view.h"
 #include "app/resources.h"
+#include "document/ortax_doc.h"
+#include "platform/command_ids.h"
+#include "view/ortax_view.h"
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/document.h"
 #include "app/recent_files.h"
+#include "platform/document.h"
 #include "platform/wintypes.h"
 
 class CMainFrame;
@@ -45,7 +45,6 @@ public:
     COrtaxDoc* GetDocument() const { return m_pDoc.get(); }
     CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }
     COrtaxView* GetView() const { return m_pView; }
-    QPrinter* GetPrinter() const { return m_pPrinter.get(); }
     const CRecentFileList& GetRecentFileList() const { return m_recentFileList; }
 
 private:

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/document.h"
 #include "app/resources.h"
+#include "platform/document.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "document/doc_job_host.h"
 
+#include "engine/jobs/extreme_readout.h"
 #include "platform/message_box.h"
 
 TransformParams CDocJobHost::GetTransformParams() const {
@@ -16,19 +17,8 @@ void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine
     const CSize size = pOriginal ? pOriginal->GetSize() : CSize();
     const ExtremeReadout r = ReadExtreme(ptExtreme, doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode, size,
                                          doc.m_pDibResult.get());
-    switch (r.status) {
-        case ExtremeReadout::Status::kNoMarker:
-            rcExtremeLine = CRect(-1, -1, -1, -1);
-            break;
-        case ExtremeReadout::Status::kNoOrigin:
-            AfxMessageBox(kNoOriginMessage, MB_OK);
-            break;
-        case ExtremeReadout::Status::kDone:
-            rcExtremeLine = r.rcLine;
-            doc.m_strExtremePos = r.strPos;
-            doc.m_strExtremeValue = r.strValue;
-            break;
-    }
+    if (!StoreExtremeReadout(r, rcExtremeLine, doc.m_strExtremePos, doc.m_strExtremeValue))
+        AfxMessageBox(kNoOriginMessage, MB_OK);
 }
 
 void CHeadlessView::ShowExtreme() {

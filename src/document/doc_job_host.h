@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "document/analysis_commands.h"
@@ -28,8 +29,8 @@ public:
     CPoint GetAxis() const override { return m_pDoc->m_ptAxis; }
     BOOL CreateProfiles() override { return m_pDoc->CreateProfiles(); }
     void FreeProfiles() override { m_pDoc->FreeProfiles(); }
-    int* GetProfileX() override { return m_pDoc->m_pnProfileX.get(); }
-    int* GetProfileY() override { return m_pDoc->m_pnProfileY.get(); }
+    std::int64_t* GetProfileX() override { return m_pDoc->m_pnProfileX.get(); }
+    std::int64_t* GetProfileY() override { return m_pDoc->m_pnProfileY.get(); }
 
     COrtaxDoc* GetDocument() const { return m_pDoc; }
 

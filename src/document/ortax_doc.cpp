@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/frame_geometry.h"
 #include "platform/message_box.h"
 
 COrtaxDoc::COrtaxDoc() {
@@ -37,38 +38,6 @@ void COrtaxDoc::FreeImages() {
     m_pDibResult.reset();
     m_pDibResultWithAxes.reset();
     m_pDibUndo.reset();
-}
-
-BOOL COrtaxDoc::CreateResultImages() {
-    if (!m_pDibOriginal) return FALSE;
-    CDibPtr result = CDib::CloneDib(m_pDibOriginal->GetSize(), m_pDibOriginal.get());
-    CDibPtr withAxes = CDib::CloneDib(m_pDibOriginal->GetSize(), m_pDibOriginal.get());
-    if (!result || !withAxes) return FALSE;
-    m_pDibResult = std::move(result);
-    m_pDibResultWithAxes = std::move(withAxes);
-    return TRUE;
-}
-
-void COrtaxDoc::FreeProfiles() {
-    m_pDibProfileX.reset();
-    m_pDibProfileY.reset();
-    m_pnProfileX.reset();
-    m_pnProfileY.reset();
-}
-
-BOOL COrtaxDoc::CreateProfiles() {
-    FreeProfiles();
-    if (!m_pDibOriginal || !m_pDibResult) return FALSE;
-    const int W = m_pDibOriginal->GetWidth();
-    const int H = m_pDibResult->GetHeight();
-    CDibPtr x = CDib::CloneDib({W, kProfileStripSize}, m_pDibOriginal.get());
-    CDibPtr y = CDib::CloneDib({kProfileStripSize, H}, m_pDibOriginal.get());
-    if (!x || !y) return FALSE;
-    m_pDibProfileX = std::move(x);
-    m_pDibProfileY = std::move(y);
-    m_pnProfileX = std::make_unique<int[]>(W);  // value-initialised: all 0
-    m_pnProfileY = std::make_unique<int[]>(H);
-    return TRUE;
 }
 
 BOOL COrtaxDoc::SaveUndo() {

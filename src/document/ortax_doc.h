@@ -9,12 +9,14 @@
 // document as it was.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/jobs/extreme_readout.h"
+#include "engine/jobs/profile_store.h"
 #include "engine/jobs/transform_job.h"
 #include "image/dib.h"
 #include "platform/document.h"
@@ -35,7 +37,6 @@ inline constexpr const char* kProfileYBmpSuffix = "-Y.bmp";
 inline constexpr const char* kProfileXDatSuffix = "-X.dat";
 inline constexpr const char* kProfileYDatSuffix = "-Y.dat";
 inline constexpr const char* kInfoTextSuffix = ".txt";
-inline constexpr int kProfileStripSize = 64;
 // Gap between the saved image and the strips composed beside and below it.
 inline constexpr int kProfileStripGap = 5;
 
@@ -44,7 +45,7 @@ inline constexpr const char* kDiscardOnOpenMessage = "現在編集中のデー�
 inline constexpr const char* kSizeMismatchMessage = "画像サイズが元画像と異なるため開けません";
 inline constexpr const char* kNoMemoryMessage = "メモリが不足しているため、処理できません";
 
-class COrtaxDoc : public CDocument {
+class COrtaxDoc : public CDocument, public CProfileStore {
 public:
     COrtaxDoc();
     ~COrtaxDoc() override;
@@ -54,13 +55,11 @@ public:
     CDib* GetDib(char code) const;
 
     void FreeImages();
-    // Result and result-with-axes images shaped like the original; FALSE (slots unchanged)
-    // when there is no original or no memory.
-    BOOL CreateResultImages();
-    void FreeProfiles();
     // Both strips and both arrays anew, all zero; FALSE, with none of them, when there is no
     // original or result image or no memory.
-    BOOL CreateProfiles();
+    BOOL CreateProfiles() {
+        return CProfileStore::CreateProfiles(m_pDibOriginal.get(), m_pDibResult.get());
+    }
 
     // A copy of the result and the three undoable texts. FALSE (after telling the user) when
     // memory runs out; the earlier snapshot then stays.
@@ -112,14 +111,10 @@ public:
     // The seven sections in file order, UTF-8.
     std::string InfoText() const;
 
-    CDibPtr m_pDibOriginal;               // '1'
-    CDibPtr m_pDibResult;                 // '2'
-    CDibPtr m_pDibResultWithAxes;         // '_'
-    CDibPtr m_pDibUndo;                   // 'B'
-    CDibPtr m_pDibProfileX;               // 'X'
-    CDibPtr m_pDibProfileY;               // 'Y'
-    std::unique_ptr<int[]> m_pnProfileX;  // one value per result column
-    std::unique_ptr<int[]> m_pnProfileY;  // one value per result row
+    CDibPtr m_pDibOriginal;        // '1'
+    CDibPtr m_pDibResult;          // '2'
+    CDibPtr m_pDibResultWithAxes;  // '_'
+    CDibPtr m_pDibUndo;            // 'B'
     std::string m_strExtremePos;
     std::string m_strExtremeValue;
     std::string m_strInfoHeader;
@@ -176,8 +171,8 @@ void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis);
 std::string ResultBaseName(const std::string& fileName);
 
 // The contents of the profile data files: header with LF, rows with CR LF.
-std::string FormatProfileXData(const int* pnProfile, int w);
-std::string FormatProfileYData(const int* pnProfile, int h);
+std::string FormatProfileXData(const std::int64_t* pnProfile, int w);
+std::string FormatProfileYData(const std::int64_t* pnProfile, int h);
 
 // The saved image with the strips composed in: the X strip 5 pixels below, the Y strip
 // 5 pixels to the right, the rest pixel value 0. Null when memory runs out.

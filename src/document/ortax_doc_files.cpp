@@ -27,19 +27,19 @@ std::string ResultBaseName(const std::string& fileName) {
     return dot == std::string::npos ? std::string() : fileName.substr(0, dot);
 }
 
-std::string FormatProfileXData(const int* pnProfile, int w) {
+std::string FormatProfileXData(const std::int64_t* pnProfile, int w) {
     std::string s = "index value angle(deg)\n";
     for (int i = 0; i < w; ++i) {
         const double angle = (static_cast<double>(i) / static_cast<double>(w) - 0.5) * 180.0;
-        s += FormatText("%-5d %5d %6.2lf\r\n", i, pnProfile[i], angle);
+        s += FormatText("%-5d %5lld %6.2lf\r\n", i, static_cast<long long>(pnProfile[i]), angle);
     }
     return s;
 }
 
-std::string FormatProfileYData(const int* pnProfile, int h) {
+std::string FormatProfileYData(const std::int64_t* pnProfile, int h) {
     std::string s = "index value\n";
     for (int i = 0; i < h; ++i)
-        s += FormatText("%-5d %d\r\n", i, pnProfile[i]);
+        s += FormatText("%-5d %lld\r\n", i, static_cast<long long>(pnProfile[i]));
     return s;
 }
 

@@ -87,12 +87,13 @@ void COrtaxDoc::BuildInfoSaved(const std::string& fileName) {
     }
     if (m_bSaveProfileData && bStrips) {
         s += " 投影プロファイルのデータ: 保存する\n";
-        s += "   " + b + "-X.bmp: X方向投影プロファイル画像\n";
-        s += "   " + b + "-Y.bmp: Y方向投影プロファイル画像\n";
-        s += "   " + b + "-X.dat: X方向投影プロファイル・テキストデータ\n";
-        s += "   " + b + "-Y.dat: Y方向投影プロファイル・テキストデータ\n";
+        s += "   " + b + kProfileXBmpSuffix + ": X方向投影プロファイル画像\n";
+        s += "   " + b + kProfileYBmpSuffix + ": Y方向投影プロファイル画像\n";
+        s += "   " + b + kProfileXDatSuffix + ": X方向投影プロファイル・テキストデータ\n";
+        s += "   " + b + kProfileYDatSuffix + ": Y方向投影プロファイル・テキストデータ\n";
     }
-    if (m_bSaveInfoText) s += "詳細情報のテキストファイル: " + b + ".txt (このファイル)\n";
+    if (m_bSaveInfoText)
+        s += "詳細情報のテキストファイル: " + b + kInfoTextSuffix + " (このファイル)\n";
     m_strInfoSaved = s;
 }
 

@@ -2,7 +2,6 @@
 // a prefix of its columns, whatever the number of threads.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "engine/transform_progress.h"
-#include "engine/transform_weight.h"
 #include "image/dib.h"
 
 // How a result row reads: the codes stored in settings and files.
@@ -59,15 +58,26 @@ struct TransformResult {
 // become 0, and all pixels are 0 when no column was reached.
 //
 // Refused, writing nothing: origin and axis point on the same pixel (the frame has no
-// direction), the rough method with step 0 (a walk would never leave its first point), a
-// step or line width that is not a finite number, points so far apart that dx^2 + dy^2 does
-// not fit a 32-bit int, a coordinate beyond +-2^29, and an empty image.
+// direction), the rough method with step 0 (a walk would never leave its first point) or a
+// step below TransformMinRoughStep (a walk too long to finish), a step or line width that is
+// not a finite number or neither 0 nor of a size within kTransformMinLength ..
+// kTransformMaxLength, points so far apart that dx^2 + dy^2 does not fit a 32-bit int, a
+// coordinate beyond +-2^29, and an empty image.
 TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoint& ptOrigin,
                                  const CPoint& ptAxis, const TransformParams& params,
                                  std::atomic<int>& nStop, ITransformProgress* pProgress = nullptr,
                                  int nThreads = 0);
 
 // Derived values, shared with the tests.
+
+// Sizes a nonzero step or line width may have (either sign).
+inline constexpr double kTransformMinLength = 1e-6;
+inline constexpr double kTransformMaxLength = 1e9;
+// A rough walk reads at most this many positions per line for each pixel of the diagonal.
+inline constexpr int kMaxRoughWalkPerPixel = 64;
+// The smallest step size the rough method takes on a picture of that size: the one whose
+// walks stay within kMaxRoughWalkPerPixel x the diagonal positions per line (about 1/64).
+double TransformMinRoughStep(int nWidth, int nHeight);
 
 // Grey level the result may hold at most: the low 8 bits of 2^bits - 1 (1, 15, 255, ...).
 int TransformMaxLevel(int nBitCount);

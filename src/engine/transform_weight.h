@@ -10,9 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__)
+#include "engine/vector_level.h"
+
+#if ORTAX_HAVE_AVX2_PATH
 #include <immintrin.h>
-#define ORTAX_HAVE_AVX2_PATH 1
 #endif
 
 struct Exp2Table {
@@ -148,12 +149,6 @@ __attribute__((target("avx512f,avx2"))) inline __m512d TransformWeight8(__m512d 
     return _mm512_mul_pd(_mm512_add_pd(hi, _mm512_add_pd(_mm512_mul_pd(hi, p), lo)), scale);
 }
 #endif
-
-// Which lane forms run: 2 eight lanes, 1 four lanes, 0 plain code; the best the processor
-// has, up to the level allowed (2 by default). The level changes the speed only; tests
-// compare all of them.
-int TransformVectorLevel();
-void TransformAllowVectorLevel(int nMaxLevel);
 
 // out[k] = value[k] * TransformWeight(d[k], lw) for k < n, bit for bit.
 void TransformWeightProducts(const double* d, const double* value, std::size_t n, double lw,

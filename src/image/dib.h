@@ -169,6 +169,9 @@ public:
     BYTE* RowAddress(int y) const {
         return m_pBits + static_cast<std::ptrdiff_t>(GetHeight() - 1 - y) * m_nStride;
     }
+    // DrawTransparent's masks, built when missing; FALSE when memory runs out.
+    BOOL BuildValueMask();
+    BOOL BuildColourMask();
 
 protected:
     DWORD TableColorToPixel(COLORREF cr) const;

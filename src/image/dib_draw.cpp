@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/dc.h"
 #include "image/dib.h"
+#include "platform/dc.h"
 
 namespace {
 
@@ -220,6 +220,46 @@ BOOL CDib::DrawRect(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, 
                      [](int, int, std::ptrdiff_t*) -> const BYTE* { return nullptr; });
 }
 
+BOOL CDib::BuildValueMask() {
+    if (m_pMaskDib) return TRUE;
+    const int w = GetWidth(), h = GetHeight();
+    CDibPtr mask = CreateDib(GetSize(), 1);
+    if (!mask) return FALSE;
+    for (int j = 0; j < h; ++j) {
+        BYTE* row = mask->RowAddress(j);
+        for (int i = 0; i < w; ++i)
+            if (GetPixelDirect({i, j}) == m_dwTransparentPixel)
+                row[i >> 3] = static_cast<BYTE>(row[i >> 3] | (0x80 >> (i & 7)));
+    }
+    m_pMaskDib = std::move(mask);
+    return TRUE;
+}
+
+BOOL CDib::BuildColourMask() {
+    if (m_pMaskBitmap) return TRUE;
+    const int w = GetWidth(), h = GetHeight();
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::unique_ptr<BYTE[]> mask(new (std::nothrow) BYTE[n]());
+    if (!mask) return FALSE;
+    const int bits = GetBitCount();
+    if (bits <= 8) {
+        // Every stored value fits a byte here: one colour test per possible value.
+        BYTE match[256] = {};
+        for (DWORD v = 0; v < (DWORD{1} << bits); ++v)
+            match[v] = PixelToColor(v) == m_crTransparent;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                mask[static_cast<std::size_t>(j) * w + i] = match[GetPixelDirect({i, j})];
+    } else {
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                mask[static_cast<std::size_t>(j) * w + i] =
+                    GetPixelColorDirect({i, j}) == m_crTransparent;
+    }
+    m_pMaskBitmap = std::move(mask);
+    return TRUE;
+}
+
 BOOL CDib::DrawTransparent(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc) {
     if (!pDC || IsEmpty()) return FALSE;
     CPoint src(xSrc, ySrc), dst(x, y);
@@ -228,40 +268,9 @@ BOOL CDib::DrawTransparent(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int
     if (m_nTransparentMode != 1 && m_nTransparentMode != 2)
         return DrawRect(pDC, dst.x, dst.y, size.cx, size.cy, src.x, src.y, SRCCOPY);
 
-    const int w = GetWidth(), h = GetHeight();
-    if (m_nTransparentMode == 1 && !m_pMaskDib) {
-        CDibPtr mask = CreateDib(GetSize(), 1);
-        if (!mask) return FALSE;
-        for (int j = 0; j < h; ++j) {
-            BYTE* row = mask->RowAddress(j);
-            for (int i = 0; i < w; ++i)
-                if (GetPixelDirect({i, j}) == m_dwTransparentPixel)
-                    row[i >> 3] = static_cast<BYTE>(row[i >> 3] | (0x80 >> (i & 7)));
-        }
-        m_pMaskDib = std::move(mask);
-    }
-    if (m_nTransparentMode == 2 && !m_pMaskBitmap) {
-        const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-        std::unique_ptr<BYTE[]> mask(new (std::nothrow) BYTE[n]());
-        if (!mask) return FALSE;
-        const int bits = GetBitCount();
-        if (bits <= 8) {
-            // Every stored value fits a byte here: one colour test per possible value.
-            BYTE match[256] = {};
-            for (DWORD v = 0; v < (DWORD{1} << bits); ++v)
-                match[v] = PixelToColor(v) == m_crTransparent;
-            for (int j = 0; j < h; ++j)
-                for (int i = 0; i < w; ++i)
-                    mask[static_cast<std::size_t>(j) * w + i] = match[GetPixelDirect({i, j})];
-        } else {
-            for (int j = 0; j < h; ++j)
-                for (int i = 0; i < w; ++i)
-                    mask[static_cast<std::size_t>(j) * w + i] =
-                        GetPixelColorDirect({i, j}) == m_crTransparent;
-        }
-        m_pMaskBitmap = std::move(mask);
-    }
+    if (!(m_nTransparentMode == 1 ? BuildValueMask() : BuildColourMask())) return FALSE;
 
+    const int w = GetWidth();
     PaletteScope palette(pDC, GetPalette());
     if (m_nTransparentMode == 2) {
         const BYTE* mask = m_pMaskBitmap.get();

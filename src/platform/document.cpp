@@ -1,6 +1,11 @@
 #include "platform/document.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/message_box.h"

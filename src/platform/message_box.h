@@ -2,10 +2,8 @@
 // command-line tool install an answerer of their own.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -36,22 +34,3 @@ int AfxMessageBox(const std::string& text, UINT nType = MB_OK);
 
 // The button a batch user presses: OK for MB_OK and MB_OKCANCEL, Yes for the yes/no kinds.
 int BatchAnswer(UINT nType);
-
-// An answerer for tests: installed for its lifetime, it records every text and answers from a
-// queue, falling back to the batch answer when the queue is empty.
-class CScriptedMessageBox {
-public:
-    CScriptedMessageBox();
-    ~CScriptedMessageBox();
-    CScriptedMessageBox(const CScriptedMessageBox&) = delete;
-    CScriptedMessageBox& operator=(const CScriptedMessageBox&) = delete;
-
-    void Answer(int nId) { m_answers.push_back(nId); }
-
-    std::vector<std::string> m_texts;
-    std::vector<UINT> m_types;
-
-private:
-    std::deque<int> m_answers;
-    MessageBoxHandler m_previous;
-};

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "image/dib.h"
-#include "grey_picture.h"
 #include "document/doc_job_host.h"
-#include "platform/message_box.h"
 #include "document/ortax_doc.h"
+#include "grey_picture.h"
+#include "image/dib.h"
+#include "platform/message_box.h"
+#include "support/scripted_message_box.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

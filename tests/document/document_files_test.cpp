@@ -3,27 +3,32 @@
 #include "doc_fixture.h"
 #include "platform/text_encoding.h"
 
+#include <cstdint>
+
 namespace {
 
 TEST(ProfileData, RowsAreFormattedByColumnAndRow) {
-    std::vector<int> x(360, 0);
+    std::vector<std::int64_t> x(360, 0);
     x[0] = 1530;
     x[7] = 123456;
+    x[9] = 3000000000;  // beyond 32 bits: a column of 4 million white pixels
     const std::string xs = FormatProfileXData(x.data(), 360);
     EXPECT_EQ(xs.substr(0, 23 + 20), "index value angle(deg)\n0      1530 -90.00\r\n");
     EXPECT_NE(xs.find("\r\n180       0   0.00\r\n"), std::string::npos);
     EXPECT_NE(xs.find("\r\n359       0  89.50\r\n"), std::string::npos);
     // Six digits widen the row by one byte.
     EXPECT_NE(xs.find("\r\n7     123456 -86.50\r\n"), std::string::npos);
-    EXPECT_EQ(xs.size(), 23u + 360 * 20 + 1);
+    EXPECT_NE(xs.find("\r\n9     3000000000 -85.50\r\n"), std::string::npos);
+    EXPECT_EQ(xs.size(), 23u + 360 * 20 + 1 + 5);
     EXPECT_EQ(xs.substr(xs.size() - 2), "\r\n");
 
-    std::vector<int> odd(201, 0);
+    std::vector<std::int64_t> odd(201, 0);
     const std::string os = FormatProfileXData(odd.data(), 201);
     EXPECT_NE(os.find("\r\n100       0  -0.45\r\n"), std::string::npos);
 
-    const int y[3] = {0, 765, 12};
-    EXPECT_EQ(FormatProfileYData(y, 3), "index value\n0     0\r\n1     765\r\n2     12\r\n");
+    const std::int64_t y[3] = {0, 765, 4294967296};
+    EXPECT_EQ(FormatProfileYData(y, 3),
+              "index value\n0     0\r\n1     765\r\n2     4294967296\r\n");
 }
 
 TEST(Cp932, TextsAndNamesAreConverted) {

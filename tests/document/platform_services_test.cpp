@@ -9,6 +9,7 @@
 #include "doc_fixture.h"
 #include "platform/document.h"
 #include "platform/message_box.h"
+#include "support/scripted_message_box.h"
 
 namespace {
 

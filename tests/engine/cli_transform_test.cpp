@@ -99,6 +99,24 @@ TEST_F(CliTransform, BadArgumentsOneLineExitTwoNothingWritten) {
     }
 }
 
+// Values at the arithmetic's edges end at once with the limit they broke, writing nothing.
+TEST_F(CliTransform, ExtremeValuesEndAtOnceNamingTheLimit) {
+    CDibPtr img = MakeTestImage(4, 31, 20, 5);
+    ASSERT_TRUE(img->Save(P("in.bmp").c_str()));
+    const std::string io = "transform '" + P("in.bmp") + "' '" + P("out.bmp") + "' ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"--auto-axis --step 1e-300", "smallest step allowed for this picture is 0.0157"},
+        {"--auto-axis --method high --line-width 1e300", "between 1e-06 and 1e+09"},
+        {"--origin -2147483648,0 --axis 2147483647,0", "between -536870912 and 536870912"},
+    };
+    for (const auto& [args, says] : cases) {
+        const CliRun r = RunCli(io + args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_NE(r.err.find(says), std::string::npos) << args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(P("out.bmp"))) << args;
+    }
+}
+
 TEST_F(CliTransform, InterruptWritesNothing) {
     // Big enough to run for seconds on one thread, so the signal arrives mid-run.
     CDibPtr img = MakeTestImage(8, 300, 300, 2);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/transform_weight.h"
 #include "reference_transform.h"
 #include "test_images.h"
 
@@ -423,3 +425,65 @@ TEST(Refusal, WritesNothingAndSaysWhy) {
 }
 
 }  // namespace
+
+// Values at the edges of what the arithmetic holds: each is refused at once, before any
+// column, with a message that names the limit.
+TEST(Refusal, ExtremeInputsNameTheirLimit) {
+    CDibPtr img = MakeTestImage(8, 12, 9);  // diagonal 14.4: smallest rough step 0.01566
+    struct Bad {
+        const char* name;
+        CPoint origin, axis;
+        TransformParams p;
+        const char* says;
+    };
+    constexpr int kMin = INT_MIN, kMax = INT_MAX;
+    const Bad cases[] = {
+        {"corners of 32 bits", {kMin, kMin}, {kMax, kMax}, {1, 0, 10.0, 2.5}, "-536870912 and"},
+        {"axis at +2^31", {0, 0}, {kMax, 0}, {1, 1, 10.0, 2.5}, "between -536870912"},
+        {"origin at -2^31", {kMin, 4}, {4, 4}, {1, 0, 10.0, 2.5}, "between -536870912"},
+        {"same far pixel", {kMin, kMax}, {kMin, kMax}, {1, 0, 10.0, 2.5}, "same pixel"},
+        {"2^30 apart", {-(1 << 29), 0}, {1 << 29, 0}, {1, 0, 10.0, 2.5}, "too far apart"},
+        {"rough step 1e-300", {4, 4}, {8, 4}, {1, 0, 1e-300, 2.5}, "picture is 0.0157 pixels"},
+        {"rough step subnormal", {4, 4}, {8, 4}, {1, 0, 4.9e-324, 2.5}, "smallest step"},
+        {"rough step just below", {4, 4}, {8, 4}, {1, 0, -0.0156, 2.5}, "smallest step"},
+        {"rough step huge", {4, 4}, {8, 4}, {1, 0, 1e300, 2.5}, "step must be 0 or"},
+        {"high step subnormal", {4, 4}, {8, 4}, {1, 1, 1e-310, 2.5}, "between 1e-06 and 1e+09"},
+        {"width subnormal", {4, 4}, {8, 4}, {1, 1, 10.0, 1e-310}, "line width must be 0 or"},
+        {"width huge", {4, 4}, {8, 4}, {1, 0, 10.0, -1e10}, "line width must be 0 or"},
+    };
+    for (const Bad& b : cases) {
+        CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+        FillStored(*result, 9);
+        std::atomic<int> stop{0};
+        StopAt progress(stop, -1);
+        const TransformResult r =
+            RunLineTransform(*img, *result, b.origin, b.axis, b.p, stop, &progress);
+        EXPECT_EQ(r.status, TransformStatus::kRefused) << b.name;
+        EXPECT_NE(r.message.find(b.says), std::string::npos) << b.name << ": " << r.message;
+        EXPECT_TRUE(progress.ranges.empty()) << b.name;
+        for (DWORD v : StoredValues(*result))
+            ASSERT_EQ(v, 9u) << b.name;
+    }
+}
+
+TEST(Refusal, TheSmallestRoughStepAndTheRangesAreAccepted) {
+    CDibPtr img = MakeTestImage(8, 12, 9);
+    EXPECT_NEAR(TransformMinRoughStep(8, 12), 0.015659, 1e-6);
+    const TransformParams ok[] = {
+        {1, 0, 0.0157, 2.5},               // just above the smallest rough step
+        {1, 0, kTransformMaxLength, 0.0},  // the largest step: one position per walk
+        {1, 1, kTransformMinLength, kTransformMinLength},
+        {1, 1, 0.0, kTransformMaxLength},
+    };
+    for (const TransformParams& p : ok) {
+        CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+        std::atomic<int> stop{0};
+        const TransformResult r = RunLineTransform(*img, *result, {4, 4}, {8, 4}, p, stop);
+        EXPECT_TRUE(r.Ok()) << p.m_dStep << " " << p.m_dLineWidth << ": " << r.message;
+    }
+    // Far-apart points that still fit: 32767 along both axes keeps dx^2 + dy^2 just below 2^31.
+    CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+    std::atomic<int> stop{0};
+    EXPECT_TRUE(
+        RunLineTransform(*img, *result, {0, 0}, {32767, 32767}, {1, 0, 10.0, 2.5}, stop).Ok());
+}

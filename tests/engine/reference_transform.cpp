@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/transform_weight.h"
+
 namespace {
 
 struct Setup {

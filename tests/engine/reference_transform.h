@@ -6,8 +6,8 @@
 #include <atomic>
 #include <functional>
 
-#include "image/dib.h"
 #include "engine/line_transform.h"
+#include "image/dib.h"
 
 // onColumn(i) is called at the start of column i (as the progress position); it may set the
 // stop word. Returns the stop word at the end. The inputs must be ones the engine accepts.

@@ -25,17 +25,18 @@
 #include <memory>
 
 #include "app/about_dlg.h"
-#include "platform/command_ids.h"
 #include "app/file_dialogs.h"
 #include "app/lock_state.h"
 #include "app/main_frame.h"
-#include "platform/message_box.h"
 #include "app/ortax_app.h"
-#include "document/ortax_doc.h"
-#include "view/ortax_view.h"
 #include "app/qt_message_box.h"
 #include "app/recent_files.h"
 #include "app/resources.h"
+#include "document/ortax_doc.h"
+#include "platform/command_ids.h"
+#include "platform/message_box.h"
+#include "support/scripted_message_box.h"
+#include "view/ortax_view.h"
 
 namespace {
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "image/dib.h"
-#include "grey_picture.h"
-#include "platform/message_box.h"
 #include "document/ortax_doc.h"
+#include "grey_picture.h"
+#include "image/dib.h"
+#include "platform/message_box.h"
+#include "support/scripted_message_box.h"
 #include "view/ortax_view.h"
 
 inline QRgb Rgb(COLORREF cr) {

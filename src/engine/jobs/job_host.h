@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "engine/line_transform.h"
 #include "image/dib.h"
@@ -34,8 +35,8 @@ public:
     // height entries, and are null while no profiles exist.
     virtual BOOL CreateProfiles() = 0;
     virtual void FreeProfiles() = 0;
-    virtual int* GetProfileX() = 0;  // m_pnProfileX
-    virtual int* GetProfileY() = 0;  // m_pnProfileY
+    virtual std::int64_t* GetProfileX() = 0;  // m_pnProfileX
+    virtual std::int64_t* GetProfileY() = 0;  // m_pnProfileY
 
     virtual CRect GetRange() const = 0;  // m_rcRange; no range while left < 0
     // m_nStop: 0 go on, anything else stop. Written by the view's thread during a job.

@@ -4,15 +4,16 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/jobs/extreme_readout.h"
 #include "engine/jobs/job_host.h"
+#include "engine/jobs/profile_store.h"
 #include "engine/jobs/transform_job.h"
 
-class CMemoryJobHost : public IJobHost {
+class CMemoryJobHost : public IJobHost, public CProfileStore {
 public:
     CDib* GetDib(char code) override;
     int GetProfileMethod() const override { return m_nProfileMethod; }
@@ -20,10 +21,12 @@ public:
     TransformParams GetTransformParams() const override { return m_params; }
     CPoint GetOrigin() const override { return m_ptOrigin; }
     CPoint GetAxis() const override { return m_ptAxis; }
-    BOOL CreateProfiles() override;
-    void FreeProfiles() override;
-    int* GetProfileX() override { return m_pnProfileX.get(); }
-    int* GetProfileY() override { return m_pnProfileY.get(); }
+    BOOL CreateProfiles() override {
+        return CProfileStore::CreateProfiles(m_pDibOriginal.get(), m_pDibResult.get());
+    }
+    void FreeProfiles() override { CProfileStore::FreeProfiles(); }
+    std::int64_t* GetProfileX() override { return m_pnProfileX.get(); }
+    std::int64_t* GetProfileY() override { return m_pnProfileY.get(); }
     CRect GetRange() const override { return m_rcRange; }
     std::atomic<int>& GetStopWord() override { return m_nStop; }
     void SetExtreme(const CPoint& pt) override { m_ptExtreme = pt; }
@@ -35,10 +38,6 @@ public:
     // Document.
     CDibPtr m_pDibOriginal;  // '1'
     CDibPtr m_pDibResult;    // '2'
-    CDibPtr m_pDibProfileX;  // 'X'
-    CDibPtr m_pDibProfileY;  // 'Y'
-    std::unique_ptr<int[]> m_pnProfileX;
-    std::unique_ptr<int[]> m_pnProfileY;
     int m_nProfileMethod = kDefaultProfileMethod;
     double m_dPowerN = kDefaultPowerN;
     TransformParams m_params;

@@ -223,10 +223,10 @@ struct LineStats {
         if (!bAny || s > nMax) nMax = s;
         bAny = true;
     }
-    int Value(int nMethod) const {
+    std::int64_t Value(int nMethod) const {
         switch (nMethod) {
             case PROFILE_SUM:
-                return static_cast<int>(sumR + sumG + sumB);
+                return sumR + sumG + sumB;
             case PROFILE_MIN:
                 return nMin;
             case PROFILE_MAX:
@@ -239,18 +239,18 @@ struct LineStats {
 
 // Extremes of the profile entries inside the rectangle's span.
 struct ProfileRange {
-    int pmin = 0, pmax = 0;
+    std::int64_t pmin = 0, pmax = 0;
     bool bAny = false;
 
-    void Add(int p) {
+    void Add(std::int64_t p) {
         if (!bAny || p < pmin) pmin = p;
         if (!bAny || p > pmax) pmax = p;
         bAny = true;
     }
     // Bar of entry p: grey level and length. An empty or flat profile draws nothing.
-    bool Bar(int p, int* pGray, double* pLength) const {
+    bool Bar(std::int64_t p, int* pGray, double* pLength) const {
         if (!bAny || pmax == pmin) return false;
-        const double r = static_cast<double>(p - pmin) / (pmax - pmin);
+        const double r = static_cast<double>(p - pmin) / static_cast<double>(pmax - pmin);
         *pGray = static_cast<int>(255 * r);
         *pLength = 64 * r;
         return *pLength > 0;
@@ -264,8 +264,8 @@ void CTransformJob::DoProfile() {
     CDib* pResult = m_pHost->GetDib('2');
     CDib* pStripX = m_pHost->GetDib('X');
     CDib* pStripY = m_pHost->GetDib('Y');
-    int* pnX = m_pHost->GetProfileX();
-    int* pnY = m_pHost->GetProfileY();
+    std::int64_t* pnX = m_pHost->GetProfileX();
+    std::int64_t* pnY = m_pHost->GetProfileY();
     if (!pResult || !pStripX || !pStripY || !pnX || !pnY) return;
     const int W = pResult->GetWidth(), H = pResult->GetHeight();
     // The arrays follow the strips' sizes; a result of another size would overrun them.

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "engine/jobs/job_host.h"
-#include "engine/line_transform.h"
 #include "engine/jobs/transform_job.h"
+#include "engine/line_transform.h"
 
 class QLabel;
 class QProgressBar;

@@ -293,6 +293,27 @@ INSTANTIATE_TEST_SUITE_P(
                     ProfileCase{3, {0, 0, 0, 0, 0}, {0, 0, 0, 0}},
                     ProfileCase{-1, {0, 0, 0, 0, 0}, {0, 0, 0, 0}}));
 
+// A column sum past 2^31 (765 x 2.9 million rows) must not wrap: the white column keeps the
+// full bar and the black one none. 1 bit per pixel keeps the images and strips small.
+TEST(ProfileSums, ColumnsTallerThan32BitSumsKeepTheirOrder) {
+    constexpr int kRows = 2'900'000;
+    const CPalette pal(std::vector<PALETTEENTRY>{{0, 0, 0, 0}, {255, 255, 255, 0}});
+    CMemoryJobHost host;
+    host.m_pDibOriginal = CDib::CreateDib({2, kRows}, 1, &pal);
+    host.m_pDibResult = CDib::CreateDib({2, kRows}, 1, &pal);
+    ASSERT_TRUE(host.m_pDibOriginal && host.m_pDibResult);
+    for (int y = 0; y < kRows; ++y)
+        host.m_pDibResult->SetPixelDirect({0, y}, 1);
+    host.m_nProfileMethod = 0;
+    RunJobHeadless(host, JOB_PROFILE);
+    ASSERT_TRUE(host.m_pnProfileX && host.m_pDibProfileX);
+    EXPECT_EQ(host.m_pnProfileX[0], std::int64_t{765} * kRows);
+    EXPECT_EQ(host.m_pnProfileX[1], 0);
+    const CDib& strip = *host.m_pDibProfileX;
+    EXPECT_EQ(strip.GetPixelColor({0, 0}), RGB(255, 255, 255));  // the full bar's top row
+    EXPECT_EQ(strip.GetPixelColor({1, 63}), RGB(0, 0, 0));       // no bar at all
+}
+
 // Strip column i as (grey level, bar rows), read bottom-up; -1 grey for a blank column.
 std::pair<int, int> BarX(const CDib& strip, int i) {
     int rows = 0;

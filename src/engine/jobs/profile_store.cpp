@@ -1,0 +1,46 @@
+#include "engine/jobs/profile_store.h"
+
+#include <new>
+
+BOOL CProfileStore::CreateProfiles(const CDib* pOriginal, const CDib* pResult) {
+    FreeProfiles();
+    if (!pOriginal || !pResult) return FALSE;
+    const int W = pOriginal->GetWidth();
+    const int H = pResult->GetHeight();
+    CDibPtr x = CDib::CloneDib({W, kProfileStripSize}, pOriginal);
+    CDibPtr y = CDib::CloneDib({kProfileStripSize, H}, pOriginal);
+    if (!x || !y) return FALSE;
+    // Value-initialised: all 0.
+    std::unique_ptr<std::int64_t[]> nx(new (std::nothrow) std::int64_t[W]());
+    std::unique_ptr<std::int64_t[]> ny(new (std::nothrow) std::int64_t[H]());
+    if (!nx || !ny) return FALSE;
+    m_pDibProfileX = std::move(x);
+    m_pDibProfileY = std::move(y);
+    m_pnProfileX = std::move(nx);
+    m_pnProfileY = std::move(ny);
+    return TRUE;
+}
+
+void CProfileStore::FreeProfiles() {
+    m_pDibProfileX.reset();
+    m_pDibProfileY.reset();
+    m_pnProfileX.reset();
+    m_pnProfileY.reset();
+}
+
+bool StoreExtremeReadout(const ExtremeReadout& r, CRect& rcExtremeLine, std::string& strPos,
+                         std::string& strValue) {
+    switch (r.status) {
+        case ExtremeReadout::Status::kNoMarker:
+            rcExtremeLine = CRect(-1, -1, -1, -1);
+            return true;
+        case ExtremeReadout::Status::kNoOrigin:
+            return false;
+        case ExtremeReadout::Status::kDone:
+            rcExtremeLine = r.rcLine;
+            strPos = r.strPos;
+            strValue = r.strValue;
+            return true;
+    }
+    return true;
+}

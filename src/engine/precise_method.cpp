@@ -1,0 +1,423 @@
+// The high-precision method: every grid point within the line width of a line adds its value
+// with a weight that falls with its distance; the means are then stretched over the result's
+// grey levels.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/column_scheduler.h"
+#include "engine/transform_frame.h"
+#include "engine/transform_weight.h"
+
+namespace transform_detail {
+namespace {
+
+class PreciseEngine {
+public:
+    PreciseEngine(const Frame& f, double dStep, double dLineWidth) : m_f(f), m_lw(dLineWidth) {
+        // A step beyond the image leaves one grid point per axis whatever its size.
+        m_tstep = std::min(TransformGridStep(dStep), std::max(f.W, f.H) + 1);
+        m_nx = f.W > 2 ? (f.W - 3) / m_tstep + 1 : 0;
+        m_ny = f.H > 2 ? (f.H - 3) / m_tstep + 1 : 0;
+    }
+
+    // L - red of every grid point, grid column by grid column (padded like Scratch::by).
+    void Load(const CDib& original, int nThreads) {
+        m_value.assign(static_cast<std::size_t>(m_nx) * m_ny + kPad, 0);
+        const ColorReader reader(original);
+        // Blocks of grid columns read row by row, as the image is stored.
+        constexpr int kBlock = 64;
+        ParallelFor((m_nx + kBlock - 1) / kBlock, nThreads, [&](int b0, int b1) {
+            for (int kx0 = b0 * kBlock; kx0 < std::min(m_nx, b1 * kBlock); kx0 += kBlock) {
+                const int kx1 = std::min(m_nx, kx0 + kBlock);
+                for (int ky = 0; ky < m_ny; ++ky) {
+                    const int y = 1 + ky * m_tstep;
+                    for (int kx = kx0; kx < kx1; ++kx)
+                        m_value[static_cast<std::size_t>(kx) * m_ny + ky] =
+                            static_cast<std::int16_t>(m_f.L -
+                                                      GetRValue(reader.At(1 + kx * m_tstep, y)));
+                }
+            }
+        });
+    }
+
+    struct Scratch {
+        std::vector<double> cx, by;
+        std::vector<double> d, value, product;  // contributions waiting for their weights
+    };
+
+    // What one line of a column needs.
+    struct Line {
+        const double* cx;
+        const double* by;
+        double rho, lw, reach;
+        int kxFirst, kxLast;
+    };
+
+    // First-pass values of column i into out[0 .. H); false when the stop word cut it short.
+    bool Column(int i, double* out, Scratch& s, const std::atomic<int>& nStop) const {
+        const double theta = m_f.Theta(i);
+        const double ct = std::cos(theta);
+        const double phi = m_f.alpha + theta;
+        const double sp = std::sin(phi), cp = std::cos(phi);
+        s.cx.resize(static_cast<std::size_t>(m_nx));
+        // Padded so that four-lane loads past the last grid row stay inside.
+        s.by.assign(static_cast<std::size_t>(m_ny) + kPad, 0.0);
+        s.d.resize(kBatch + kPad);
+        s.value.resize(kBatch + kPad);
+        s.product.resize(kBatch);
+        double maxCx = 0.0, maxBy = 0.0;
+        for (int kx = 0; kx < m_nx; ++kx) {
+            s.cx[kx] = (1 + kx * m_tstep - m_f.ox) * sp;
+            maxCx = std::max(maxCx, std::fabs(s.cx[kx]));
+        }
+        for (int ky = 0; ky < m_ny; ++ky) {
+            s.by[ky] = (1 + ky * m_tstep - m_f.oy) * cp;
+            maxBy = std::max(maxBy, std::fabs(s.by[ky]));
+        }
+        const Geometry geo(*this, cp, sp);
+        const int nLevel = TransformVectorLevel();
+
+        for (int j = 0; j < m_f.H; ++j) {
+            if (nStop.load(std::memory_order_relaxed)) return false;
+            const double r = j - m_f.oy;
+            const double rho = m_f.nMode == 0 ? r * ct : r;
+            std::int64_t n = 0;
+            double S = 0.0;
+            if (m_lw > 0 && m_ny > 0 && m_nx > 0) {
+                // Bound on the rounding of the exact distance against the straight line
+                // through the same rounded terms, far above its real size.
+                const double err = 1e-12 * (1.0 + maxCx + maxBy + std::fabs(rho));
+                Line line{s.cx.data(), s.by.data(), rho, m_lw, m_lw + err, 0, -1};
+                geo.Columns(rho, line.reach, line.kxFirst, line.kxLast);
+                const Band band(geo, rho, line.reach, maxCx);
+#if ORTAX_HAVE_AVX2_PATH
+                if (nLevel >= 2)
+                    LineSumAvx512(line, band, s, S, n);
+                else if (nLevel == 1)
+                    LineSumAvx2(line, band, s, S, n);
+                else
+#endif
+                    LineSum(line, band, s, S, n);
+            }
+            out[j] = n > 0 ? S / static_cast<double>(n) : 0.0;
+        }
+        (void)nLevel;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 256;
+    static constexpr std::size_t kPad = 8;
+
+    class Geometry;
+    class Band;
+
+    // S and n of one line: every grid point within lw, in x-outer, y-inner order.
+    void LineSum(const Line& line, const Band& band, Scratch& s, double& sum,
+                 std::int64_t& n) const {
+        double S = sum;  // a local, so that it stays in a register
+        double* bd = s.d.data();
+        double* bv = s.value.data();
+        std::size_t m = 0;
+        auto flush = [&] {
+            TransformWeightProducts(bd, bv, m, line.lw, s.product.data());
+            const double* product = s.product.data();
+            for (std::size_t k = 0; k < m; ++k)
+                S = S + product[k];
+            n += static_cast<std::int64_t>(m);
+            m = 0;
+        };
+        const double rho = line.rho, lw = line.lw;
+        for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
+            const double c = line.cx[kx];
+            int k0, k1;
+            if (!band.Rows(c, k0, k1)) continue;
+            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            for (int ky = k0; ky <= k1;) {
+                const int end = static_cast<int>(
+                    std::min<std::int64_t>(k1 + 1, ky + static_cast<std::int64_t>(kBatch - m)));
+                for (; ky < end; ++ky) {
+                    const double d = std::fabs(c - line.by[ky] + rho);
+                    bd[m] = d;
+                    bv[m] = col[ky];
+                    m += d < lw;
+                }
+                if (m == kBatch) flush();
+            }
+        }
+        flush();
+        sum = S;
+    }
+
+#if ORTAX_HAVE_AVX2_PATH
+    // The same sum four candidate rows at a time. A candidate beyond lw stores a product of
+    // +0.0, and S + 0.0 is S (S is never -0.0), so the sum is the same sum.
+    __attribute__((target("avx2"))) void LineSumAvx2(const Line& line, const Band& band, Scratch& s,
+                                                     double& sum, std::int64_t& n) const {
+        double S = sum;
+        double* buf = s.product.data();
+        std::size_t m = 0;
+        std::int64_t count = 0;
+        const __m256d vrho = _mm256_set1_pd(line.rho);
+        const __m256d vlw = _mm256_set1_pd(line.lw);
+        const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        const __m256d laneIndex = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+        for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
+            const double c = line.cx[kx];
+            int k0, k1;
+            if (!band.Rows(c, k0, k1)) continue;
+            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            const __m256d vc = _mm256_set1_pd(c);
+            for (int ky = k0; ky <= k1; ky += 4) {
+                if (m + 4 > kBatch) {
+                    for (std::size_t k = 0; k < m; ++k)
+                        S = S + buf[k];
+                    m = 0;
+                }
+                const int valid = std::min(4, k1 - ky + 1);
+                const __m256d by = _mm256_loadu_pd(line.by + ky);
+                const __m256d d =
+                    _mm256_and_pd(_mm256_add_pd(_mm256_sub_pd(vc, by), vrho), absMask);
+                const __m256d inRange = _mm256_cmp_pd(laneIndex, _mm256_set1_pd(valid), _CMP_LT_OQ);
+                const __m256d pass = _mm256_and_pd(_mm256_cmp_pd(d, vlw, _CMP_LT_OQ), inRange);
+                const __m128i v16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + ky));
+                const __m256d value = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(v16));
+                const __m256d w = TransformWeight4(d, vlw);
+                _mm256_storeu_pd(buf + m, _mm256_and_pd(_mm256_mul_pd(value, w), pass));
+                m += static_cast<std::size_t>(valid);
+                count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(pass)));
+            }
+        }
+        for (std::size_t k = 0; k < m; ++k)
+            S = S + buf[k];
+        n += count;
+        sum = S;
+    }
+
+    // Eight lanes in two steps: the candidates of many grid columns are gathered first (a
+    // failing one as distance 0 and value 0, so its product is +0.0 and S + 0.0 is S), then
+    // weighed in full vectors, which keeps many divisions in flight.
+    __attribute__((target("avx512f,avx2"))) void LineSumAvx512(const Line& line, const Band& band,
+                                                               Scratch& s, double& sum,
+                                                               std::int64_t& n) const {
+        double S = sum;
+        double* bd = s.d.data();
+        double* bv = s.value.data();
+        std::size_t m = 0;
+        std::int64_t count = 0;
+        const __m512d vrho = _mm512_set1_pd(line.rho);
+        const __m512d vlw = _mm512_set1_pd(line.lw);
+        // A lambda does not inherit the function's target, so it hands no vector over.
+        auto flush = [&] {
+            S = WeighAndAdd512(bd, bv, m, line.lw, S);
+            m = 0;
+        };
+        for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
+            const double c = line.cx[kx];
+            int k0, k1;
+            if (!band.Rows(c, k0, k1)) continue;
+            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            const __m512d vc = _mm512_set1_pd(c);
+            for (int ky = k0; ky <= k1; ky += 8) {
+                if (m + 8 > kBatch) flush();
+                const int valid = std::min(8, k1 - ky + 1);
+                const __mmask8 inRange = static_cast<__mmask8>((1u << valid) - 1u);
+                const __m512d by = _mm512_loadu_pd(line.by + ky);
+                const __m512d d = _mm512_abs_pd(_mm512_add_pd(_mm512_sub_pd(vc, by), vrho));
+                const __mmask8 pass = _mm512_mask_cmp_pd_mask(inRange, d, vlw, _CMP_LT_OQ);
+                const __m128i v16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + ky));
+                const __m512d value = _mm512_maskz_cvtepi32_pd(pass, _mm256_cvtepi16_epi32(v16));
+                _mm512_storeu_pd(bd + m, _mm512_maskz_mov_pd(pass, d));
+                _mm512_storeu_pd(bv + m, value);
+                m += static_cast<std::size_t>(valid);
+                count += __builtin_popcount(static_cast<unsigned>(pass));
+            }
+        }
+        flush();
+        n += count;
+        sum = S;
+    }
+
+    // S + value[k] * weight(d[k]) for k < m, in order; the buffers hold at least m + 8.
+    __attribute__((target("avx512f,avx2"))) static double WeighAndAdd512(const double* bd,
+                                                                         const double* bv,
+                                                                         std::size_t m, double lw,
+                                                                         double S) {
+        const __m512d vlw = _mm512_set1_pd(lw);
+        alignas(64) double prod[8];
+        std::size_t k = 0;
+        for (; k + 8 <= m; k += 8) {
+            const __m512d w = TransformWeight8(_mm512_loadu_pd(bd + k), vlw);
+            _mm512_store_pd(prod, _mm512_mul_pd(_mm512_loadu_pd(bv + k), w));
+            S = S + prod[0];
+            S = S + prod[1];
+            S = S + prod[2];
+            S = S + prod[3];
+            S = S + prod[4];
+            S = S + prod[5];
+            S = S + prod[6];
+            S = S + prod[7];
+        }
+        if (k < m) {
+            const __m512d w = TransformWeight8(_mm512_loadu_pd(bd + k), vlw);
+            _mm512_store_pd(prod, _mm512_mul_pd(_mm512_loadu_pd(bv + k), w));
+            for (std::size_t q = 0; k + q < m; ++q)
+                S = S + prod[q];
+        }
+        return S;
+    }
+#endif
+
+    // Where a line of this column can come within reach of a grid point. The offset of the
+    // line at grid point (x, y) is cr - (y - oy) * cp with cr = (x - ox) * sp + rho; both
+    // tests here only narrow the search, the exact distance decides.
+    class Geometry {
+    public:
+        friend class Band;
+        Geometry(const PreciseEngine& e, double cp, double sp) : m_e(e), m_acp(std::fabs(cp)) {
+            m_invcp = 1.0 / cp;
+            m_yLast = 1.0 + static_cast<double>(e.m_ny - 1) * e.m_tstep;
+            m_xLast = 1.0 + static_cast<double>(e.m_nx - 1) * e.m_tstep;
+            m_span = m_yLast + std::fabs(static_cast<double>(e.m_f.oy)) + 1.0;
+            m_slope = sp * m_invcp;  // change of the crossing row per pixel of x
+        }
+
+        bool Steep(double reach) const {
+            return m_acp * m_span <= reach || !std::isfinite(m_slope) ||
+                   !std::isfinite(reach / m_acp);
+        }
+
+        // Grid columns kxFirst..kxLast that can have rows within reach.
+        void Columns(double rho, double reach, int& kxFirst, int& kxLast) const {
+            kxFirst = 0;
+            kxLast = m_e.m_nx - 1;
+            if (Steep(reach) || std::fabs(m_slope) < 1e-9) return;
+            // The crossing row at x is about base + (x - ox) * slope; rows are reachable only
+            // while it lies within half + 1 of [1, yLast].
+            const double base = m_e.m_f.oy + rho * m_invcp;
+            const double half = reach / m_acp + 2.0;
+            double x0 = m_e.m_f.ox + (1.0 - half - base) / m_slope;
+            double x1 = m_e.m_f.ox + (m_yLast + half - base) / m_slope;
+            if (x0 > x1) std::swap(x0, x1);
+            const double pad = 2.0 * m_e.m_tstep + 1e-6 * (std::fabs(x0) + std::fabs(x1));
+            x0 = std::max(x0 - pad, 1.0);
+            x1 = std::min(x1 + pad, m_xLast);
+            if (!(x0 <= x1)) {
+                kxFirst = 0;
+                kxLast = -1;
+                return;
+            }
+            kxFirst = static_cast<int>((x0 - 1.0) / m_e.m_tstep);
+            kxLast = std::min(static_cast<int>((x1 - 1.0) / m_e.m_tstep) + 1, m_e.m_nx - 1);
+        }
+
+        const PreciseEngine& m_e;
+        double m_acp, m_invcp, m_yLast, m_xLast, m_span, m_slope;
+    };
+
+    // The candidate grid rows of one line at each grid column, in grid-row units: the line
+    // crosses grid column c (its (x - ox) * sp) near row a + c * b and comes within reach of
+    // the rows up to half away.
+    class Band {
+    public:
+        Band(const Geometry& g, double rho, double reach, double maxCx)
+            : m_rho(rho), m_last(g.m_e.m_ny - 1) {
+            m_steep = g.Steep(reach);
+            if (m_steep) {
+                m_flat = reach + g.m_acp * g.m_span;
+                return;
+            }
+            const double tstep = g.m_e.m_tstep;
+            m_a = (g.m_e.m_f.oy - 1.0 + rho * g.m_invcp) / tstep;
+            m_b = g.m_invcp / tstep;
+            m_half = reach / g.m_acp / tstep;
+            // Far above the rounding of a + c * b against the exact crossing.
+            m_half += 1e-7 + 1e-9 * (1.0 + std::fabs(m_a) + maxCx * std::fabs(m_b) + m_half);
+        }
+
+        // Grid rows k0..k1 that can lie within reach at grid column c; false when none.
+        bool Rows(double c, int& k0, int& k1) const {
+            if (m_steep) {
+                // So nearly parallel to the grid column that the offset hardly changes on it.
+                if (std::fabs(c + m_rho) >= m_flat) return false;
+                k0 = 0;
+                k1 = m_last;
+                return true;
+            }
+            const double g = m_a + c * m_b;
+            const double lo = g - m_half, hi = g + m_half;
+            if (hi < 0.0 || lo > m_last) return false;
+            k0 = 0;
+            if (lo > 0.0) {
+                k0 = static_cast<int>(lo);
+                if (k0 < lo) ++k0;
+            }
+            k1 = hi < m_last ? static_cast<int>(hi) : m_last;
+            return k0 <= k1;
+        }
+
+    private:
+        double m_rho;
+        int m_last;
+        bool m_steep = false;
+        double m_flat = 0.0;
+        double m_a = 0.0, m_b = 0.0, m_half = 0.0;
+    };
+
+    const Frame& m_f;
+    double m_lw;
+    int m_tstep = 1;
+    int m_nx = 0, m_ny = 0;
+    std::vector<std::int16_t> m_value;
+};
+
+}  // namespace
+
+void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+                      double dLineWidth, const std::atomic<int>& nStop,
+                      ITransformProgress* pProgress) {
+    const std::size_t H = static_cast<std::size_t>(f.H);
+    const int nThreads = f.nThreads;
+    PreciseEngine engine(f, dStep, dLineWidth);
+    engine.Load(original, nThreads);
+    auto acc = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(f.W) * H);
+    std::vector<PreciseEngine::Scratch> scratch(static_cast<std::size_t>(nThreads));
+    const int nReached = RunColumnsInOrder(
+        f.W, nThreads, f.W, kWriteBlock, nStop, pProgress,
+        [&](int t, int i, int) { return engine.Column(i, acc.get() + i * H, scratch[t], nStop); },
+        [](int, int) {});
+
+    // Second pass over every pixel; columns never reached hold no value and give 0.
+    const std::size_t nCells = static_cast<std::size_t>(nReached) * H;
+    double mn = 0.0, mx = 0.0;
+    if (nCells > 0) {
+        mn = mx = acc[0];
+        for (std::size_t c = 1; c < nCells; ++c) {
+            const double a = acc[c];
+            if (a < mn) mn = a;
+            if (a > mx) mx = a;
+        }
+    }
+    // Bands of rows in parallel (rows never share bytes, whatever the depth); within a
+    // band, blocks of columns row by row, so that the accumulator (stored by columns) and
+    // the image (by rows) are both read in long runs.
+    const double L = f.L;
+    ParallelFor(f.H, nThreads, [&](int j0, int j1) {
+        for (int i0 = 0; i0 < f.W; i0 += kWriteBlock) {
+            const int i1 = std::min(f.W, i0 + kWriteBlock);
+            for (int j = j0; j < j1; ++j) {
+                for (int i = i0; i < i1; ++i) {
+                    BYTE g = 0;
+                    if (i > 0 && i < f.W - 1 && j > 0 && j < f.H - 1 && i < nReached && mx != mn)
+                        g = static_cast<BYTE>(
+                            static_cast<int>((acc[i * H + j] - mn) * L / (mx - mn)));
+                    writer.Put(i, j, g);
+                }
+            }
+        }
+    });
+}
+
+}  // namespace transform_detail

@@ -1,0 +1,113 @@
+// What the transform's two methods share: the frame of a run, the reads of the original, the
+// writes of the result and the bands of rows in parallel. Private to the engine.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/line_transform.h"
+#include "engine/transform_progress.h"
+#include "image/dib.h"
+
+namespace transform_detail {
+
+// Columns written to the result at a time.
+constexpr int kWriteBlock = 64;
+
+// Everything a column needs, derived once per run.
+struct Frame {
+    int W = 0, H = 0, L = 0;
+    int ox = 0, oy = 0;
+    int nMode = 1;
+    double ca = 0.0, sa = 0.0;  // cos and sin of the frame angle
+    double alpha = 0.0;
+    int nThreads = 1;
+    // Columns may run this far ahead of the last committed one.
+    int nWindow = 1;
+
+    double Theta(int i) const { return TransformColumnAngle(i, W); }
+};
+
+// Maps grey levels to the result image's stored values once: for a palette image the
+// nearest-colour search would otherwise run for every pixel.
+class ResultWriter {
+public:
+    explicit ResultWriter(CDib& dib) : m_dib(dib), m_w(dib.GetWidth()), m_h(dib.GetHeight()) {
+        for (int g = 0; g < 256; ++g) {
+            const BYTE b = static_cast<BYTE>(g);
+            m_value[g] = dib.ColorToPixel(RGB(b, b, b));
+        }
+    }
+    void Put(int x, int y, BYTE g) {
+        if (x < m_w && y < m_h) m_dib.SetPixelDirect({x, y}, m_value[g]);
+    }
+
+private:
+    CDib& m_dib;
+    int m_w, m_h;
+    DWORD m_value[256];
+};
+
+// Colour lookup for reading: images of up to 8 bits go through a table of their stored values.
+class ColorReader {
+public:
+    explicit ColorReader(const CDib& dib) : m_dib(dib) {
+        const int bits = dib.GetBitCount();
+        if (bits <= 8) {
+            m_table.resize(std::size_t{1} << bits);
+            for (std::size_t v = 0; v < m_table.size(); ++v)
+                m_table[v] = dib.PixelToColor(static_cast<DWORD>(v));
+        }
+    }
+    COLORREF At(int x, int y) const {
+        const DWORD v = m_dib.GetPixelDirect({x, y});
+        return m_table.empty() ? m_dib.PixelToColor(v) : m_table[v];
+    }
+    COLORREF Outside() const { return m_dib.PixelToColor(0); }
+
+private:
+    const CDib& m_dib;
+    std::vector<COLORREF> m_table;
+};
+
+inline int ColorSum(COLORREF c) {
+    return GetRValue(c) + GetGValue(c) + GetBValue(c);
+}
+
+// Runs body(first, end) over nThreads bands of 0 .. n-1, each on its own thread.
+template <class Body>
+void ParallelFor(int n, int nThreads, Body body) {
+    const int nBands = std::max(1, std::min(nThreads, n));
+    std::vector<std::thread> threads;
+    auto band = [&](int b) {
+        body(static_cast<int>(static_cast<std::int64_t>(n) * b / nBands),
+             static_cast<int>(static_cast<std::int64_t>(n) * (b + 1) / nBands));
+    };
+    int b = 1;
+    try {
+        for (; b < nBands; ++b)
+            threads.emplace_back(band, b);
+    } catch (const std::system_error&) {
+        // Fewer threads only make it slower.
+    }
+    for (int rest = b; rest < nBands; ++rest)
+        band(rest);
+    band(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// The two methods, each writing the result as RunLineTransform describes; std::bad_alloc
+// passes through to the caller, which has written nothing yet when it comes from the loading.
+void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+                    const std::atomic<int>& nStop, ITransformProgress* pProgress);
+void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+                      double dLineWidth, const std::atomic<int>& nStop,
+                      ITransformProgress* pProgress);
+
+}  // namespace transform_detail
