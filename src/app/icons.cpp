@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include "platform/command_ids.h"
 #include "app/resources.h"
+#include "platform/command_ids.h"
 
 namespace {
 

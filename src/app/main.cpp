@@ -1,9 +1,9 @@
 // The desktop program: the application object, the message loop and the exit code.
 #include <QApplication>
 
-#include "platform/message_box.h"
 #include "app/ortax_app.h"
 #include "app/qt_message_box.h"
+#include "platform/message_box.h"
 
 int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);

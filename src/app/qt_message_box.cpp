@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/message_box.h"
 #include "app/resources.h"
+#include "platform/message_box.h"
 
 int QtMessageBox(const std::string& text, UINT nType) {
     QMessageBox box(QApplication::activeWindow());

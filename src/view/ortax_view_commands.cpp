@@ -3,13 +3,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "engine/ui/power_dlg.h"
+#include "engine/ui/progress_dlg.h"
+#include "engine/ui/settings_pages.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
-#include "engine/ui/power_dlg.h"
-#include "engine/ui/progress_dlg.h"
 #include "view/qt_dc.h"
-#include "engine/ui/settings_pages.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ BOOL COrtaxView::OnCmdMsg(UINT nID) {
             OnFilePrintPreview();
             return TRUE;
         default:
-            return FALSE;
+            return OnViewCommand(nID);
     }
 }
 
@@ -81,7 +81,7 @@ BOOL COrtaxView::OnUpdateCmdUI(UINT nID, CCmdUI* pCmdUI) const {
             OnUpdateEditUndo(pCmdUI);
             return TRUE;
         default:
-            return FALSE;
+            return OnUpdateViewCommand(nID, pCmdUI, nullptr);
     }
 }
 
@@ -171,14 +171,18 @@ void COrtaxView::OnExtreme() {
 
 void COrtaxView::OnEditUndo() {
     m_pDoc->Undo();
+    // The result shown is no longer the one a STOP cut short.
+    m_bLastJobStopped = false;
     UpdateScrollOffset();
     RepaintFromBuffer();
+    emit analysisStateChanged();
 }
 
 void COrtaxView::RunJob(int nJob) {
     COrtaxDoc& doc = *m_pDoc;
     const bool bTransform = nJob < JOB_PROFILE || nJob > JOB_EXTREME;
     CProgressDlg dlg(nullptr);
+    m_bLastJobStopped = false;
     doc.m_nState = STATE_RUNNING;
     UpdateScrollOffset();
     RepaintFromBuffer();
@@ -199,12 +203,16 @@ void COrtaxView::RunJob(int nJob) {
         if (bTransform) m_lastTransform = pJob->TransformOutcome();
     }
     dlg.Cleanup();
+    // STOP leaves 2 in the stop word: the result is partial, and the window says so.
+    m_bLastJobStopped = m_nStop.load() != 0;
 
     doc.m_nState = STATE_FINISHED;
     UpdateScrollOffset();
     RepaintFromBuffer();
     if (bTransform || nJob == JOB_INVERT) CaptureResultWithAxes();
     m_nLastDrag = DRAG_NONE;
+    EmitReadout();
+    emit analysisStateChanged();
 }
 
 void COrtaxView::CaptureResultWithAxes() {
@@ -214,8 +222,11 @@ void COrtaxView::CaptureResultWithAxes() {
     const int w = pWithAxes->GetWidth(), h = pWithAxes->GetHeight();
     const int x0 = ResultImageLeft(w);
     if (x0 + w > m_pMemBitmap.width() || h > m_pMemBitmap.height()) return;
+    // The capture has the overlays even while the window hides them.
+    if (!m_bShowOverlays) DrawPicture(m_pMemDC.get(), true);
     const auto* pRows = reinterpret_cast<const std::uint32_t*>(m_pMemBitmap.constScanLine(0));
     pWithAxes->StoreRgb(0, 0, w, h, pRows + x0, m_pMemBitmap.bytesPerLine() / 4);
+    if (!m_bShowOverlays) OnDraw(m_pMemDC.get());
 }
 
 void COrtaxView::OpenSettingsSheet(int nStartPage) {
@@ -266,7 +277,7 @@ void COrtaxView::PrintPicture(QPrinter* pPrinter) {
     const double scale =
         std::min(page.width() / double(picture.cx), page.height() / double(picture.cy));
     dc.Painter().scale(scale, scale);
-    OnDraw(&dc);
+    DrawPicture(&dc, true);
 }
 
 QPrinter* COrtaxView::Printer() {

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "engine/jobs/job_fixture.h"
-#include "engine/test_images.h"
-#include "platform/format.h"
 #include "engine/jobs/memory_job_host.h"
-#include "platform/message_box.h"
+#include "engine/jobs/transform_job.h"
+#include "engine/test_images.h"
 #include "engine/ui/power_dlg.h"
 #include "engine/ui/progress_dlg.h"
 #include "engine/ui/settings_pages.h"
-#include "engine/jobs/transform_job.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
 
 namespace {
 

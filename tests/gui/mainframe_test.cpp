@@ -25,17 +25,17 @@
 #include <memory>
 
 #include "app/about_dlg.h"
-#include "platform/command_ids.h"
 #include "app/file_dialogs.h"
 #include "app/lock_state.h"
 #include "app/main_frame.h"
-#include "platform/message_box.h"
 #include "app/ortax_app.h"
-#include "document/ortax_doc.h"
-#include "view/ortax_view.h"
 #include "app/qt_message_box.h"
 #include "app/recent_files.h"
 #include "app/resources.h"
+#include "document/ortax_doc.h"
+#include "platform/command_ids.h"
+#include "platform/message_box.h"
+#include "view/ortax_view.h"
 
 namespace {
 
@@ -75,7 +75,11 @@ class MainFrameTest : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<ScriptedFileDialog> m_noDialogs;  // no test ever waits for a real dialog
 
-    std::unique_ptr<COrtaxApp> Start(const QStringList& args = {}) {
+    // The texts these tests read are the Japanese ones.
+    std::unique_ptr<COrtaxApp> Start(QStringList args = {}) {
+        if (!args.contains(QStringLiteral("--lang")))
+            args << "--lang"
+                 << "ja";
         auto app = std::make_unique<COrtaxApp>();
         if (!app->InitInstance(args)) return nullptr;
         return app;
@@ -125,7 +129,19 @@ private slots:
                                              "貼り付け(&P)\tCtrl+V",
                                              "-",
                                              "設定(&S)"};
-        QTest::newRow("view") << 2 << "表示(&V)" << QStringList{"ﾂｰﾙ ﾊﾞｰ(&T)", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"};
+        QTest::newRow("view") << 2 << "表示(&V)"
+                              << QStringList{"ﾂｰﾙ ﾊﾞｰ(&T)",
+                                             "ｽﾃｰﾀｽ ﾊﾞｰ(&S)",
+                                             "-",
+                                             "拡大(&I)\tCtrl++",
+                                             "縮小(&O)\tCtrl+-",
+                                             "実寸(&A)\tCtrl+0",
+                                             "ウィンドウに合わせる(&W)",
+                                             "-",
+                                             "座標軸とマーカーを表示(&M)",
+                                             "-",
+                                             "日本語(&J)",
+                                             "English(&E)"};
         QTest::newRow("transform") << 3 << "変換(&T)"
                                    << QStringList{"オルタクス変換(&H)",
                                                   "そのままコピー(&C)",
@@ -249,7 +265,8 @@ private slots:
         QTest::newRow("save as") << uint(ID_FILE_SAVE_AS) << false << true;
         QTest::newRow("open as result") << uint(ID_OPEN_AS_RESULT) << false << true;
         QTest::newRow("cut") << uint(ID_EDIT_CUT) << false << false;
-        QTest::newRow("copy") << uint(ID_EDIT_COPY) << false << false;
+        // Copy puts the result image on the clipboard.
+        QTest::newRow("copy") << uint(ID_EDIT_COPY) << false << true;
         QTest::newRow("paste") << uint(ID_EDIT_PASTE) << false << false;
         QTest::newRow("copy original") << uint(ID_COPY_ORIGINAL) << false << true;
         QTest::newRow("transform") << uint(ID_TRANSFORM) << false << false;
@@ -489,9 +506,11 @@ private slots:
         // Cut, copy and paste have no handler; their keys do nothing either.
         QTest::keyClick(frame, Qt::Key_X, Qt::ControlModifier);
         QTest::keyClick(frame, Qt::Key_Insert, Qt::ShiftModifier);
-        // The open-as-result item shows Ctrl+T but there is no such key.
+        // Ctrl+T asks for a picture to open as the result.
         QTest::keyClick(frame, Qt::Key_T, Qt::ControlModifier);
-        QVERIFY(dialogs.requests.empty());
+        QCOMPARE(dialogs.requests.size(), std::size_t(1));
+        QVERIFY(dialogs.requests[0].bOpen);
+        dialogs.requests.clear();
 
         // An enabled command runs from its key.
         QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
@@ -561,7 +580,8 @@ private slots:
         QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
         const FileDialogRequest& r = dialogs.requests.back();
         QVERIFY(!r.bOpen);
-        QCOMPARE(r.proposedPath, m_dir.filePath(QStringLiteral("open.bmp")));
+        // The result's name beside the original, never the original itself.
+        QCOMPARE(r.proposedPath, m_dir.filePath(QStringLiteral("open_ortax.bmp")));
         QCOMPARE(r.defaultSuffix, QStringLiteral("bmp"));
         QVERIFY(QFile::exists(target));
         QCOMPARE(frame->windowTitle(), QStringLiteral("saved.bmp - Ortax"));
