@@ -99,10 +99,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     return pa == pb;
 }
 
-QString Tr(const char* source) {
-    return QCoreApplication::translate("DocCommands", source);
-}
-
 }  // namespace
 
 BOOL DoSaveAs(COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPath) {
@@ -124,7 +120,8 @@ BOOL DoSaveAs(COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPa
         for (const std::string& f : files) {
             if (!SameFile(f, strOriginalPath)) continue;
             const QString text =
-                Tr("元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
+                QCoreApplication::translate(
+                    "DocCommands", "元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
                     .arg(QString::fromStdString(f));
             AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
@@ -134,7 +131,8 @@ BOOL DoSaveAs(COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPa
     for (const std::string& f : files)
         if (std::filesystem::exists(f, ec)) existing << QString::fromStdString(f);
     if (!existing.isEmpty()) {
-        const QString text = Tr("次のファイルは既にあります。置き換えますか？\n%1")
+        const QString text = QCoreApplication::translate(
+                                 "DocCommands", "次のファイルは既にあります。置き換えますか？\n%1")
                                  .arg(existing.join(QLatin1Char('\n')));
         if (AfxMessageBox(text.toStdString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
     }

@@ -132,7 +132,11 @@ public:
         if (picture.cx <= 0 || picture.cy <= 0 || nWindowWidth <= 0 || nWindowHeight <= 0)
             return 1.0;
         double z = std::min(nWindowWidth / double(picture.cx), nWindowHeight / double(picture.cy));
-        if (z >= 1.0) z = std::floor(z);
+        if (z >= 1.0) return Clamp(std::floor(z));
+        // The scaled size rounds up: it must still fit.
+        while (z > kMinZoom && (std::ceil(picture.cx * z) > nWindowWidth ||
+                                std::ceil(picture.cy * z) > nWindowHeight))
+            z *= 1.0 - 1e-12;
         return Clamp(z);
     }
 

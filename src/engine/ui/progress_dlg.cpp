@@ -1,5 +1,6 @@
 #include "engine/ui/progress_dlg.h"
 
+#include <QCoreApplication>
 #include <pthread.h>
 #include <sched.h>
 
@@ -17,7 +18,7 @@ namespace du = dialog_units;
 CProgressDlg::CProgressDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("変換中"));
+    setWindowTitle(QCoreApplication::translate("Progress", "変換中"));
     setFont(du::DialogFont());
     setFixedSize(du::Size(187, 71));
 
