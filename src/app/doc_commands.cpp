@@ -121,7 +121,8 @@ BOOL DoSaveAs(COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPa
             if (!SameFile(f, strOriginalPath)) continue;
             const QString text =
                 QCoreApplication::translate(
-                    "DocCommands", "元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
+                    "DocCommands",
+                    "元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
                     .arg(QString::fromStdString(f));
             AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
             return FALSE;

@@ -163,8 +163,8 @@ private slots:
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(rig.view->viewport(), &press);
         QMouseEvent release(QEvent::MouseButtonRelease, local,
-                            rig.view->viewport()->mapToGlobal(local), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+                            rig.view->viewport()->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(rig.view->viewport(), &release);
         QCOMPARE(rig.doc.m_ptOrigin, before);
     }
@@ -227,8 +227,7 @@ private slots:
             const CPoint t = lay.ExtremeText(i);
             QVERIFY(t.y >= lay.StripX().bottom);
             QVERIFY(t.y + rig.view->m_font.nHeight <= lay.Total().cy);
-            QVERIFY(Inked(rig.view->m_pMemBitmap,
-                          QRect(t.x, t.y, 40, rig.view->m_font.nHeight)));
+            QVERIFY(Inked(rig.view->m_pMemBitmap, QRect(t.x, t.y, 40, rig.view->m_font.nHeight)));
         }
         // The status bar's copy of it.
         QVERIFY(rig.view->ReadoutText().startsWith(QStringLiteral("極点(30, 20)=")));
@@ -249,8 +248,8 @@ private slots:
         const int width = fm.horizontalAdvance(QString::fromStdString(rig.doc.m_strExtremePos));
         QVERIFY(lay.X0() + width <= lay.Total().cx);
         const CPoint t = lay.ExtremeText(0);
-        const int ink = RightmostInk(rig.view->m_pMemBitmap,
-                                     QRect(t.x, t.y, lay.Total().cx - t.x, rig.view->m_font.nHeight));
+        const int ink = RightmostInk(rig.view->m_pMemBitmap, QRect(t.x, t.y, lay.Total().cx - t.x,
+                                                                   rig.view->m_font.nHeight));
         QVERIFY(ink > t.x);
         QVERIFY(ink < lay.Total().cx - 1);
     }

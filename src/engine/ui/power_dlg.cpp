@@ -1,7 +1,7 @@
 #include "engine/ui/power_dlg.h"
 
-#include <QCoreApplication>
 #include <locale.h>
+#include <QCoreApplication>
 
 #include <QFocusEvent>
 #include <QLabel>

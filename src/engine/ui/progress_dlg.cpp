@@ -1,8 +1,8 @@
 #include "engine/ui/progress_dlg.h"
 
-#include <QCoreApplication>
 #include <pthread.h>
 #include <sched.h>
+#include <QCoreApplication>
 
 #include <QCloseEvent>
 #include <QLabel>
