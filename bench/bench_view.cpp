@@ -14,20 +14,22 @@
 namespace {
 
 struct Rig {
-    explicit Rig(int side) {
+    explicit Rig(int side) : Rig(side, side) {}
+    Rig(int width, int height) {
+        const int side = width;
         std::vector<PALETTEENTRY> e(256);
         for (int i = 0; i < 256; ++i)
             e[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
         CPalette pal(e);
-        CDibPtr dib = CDib::CreateDib({side, side}, 8, &pal);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
+        CDibPtr dib = CDib::CreateDib({width, height}, 8, &pal);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
                 dib->SetPixelDirect({x, y}, (x * 7 + y * 3) & 255);
         path = dir.filePath(QStringLiteral("big.bmp")).toStdString();
         dib->Save(path.c_str());
         doc.OnOpenDocument(path);
-        doc.m_ptOrigin = CPoint(side / 2, side / 2);
-        doc.m_ptAxis = CPoint(side - 1, side / 2);
+        doc.m_ptOrigin = CPoint(side / 2, height / 2);
+        doc.m_ptAxis = CPoint(side - 1, height / 2);
         doc.ComputeAxisLines();
         doc.m_nState = STATE_AXIS;
         view = std::make_unique<COrtaxView>(&doc);
@@ -60,6 +62,51 @@ void BM_WindowRedrawOnScroll(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowRedrawOnScroll)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// A 4000 x 3000 photo fitted into the window: the refresh after a click (the 1:1 picture
+// painted, the reduced window composed from the images' kept colours) and one zoom step.
+void BM_RepaintFitted4000x3000(benchmark::State& state) {
+    Rig rig(4000, 3000);
+    rig.view->ZoomFit();
+    for (auto _ : state) {
+        rig.view->UpdateScrollOffset();
+        rig.view->RepaintFromBuffer();
+        benchmark::DoNotOptimize(rig.view->m_screen.constBits());
+    }
+    state.counters["zoom"] = rig.view->Zoom();
+}
+BENCHMARK(BM_RepaintFitted4000x3000)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomStep4000x3000(benchmark::State& state) {
+    Rig rig(4000, 3000);
+    rig.view->SetZoom(0.25);
+    bool in = true;
+    for (auto _ : state) {
+        // Between 1/4 and 1/2: every step scales both images anew.
+        if (in)
+            rig.view->ZoomIn();
+        else
+            rig.view->ZoomOut();
+        in = !in;
+        benchmark::DoNotOptimize(rig.view->m_screen.constBits());
+    }
+}
+BENCHMARK(BM_ZoomStep4000x3000)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomStepEnlarged4000x3000(benchmark::State& state) {
+    Rig rig(4000, 3000);
+    rig.view->SetZoom(4.0);
+    bool in = true;
+    for (auto _ : state) {
+        if (in)
+            rig.view->ZoomIn();
+        else
+            rig.view->ZoomOut();
+        in = !in;
+        benchmark::DoNotOptimize(rig.view->m_screen.constBits());
+    }
+}
+BENCHMARK(BM_ZoomStepEnlarged4000x3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,13 +25,15 @@ void Click(QWidget* w, Qt::MouseButton b, QPoint at) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: window-screenshot IMAGE.bmp OUT.png\n");
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: window-screenshot IMAGE.bmp OUT.png [ja|en]\n");
         return 2;
     }
     QApplication qapp(argc, argv);
     COrtaxApp app;
-    if (!app.InitInstance({QString::fromLocal8Bit(argv[1])})) return 1;
+    const QString lang = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("ja");
+    if (!app.InitInstance({QString::fromLocal8Bit(argv[1]), QStringLiteral("--lang"), lang}))
+        return 1;
     CMainFrame* frame = app.GetMainFrame();
     COrtaxView* view = app.GetView();
     frame->resize(1080, 540);
@@ -39,18 +41,23 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(frame)) return 1;
     QTest::qWait(300);
 
+    // A picture larger than the window opens fitted: points go through the view's mapping.
+    view->ChooseInitialZoom();
     QWidget* vp = view->viewport();
-    view->UpdateScrollOffset();
-    const QPoint blit(view->m_ptBlit.x, view->m_ptBlit.y);
-    Click(vp, Qt::LeftButton, blit + QPoint(100, 80));
-    Click(vp, Qt::RightButton, blit + QPoint(200, 70));
+    const CPictureLayout lay = view->Layout();
+    const auto at = [view](int px, int py) {
+        const CPoint c = view->Mapping().PictureToClient(CPoint(px, py));
+        return QPoint(c.x, c.y);
+    };
+    const int w = lay.W(), h = lay.H(), x0 = lay.X0();
+    Click(vp, Qt::LeftButton, at(w * 2 / 5, h * 3 / 5));
+    Click(vp, Qt::RightButton, at(w * 4 / 5, h * 3 / 5 - h / 20));
     frame->OnCmdMsg(ID_TRANSFORM);
-    const int x0 = ResultImageLeft(app.GetDocument()->GetDib('1')->GetWidth());
-    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, blit + QPoint(x0 + 40, 10));
-    QMouseEvent move(QEvent::MouseMove, blit + QPoint(x0 + 90, 50), vp->mapToGlobal(blit),
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at(x0 + w / 6, h / 12));
+    QMouseEvent move(QEvent::MouseMove, at(x0 + w * 3 / 8, h * 5 / 12), vp->mapToGlobal(QPoint()),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &move);
-    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, blit + QPoint(x0 + 90, 50));
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at(x0 + w * 3 / 8, h * 5 / 12));
     frame->OnCmdMsg(ID_EXTREME);
     QTest::qWait(500);
 

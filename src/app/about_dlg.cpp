@@ -40,16 +40,18 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     m_strInstructions =
-        "①ビットマップファイルを開く\r\n"
-        "②座標軸をマウスもしくは矢印キーでセット\r\n"
-        "③変換ボタンで変換\r\n"
-        "④変換後画像上でマウス操作および矢印キーで範囲\r\n"
-        "　選択および直線の確認が可能\r\n"
-        "⑤必要に応じてｎ乗処理をしてコントラストを調整\r\n"
-        "⑥投影プロファイルを計算\r\n"
-        "⑦保存";
+        ResourceText(QT_TRANSLATE_NOOP("Resources",
+                                       "①ビットマップファイルを開く\r\n"
+                                       "②座標軸をマウスもしくは矢印キーでセット\r\n"
+                                       "③変換ボタンで変換\r\n"
+                                       "④変換後画像上でマウス操作および矢印キーで範囲\r\n"
+                                       "　選択および直線の確認が可能\r\n"
+                                       "⑤必要に応じてｎ乗処理をしてコントラストを調整\r\n"
+                                       "⑥投影プロファイルを計算\r\n"
+                                       "⑦保存"))
+            .toStdString();
 
-    setWindowTitle(QString::fromUtf8(kAboutCaption));
+    setWindowTitle(ResourceText(kAboutCaption));
     setObjectName(QStringLiteral("dialog%1").arg(kAboutDialogId));
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
@@ -77,7 +79,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     m_pOK->setAutoDefault(true);
     connect(m_pOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    m_pInstructionsLabel = new QLabel(QString::fromUtf8(kAboutInstructionsLabel), this);
+    m_pInstructionsLabel = new QLabel(ResourceText(kAboutInstructionsLabel), this);
     m_pInstructionsLabel->setTextFormat(Qt::PlainText);
     PlaceStatic(m_pInstructionsLabel, DluRect(40, 38, 49, 8));
 

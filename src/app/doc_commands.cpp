@@ -4,13 +4,19 @@
 #include "app/resources.h"
 #include "document/ortax_doc.h"
 #include "platform/command_ids.h"
+#include "platform/message_box.h"
+
+#include <QCoreApplication>
+#include <filesystem>
 
 namespace {
+
+constexpr const char* kResultSuffix = "_ortax.bmp";
 
 QStringList TemplateFilters() {
     const QString name = QString::fromStdString(DocTemplateField(3));
     const QString ext = QString::fromStdString(DocTemplateField(4));
-    return {name + " (*" + ext + ")", QString::fromUtf8(kAllFilesFilterName) + " (*)"};
+    return {name + " (*" + ext + ")", ResourceText(kAllFilesFilterName) + " (*)"};
 }
 
 }  // namespace
@@ -31,17 +37,17 @@ BOOL DocOnUpdateCmdUI(const COrtaxDoc& doc, UINT nID, CCmdUI* pCmdUI) {
     }
 }
 
-BOOL DocOnCmdMsg(COrtaxDoc& doc, UINT nID, QWidget* pParent) {
+BOOL DocOnCmdMsg(COrtaxDoc& doc, UINT nID, QWidget* pParent, const std::string& strOriginalPath) {
     switch (nID) {
         case ID_FILE_SAVE:
             // Never enabled; kept so the command means what it says if that ever changes.
             if (doc.GetPathName().empty())
-                DoSaveAs(doc, pParent);
+                DoSaveAs(doc, pParent, strOriginalPath);
             else
                 doc.OnSaveDocument(doc.GetPathName());
             return TRUE;
         case ID_FILE_SAVE_AS:
-            DoSaveAs(doc, pParent);
+            DoSaveAs(doc, pParent, strOriginalPath);
             return TRUE;
         case ID_OPEN_AS_RESULT:
             OnFileOpenAsResult(doc, pParent);
@@ -51,31 +57,94 @@ BOOL DocOnCmdMsg(COrtaxDoc& doc, UINT nID, QWidget* pParent) {
     }
 }
 
-BOOL DoSaveAs(COrtaxDoc& doc, QWidget* pParent) {
-    // The document's file when it has one, else its title made into a file name.
-    std::string proposed = doc.GetPathName();
-    if (proposed.empty()) {
-        proposed = doc.GetTitle();
-        const std::size_t bad = proposed.find_first_of(" #%;/\\");
-        if (bad != std::string::npos) proposed.resize(bad);
-        proposed += DocTemplateField(4);
+std::string ProposedSaveName(const COrtaxDoc& doc, const std::string& strOriginalPath) {
+    const std::string source = !strOriginalPath.empty()     ? strOriginalPath
+                               : !doc.GetPathName().empty() ? doc.GetPathName()
+                                                            : doc.GetTitle();
+    const std::string dir = DirectoryOf(source);
+    std::string name = FileNameOf(source);
+    const std::size_t bad = name.find_first_of(" #%;\\");
+    if (bad != std::string::npos) name.resize(bad);
+    // The result's name, as a transform gives it: the part before the first '.' + _ortax.bmp.
+    if (name.find(kResultSuffix) == std::string::npos) {
+        const std::string base = ResultBaseName(name);
+        name = (base.empty() ? name : base) + kResultSuffix;
     }
+    std::string proposed = dir + name;
+    if (proposed == strOriginalPath) proposed = dir + ResultBaseName(name) + kResultSuffix;
+    return proposed;
+}
+
+std::vector<std::string> SaveSetFiles(const COrtaxDoc& doc, const std::string& strPath) {
+    // As the document's Store writes them.
+    std::vector<std::string> files{strPath};
+    const std::string stem = DirectoryOf(strPath) + ResultBaseName(FileNameOf(strPath));
+    const bool bStrips =
+        doc.m_pDibProfileX && doc.m_pDibProfileY && doc.m_pnProfileX && doc.m_pnProfileY;
+    if (doc.m_bSaveProfileData && bStrips)
+        for (const char* suffix :
+             {kProfileXBmpSuffix, kProfileYBmpSuffix, kProfileXDatSuffix, kProfileYDatSuffix})
+            files.push_back(stem + suffix);
+    if (doc.m_bSaveInfoText) files.push_back(stem + kInfoTextSuffix);
+    return files;
+}
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
+    const std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
+    return pa == pb;
+}
+
+}  // namespace
+
+BOOL DoSaveAs(COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPath) {
     FileDialogRequest request;
     request.bOpen = false;
-    request.caption = QString::fromUtf8(kSaveFileCaption);
-    request.proposedPath = QString::fromStdString(proposed);
+    request.caption = ResourceText(kSaveFileCaption);
+    request.proposedPath = QString::fromStdString(ProposedSaveName(doc, strOriginalPath));
     request.filters = TemplateFilters();
     request.defaultSuffix = QString::fromStdString(DocTemplateField(4)).mid(1);
-    const QString path = PromptFileName(pParent, request);
-    if (path.isEmpty()) return FALSE;
-    return doc.OnSaveDocument(path.toStdString());
+    const QString chosen = PromptFileName(pParent, request);
+    if (chosen.isEmpty()) return FALSE;
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(chosen.toStdString(), ec);
+    const std::string path = ec ? chosen.toStdString() : abs.lexically_normal().string();
+
+    const std::vector<std::string> files = SaveSetFiles(doc, path);
+    // The picture being analysed is the user's own: no file of the set may replace it.
+    if (!strOriginalPath.empty()) {
+        for (const std::string& f : files) {
+            if (!SameFile(f, strOriginalPath)) continue;
+            const QString text =
+                QCoreApplication::translate(
+                    "DocCommands",
+                    "元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
+                    .arg(QString::fromStdString(f));
+            AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+    }
+    QStringList existing;
+    for (const std::string& f : files)
+        if (std::filesystem::exists(f, ec)) existing << QString::fromStdString(f);
+    if (!existing.isEmpty()) {
+        const QString text = QCoreApplication::translate(
+                                 "DocCommands", "次のファイルは既にあります。置き換えますか？\n%1")
+                                 .arg(existing.join(QLatin1Char('\n')));
+        if (AfxMessageBox(text.toStdString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
+    }
+    return doc.OnSaveDocument(path);
 }
 
 void OnFileOpenAsResult(COrtaxDoc& doc, QWidget* pParent) {
     FileDialogRequest request;
     request.bOpen = true;
-    request.caption = QString::fromUtf8(kOpenFileCaption);
-    request.filters = {QString::fromUtf8(kOpenAsResultFilter),
+    request.caption = ResourceText(kOpenFileCaption);
+    request.filters = {ResourceText(kOpenAsResultFilter),
                        QString::fromUtf8(kOpenAsResultAllFilter)};
     request.defaultSuffix = QStringLiteral("bmp");
     const QString path = PromptFileName(pParent, request);

@@ -24,6 +24,8 @@ QString PromptFileName(QWidget* pParent, const FileDialogRequest& request) {
     dlg.setFileMode(request.bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dlg.setNameFilters(request.filters);
     if (!request.defaultSuffix.isEmpty()) dlg.setDefaultSuffix(request.defaultSuffix);
+    // The caller asks about every file of the set, not only the chosen one.
+    if (!request.bOpen) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!request.proposedPath.isEmpty()) dlg.selectFile(request.proposedPath);
     if (dlg.exec() != QDialog::Accepted) return {};
     const QStringList files = dlg.selectedFiles();

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <cmath>
 
 #include "app/doc_commands.h"
 #include "app/icons.h"
@@ -21,6 +22,7 @@
 #include "document/ortax_doc.h"
 #include "platform/command_ids.h"
 #include "view/ortax_view.h"
+#include "view/view_command_ids.h"
 
 namespace {
 
@@ -40,8 +42,8 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
 
 CMainFrame::~CMainFrame() = default;
 
-QAction* CMainFrame::MakeAction(UINT nID, const char* text) {
-    auto* pAction = new QAction(QString::fromUtf8(text), this);
+QAction* CMainFrame::MakeAction(UINT nID, const QString& text) {
+    auto* pAction = new QAction(text, this);
     pAction->setStatusTip(QString::fromStdString(PromptStatusText(nID)));
     const std::string tip = PromptToolTip(nID);
     if (!tip.empty()) pAction->setToolTip(QString::fromStdString(tip));
@@ -55,7 +57,7 @@ int CMainFrame::OnCreate() {
     for (const MenuEntry& e : MainMenu()) {
         switch (e.kind) {
             case MenuEntryKind::Popup:
-                pMenu = menuBar()->addMenu(QString::fromUtf8(e.text));
+                pMenu = menuBar()->addMenu(ResourceText(e.text));
                 m_popups.push_back(pMenu);
                 connect(pMenu, &QMenu::aboutToShow, this,
                         [this, pMenu] { UpdateMenuCmdUI(pMenu); });
@@ -65,7 +67,10 @@ int CMainFrame::OnCreate() {
                 break;
             case MenuEntryKind::Item: {
                 if (!pMenu) return -1;
-                QAction* pAction = MakeAction(e.nID, e.text);
+                QAction* pAction = MakeAction(e.nID, ResourceText(e.text));
+                if (e.nID == ID_VIEW_OVERLAYS || e.nID == ID_VIEW_LANGUAGE_JA ||
+                    e.nID == ID_VIEW_LANGUAGE_EN)
+                    pAction->setCheckable(true);
                 if (e.nID == ID_VIEW_TOOLBAR || e.nID == ID_VIEW_STATUS_BAR) {
                     pAction->setCheckable(true);
                     pAction->setChecked(true);
@@ -110,18 +115,29 @@ int CMainFrame::OnCreate() {
     m_wndStatusBar = new QStatusBar(this);
     for (UINT nID : StatusIndicators()) {
         if (nID == ID_SEPARATOR) {
-            m_pMessagePane = new QLabel(QString::fromUtf8(kIdleMessage), m_wndStatusBar);
+            m_pMessagePane = new QLabel(ResourceText(kIdleMessage), m_wndStatusBar);
             m_wndStatusBar->addWidget(m_pMessagePane, 1);
             continue;
         }
         auto* pPane = new QLabel(m_wndStatusBar);
         pPane->setAlignment(Qt::AlignCenter);
         pPane->setMinimumWidth(
-            pPane->fontMetrics().horizontalAdvance(QString::fromUtf8(IndicatorText(nID))) + 12);
+            pPane->fontMetrics().horizontalAdvance(ResourceText(IndicatorText(nID))) + 12);
         m_wndStatusBar->addPermanentWidget(pPane);
         m_indicators[nID] = pPane;
     }
     if (!m_pMessagePane) return -1;
+    // The marker's read-out and the zoom factor, before the lock panes: whatever the zoom,
+    // the read-out can be read here.
+    m_pReadoutPane = new QLabel(m_wndStatusBar);
+    m_pReadoutPane->setObjectName(QStringLiteral("readout"));
+    m_pZoomPane = new QLabel(m_wndStatusBar);
+    m_pZoomPane->setObjectName(QStringLiteral("zoom"));
+    m_pZoomPane->setAlignment(Qt::AlignCenter);
+    m_pZoomPane->setMinimumWidth(m_pZoomPane->fontMetrics().horizontalAdvance("1/16 (6.25%)") + 12);
+    m_wndStatusBar->insertPermanentWidget(1, m_pReadoutPane);
+    m_wndStatusBar->insertPermanentWidget(2, m_pZoomPane);
+    SetZoomText(1.0);
     setStatusBar(m_wndStatusBar);
 
     // Accelerators: the real keys; the menu texts only show them.
@@ -143,6 +159,27 @@ void CMainFrame::SetCommandTargets(COrtaxApp* pApp, COrtaxDoc* pDoc, COrtaxView*
     m_pApp = pApp;
     m_pDoc = pDoc;
     m_pView = pView;
+    if (m_pView) {
+        connect(m_pView, &COrtaxView::zoomChanged, this, &CMainFrame::SetZoomText);
+        connect(m_pView, &COrtaxView::readoutChanged, this, [this](const QString& text) {
+            if (m_pReadoutPane) m_pReadoutPane->setText(text);
+        });
+        SetZoomText(m_pView->Zoom());
+    }
+}
+
+void CMainFrame::SetZoomText(double dZoom) {
+    if (!m_pZoomPane) return;
+    // Whole factors and fractions of powers of two as such, a fitted factor as a percentage.
+    const double inverse = 1.0 / dZoom;
+    QString text;
+    if (dZoom >= 1.0 && dZoom == std::floor(dZoom))
+        text = QStringLiteral("%1:1").arg(static_cast<int>(dZoom));
+    else if (inverse == std::floor(inverse))
+        text = QStringLiteral("1:%1").arg(static_cast<int>(inverse));
+    else
+        text = QStringLiteral("%1%").arg(dZoom * 100.0, 0, 'f', 1);
+    m_pZoomPane->setText(text);
 }
 
 BOOL CMainFrame::IsCommandEnabled(UINT nID) const {
@@ -168,7 +205,8 @@ BOOL CMainFrame::OnCmdMsg(UINT nID) {
     BOOL bHandled = FALSE;
     if (m_pView && m_pView->OnCmdMsg(nID))
         bHandled = TRUE;
-    else if (m_pDoc && DocOnCmdMsg(*m_pDoc, nID, this))
+    else if (m_pDoc &&
+             DocOnCmdMsg(*m_pDoc, nID, this, m_pApp ? m_pApp->GetOriginalPath() : std::string()))
         bHandled = TRUE;
     else if (m_pApp && m_pApp->OnCmdMsg(nID))
         bHandled = TRUE;
@@ -201,6 +239,11 @@ void CMainFrame::ApplyCmdUI(QAction* pAction, UINT nID) {
     if (nID == ID_VIEW_TOOLBAR) pAction->setChecked(m_wndToolBar && !m_wndToolBar->isHidden());
     if (nID == ID_VIEW_STATUS_BAR)
         pAction->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
+    if (nID == ID_VIEW_OVERLAYS && m_pView) pAction->setChecked(m_pView->OverlaysShown());
+    if ((nID == ID_VIEW_LANGUAGE_JA || nID == ID_VIEW_LANGUAGE_EN) && m_pApp)
+        pAction->setChecked(
+            m_pApp->ChosenLanguage() ==
+            (nID == ID_VIEW_LANGUAGE_JA ? QStringLiteral("ja") : QStringLiteral("en")));
 }
 
 void CMainFrame::UpdateMenuCmdUI(QMenu* pMenu) {
@@ -233,8 +276,7 @@ void CMainFrame::UpdateIndicators() {
     for (const auto& [nID, bOn] : panes) {
         QLabel* pPane = IndicatorPane(nID);
         if (!pPane) continue;
-        const QString text =
-            state.bKnown && bOn ? QString::fromUtf8(IndicatorText(nID)) : QString();
+        const QString text = state.bKnown && bOn ? ResourceText(IndicatorText(nID)) : QString();
         if (pPane->text() != text) pPane->setText(text);
     }
 }
@@ -259,7 +301,7 @@ void CMainFrame::SetRecentFileNames(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(kMaxRecentFiles);
          ++i) {
         const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
-        QAction* pAction = MakeAction(nID, names[i].c_str());
+        QAction* pAction = MakeAction(nID, QString::fromStdString(names[i]));
         pMenu->insertAction(m_pRecentFilePlaceholder, pAction);
         m_recentFileActions.push_back(pAction);
     }

@@ -56,6 +56,8 @@ public:
     QMenu* GetPopup(int nIndex) const;
     const std::vector<QAction*>& RecentFileActions() const { return m_recentFileActions; }
     QLabel* MessagePane() const { return m_pMessagePane; }
+    QLabel* ReadoutPane() const { return m_pReadoutPane; }
+    QLabel* ZoomPane() const { return m_pZoomPane; }
     QLabel* IndicatorPane(UINT nID) const;
 
     QStatusBar* m_wndStatusBar = nullptr;
@@ -66,7 +68,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QAction* MakeAction(UINT nID, const char* text);
+    QAction* MakeAction(UINT nID, const QString& text);
+    void SetZoomText(double dZoom);
     void ApplyCmdUI(QAction* pAction, UINT nID);
     void OnIdle();
 
@@ -79,6 +82,8 @@ private:
     std::vector<QAction*> m_recentFileActions;
     std::vector<QShortcut*> m_accelerators;
     QLabel* m_pMessagePane = nullptr;
+    QLabel* m_pReadoutPane = nullptr;
+    QLabel* m_pZoomPane = nullptr;
     std::map<UINT, QLabel*> m_indicators;
     QTimer m_idleTimer;
 };

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QSettings>
 #include <QTranslator>
 
 #include "app/about_dlg.h"
@@ -15,7 +17,9 @@
 #include "app/resources.h"
 #include "document/ortax_doc.h"
 #include "platform/command_ids.h"
+#include "platform/message_box.h"
 #include "view/ortax_view.h"
+#include "view/view_command_ids.h"
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}
 
@@ -29,19 +33,59 @@ COrtaxApp::~COrtaxApp() {
     m_pMainWnd.reset();
     m_pDoc.reset();
     if (m_pQtTranslator) QCoreApplication::removeTranslator(m_pQtTranslator.get());
+    if (m_pTranslator) QCoreApplication::removeTranslator(m_pTranslator.get());
+}
+
+QString COrtaxApp::LanguageFor(const QStringList& arguments) {
+    // The command line first, then the setting, then the locale.
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString lang;
+        if (arguments[i] == QStringLiteral("--lang") && i + 1 < arguments.size())
+            lang = arguments[i + 1];
+        else if (arguments[i].startsWith(QStringLiteral("--lang=")))
+            lang = arguments[i].mid(7);
+        if (lang == QStringLiteral("ja") || lang == QStringLiteral("en")) return lang;
+    }
+    const QString set = QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle))
+                            .value(QString::fromUtf8(kLanguageKey))
+                            .toString();
+    if (set == QStringLiteral("ja") || set == QStringLiteral("en")) return set;
+    return QLocale::system().language() == QLocale::Japanese ? QStringLiteral("ja")
+                                                             : QStringLiteral("en");
 }
 
 void COrtaxApp::LoadQtTranslations() {
-    // The program speaks Japanese whatever the locale, and so do the standard dialogs.
-    auto pTranslator = std::make_unique<QTranslator>();
-    if (pTranslator->load(QStringLiteral("qtbase_ja"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(pTranslator.get());
-        m_pQtTranslator = std::move(pTranslator);
+    // Japanese is the program's own language: its texts are the sources. Any other language
+    // comes from the translation built into the program; the standard dialogs follow.
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto pQt = std::make_unique<QTranslator>();
+    if (pQt->load(QStringLiteral("qtbase_") + m_strLanguage, dir)) {
+        QCoreApplication::installTranslator(pQt.get());
+        m_pQtTranslator = std::move(pQt);
+    }
+    if (m_strLanguage != QStringLiteral("ja")) {
+        auto pOwn = std::make_unique<QTranslator>();
+        if (pOwn->load(QStringLiteral(":/i18n/ortax_") + m_strLanguage)) {
+            QCoreApplication::installTranslator(pOwn.get());
+            m_pTranslator = std::move(pOwn);
+        }
     }
 }
 
+void COrtaxApp::OnChooseLanguage(const QString& lang) {
+    QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle))
+        .setValue(QString::fromUtf8(kLanguageKey), lang);
+    m_strChosenLanguage = lang;
+    if (lang != m_strLanguage)
+        AfxMessageBox(
+            QCoreApplication::translate("COrtaxApp", "表示の言語は次回の起動から切り替わります")
+                .toStdString(),
+            MB_OK);
+}
+
 BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
+    m_strLanguage = LanguageFor(arguments);
+    m_strChosenLanguage = m_strLanguage;
     LoadQtTranslations();
     QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
     QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
@@ -59,12 +103,19 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     m_pDoc->m_onUpdateViews = [this] { m_pView->OnUpdate(); };
     m_pDoc->m_onTitleChanged = [this](const std::string& title) { UpdateFrameTitle(title); };
     m_pDoc->m_onAddToRecentFiles = [this](const std::string& path) { AddToRecentFileList(path); };
+    QObject::connect(m_pView, &COrtaxView::analysisStateChanged, m_pMainWnd.get(),
+                     [this] { UpdateFrameTitle(m_pDoc->GetTitle()); });
     UpdateFrameTitle(m_pDoc->GetTitle());
     UpdateRecentFileMenu();
 
-    // The first argument that is not an option names the file to open.
+    // The first argument that is not an option (or an option's value) names the file.
     QString fileName;
-    for (const QString& arg : arguments) {
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg == QStringLiteral("--lang")) {
+            ++i;
+            continue;
+        }
         if (arg.startsWith('-')) continue;
         fileName = arg;
         break;
@@ -82,12 +133,20 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
                            std::min(768, avail.height() * 3 / 4));
     }
     m_pMainWnd->show();
+    // The window has its size only now: a picture larger than it opens fitted.
+    if (m_pDoc->m_nState >= 0) m_pView->ChooseInitialZoom();
     m_pMainWnd->UpdateToolbarCmdUI();
     return TRUE;
 }
 
 BOOL COrtaxApp::OnCmdMsg(UINT nID) {
     switch (nID) {
+        case ID_VIEW_LANGUAGE_JA:
+            OnChooseLanguage(QStringLiteral("ja"));
+            return TRUE;
+        case ID_VIEW_LANGUAGE_EN:
+            OnChooseLanguage(QStringLiteral("en"));
+            return TRUE;
         case ID_APP_ABOUT:
             OnAppAbout();
             return TRUE;
@@ -122,13 +181,14 @@ void COrtaxApp::OnAppAbout() {
 
 void COrtaxApp::OnFileNew() {
     if (!m_pDoc->OnNewDocument()) return;
+    m_strOriginalPath.clear();
     m_pView->OnInitialUpdate();
 }
 
 void COrtaxApp::OnFileOpen() {
     FileDialogRequest request;
     request.bOpen = true;
-    request.caption = QString::fromUtf8(kOpenFileCaption);
+    request.caption = ResourceText(kOpenFileCaption);
     request.filters = DocumentFileFilters();
     request.defaultSuffix = QString::fromStdString(DocTemplateField(4)).mid(1);
     const QString path = PromptFileName(m_pMainWnd.get(), request);
@@ -144,7 +204,9 @@ void COrtaxApp::OnFilePrintSetup() {
 BOOL COrtaxApp::OpenDocumentFile(const std::string& strPathName) {
     // The document says why when it refuses the file, and stays as it was.
     if (!m_pDoc->OnOpenDocument(strPathName)) return FALSE;
+    m_strOriginalPath = m_pDoc->GetPathName();
     m_pView->OnInitialUpdate();
+    m_pView->ChooseInitialZoom();
     if (m_pMainWnd) m_pMainWnd->UpdateToolbarCmdUI();
     return TRUE;
 }
@@ -166,6 +228,8 @@ BOOL COrtaxApp::OnOpenRecentFile(UINT nID) {
 }
 
 void COrtaxApp::AddToRecentFileList(const std::string& strPathName) {
+    // Only a file that is there: the name a transform gives its result is not written yet.
+    if (!QFileInfo(QString::fromStdString(strPathName)).isFile()) return;
     m_recentFileList.Add(strPathName);
     // Written at once, so the list survives however the program ends.
     m_recentFileList.WriteList();
@@ -182,5 +246,11 @@ void COrtaxApp::UpdateRecentFileMenu() {
 
 void COrtaxApp::UpdateFrameTitle(const std::string& strDocTitle) {
     if (!m_pMainWnd) return;
-    m_pMainWnd->setWindowTitle(QString::fromStdString(strDocTitle + " - " + DocTemplateField(0)));
+    // A job cut short by STOP shows in the title until the next job or Undo.
+    QString cue;
+    if (m_pView && m_pView->LastJobStopped() && m_pDoc && m_pDoc->m_nState >= STATE_FINISHED)
+        cue =
+            QStringLiteral(" ") + QCoreApplication::translate("COrtaxApp", "[変換中断・途中結果]");
+    m_pMainWnd->setWindowTitle(QString::fromStdString(strDocTitle) + cue +
+                               QString::fromStdString(" - " + DocTemplateField(0)));
 }

@@ -4,6 +4,7 @@
 // About box.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -46,6 +47,14 @@ public:
     CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }
     COrtaxView* GetView() const { return m_pView; }
     const CRecentFileList& GetRecentFileList() const { return m_recentFileList; }
+    // The file the picture being analysed was opened from; empty without one.
+    const std::string& GetOriginalPath() const { return m_strOriginalPath; }
+    // "ja" or "en": the language of this run, and the one chosen for the next.
+    const QString& Language() const { return m_strLanguage; }
+    const QString& ChosenLanguage() const { return m_strChosenLanguage; }
+    void OnChooseLanguage(const QString& lang);
+    // The language the arguments (--lang ja|en), the setting or the locale ask for.
+    static QString LanguageFor(const QStringList& arguments);
 
 private:
     void LoadQtTranslations();
@@ -53,6 +62,10 @@ private:
     void UpdateFrameTitle(const std::string& strDocTitle);
 
     std::unique_ptr<QTranslator> m_pQtTranslator;
+    std::unique_ptr<QTranslator> m_pTranslator;
+    QString m_strLanguage;
+    QString m_strChosenLanguage;
+    std::string m_strOriginalPath;
     std::unique_ptr<QPrinter> m_pPrinter;
     std::unique_ptr<COrtaxDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pMainWnd;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/core_texts.h"
 #include "app/resources.h"
 #include "platform/message_box.h"
 
@@ -11,7 +12,7 @@ int QtMessageBox(const std::string& text, UINT nType) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromUtf8(kAppTitle));
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(text));
+    box.setText(TranslateCoreText(text));
 
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton first;

@@ -28,7 +28,10 @@ void CRecentFileList::ReadList() {
     m_entries.clear();
     for (int i = 0; i < m_nSize; ++i) {
         const std::string path = settings.value(EntryKey(i)).toString().toStdString();
-        if (!path.empty() && std::find(m_entries.begin(), m_entries.end(), path) == m_entries.end())
+        // A file that has gone since is not offered.
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::is_regular_file(path, ec) &&
+            std::find(m_entries.begin(), m_entries.end(), path) == m_entries.end())
             m_entries.push_back(path);
     }
 }

@@ -1,6 +1,10 @@
 #include "app/resources.h"
 
+#include <QCoreApplication>
+#include <QtGlobal>
 #include <string>
+
+#include "view/view_command_ids.h"
 
 namespace {
 
@@ -12,84 +16,126 @@ struct StringEntry {
 // Prompts of the framework's commands are our own wording; those of the program's commands
 // are its own texts.
 constexpr StringEntry kPrompts[] = {
-    {ID_FILE_NEW, "新しい文書を作成します\n新規作成"},
-    {ID_FILE_OPEN, "既存の文書を開きます\n開く"},
-    {ID_FILE_SAVE, "文書を上書きして保存します\n上書き保存"},
-    {ID_FILE_SAVE_AS, "文書に名前を付けて保存します\n名前を付けて保存"},
-    {ID_FILE_PRINT_SETUP, "ﾌﾟﾘﾝﾀと印刷のｵﾌﾟｼｮﾝを変更します\nﾌﾟﾘﾝﾀの設定"},
-    {ID_FILE_PRINT, "文書を印刷します\n印刷"},
-    {ID_FILE_PRINT_PREVIEW, "印刷したときのｲﾒｰｼﾞを表示します\n印刷ﾌﾟﾚﾋﾞｭｰ"},
-    {ID_FILE_MRU_FILE1, "この文書を開きます"},
-    {ID_FILE_MRU_FILE1 + 1, "この文書を開きます"},
-    {ID_FILE_MRU_FILE1 + 2, "この文書を開きます"},
-    {ID_FILE_MRU_FILE1 + 3, "この文書を開きます"},
-    {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝを終了します\n終了"},
-    {ID_APP_ABOUT, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝ、著作権を表示します\nﾊﾞｰｼﾞｮﾝ情報"},
-    {ID_EDIT_UNDO, "直前の操作を元に戻します\n元に戻す"},
-    {ID_EDIT_CUT, "選択範囲を切り取ってｸﾘｯﾌﾟﾎﾞｰﾄﾞに移します\n切り取り"},
-    {ID_EDIT_COPY, "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに置きます\nｺﾋﾟｰ"},
-    {ID_EDIT_PASTE, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を貼り付けます\n貼り付け"},
-    {ID_NEXT_PANE, "次のｳｨﾝﾄﾞｳ ﾍﾟｲﾝに切り替えます\n次のﾍﾟｲﾝ"},
-    {ID_PREV_PANE, "前のｳｨﾝﾄﾞｳ ﾍﾟｲﾝに切り替えます\n前のﾍﾟｲﾝ"},
-    {ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰの表示/非表示を切り替えます\nﾂｰﾙ ﾊﾞｰの表示切替"},
-    {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰの表示/非表示を切り替えます\nｽﾃｰﾀｽ ﾊﾞｰの表示切替"},
-    {ID_TRANSFORM, "オルタクス変換します\nオルタクス変換"},
-    {ID_PROFILE, "変換後の画像のXY方向の投影プロファイルを計算します。\n投影プロファイル計算"},
-    {ID_INVERT, "ネガ⇔ポジの反転します\nネガポジ反転"},
-    {ID_COPY_ORIGINAL, "元画像をそのままコピー転送します\nコピー転送"},
-    {ID_POWER, "変換後の画像を、ｎ乗処理します。スポットが際立つ場合があります。\nn乗処理"},
-    {ID_EXTREME, "極点（最大位置、最小位置、重心位置）を算出します\n極点の算出"},
-    {ID_OPEN_AS_RESULT, "変換後の画像としてﾌｧｲﾙを開く\n変換後画像を開く"},
+    {ID_FILE_NEW, QT_TRANSLATE_NOOP("Resources", "新しい文書を作成します\n新規作成")},
+    {ID_FILE_OPEN, QT_TRANSLATE_NOOP("Resources", "既存の文書を開きます\n開く")},
+    {ID_FILE_SAVE, QT_TRANSLATE_NOOP("Resources", "文書を上書きして保存します\n上書き保存")},
+    {ID_FILE_SAVE_AS,
+     QT_TRANSLATE_NOOP("Resources", "文書に名前を付けて保存します\n名前を付けて保存")},
+    {ID_FILE_PRINT_SETUP,
+     QT_TRANSLATE_NOOP("Resources", "ﾌﾟﾘﾝﾀと印刷のｵﾌﾟｼｮﾝを変更します\nﾌﾟﾘﾝﾀの設定")},
+    {ID_FILE_PRINT, QT_TRANSLATE_NOOP("Resources", "文書を印刷します\n印刷")},
+    {ID_FILE_PRINT_PREVIEW,
+     QT_TRANSLATE_NOOP("Resources", "印刷したときのｲﾒｰｼﾞを表示します\n印刷ﾌﾟﾚﾋﾞｭｰ")},
+    {ID_FILE_MRU_FILE1, QT_TRANSLATE_NOOP("Resources", "この文書を開きます")},
+    {ID_FILE_MRU_FILE1 + 1, QT_TRANSLATE_NOOP("Resources", "この文書を開きます")},
+    {ID_FILE_MRU_FILE1 + 2, QT_TRANSLATE_NOOP("Resources", "この文書を開きます")},
+    {ID_FILE_MRU_FILE1 + 3, QT_TRANSLATE_NOOP("Resources", "この文書を開きます")},
+    {ID_APP_EXIT, QT_TRANSLATE_NOOP("Resources", "ｱﾌﾟﾘｹｰｼｮﾝを終了します\n終了")},
+    {ID_APP_ABOUT,
+     QT_TRANSLATE_NOOP("Resources", "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝ、著作権を表示します\nﾊﾞｰｼﾞｮﾝ情報")},
+    {ID_EDIT_UNDO, QT_TRANSLATE_NOOP("Resources", "直前の操作を元に戻します\n元に戻す")},
+    {ID_EDIT_CUT,
+     QT_TRANSLATE_NOOP("Resources", "選択範囲を切り取ってｸﾘｯﾌﾟﾎﾞｰﾄﾞに移します\n切り取り")},
+    {ID_EDIT_COPY, QT_TRANSLATE_NOOP("Resources", "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに置きます\nｺﾋﾟｰ")},
+    {ID_EDIT_PASTE, QT_TRANSLATE_NOOP("Resources", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を貼り付けます\n貼り付け")},
+    {ID_NEXT_PANE, QT_TRANSLATE_NOOP("Resources", "次のｳｨﾝﾄﾞｳ ﾍﾟｲﾝに切り替えます\n次のﾍﾟｲﾝ")},
+    {ID_PREV_PANE, QT_TRANSLATE_NOOP("Resources", "前のｳｨﾝﾄﾞｳ ﾍﾟｲﾝに切り替えます\n前のﾍﾟｲﾝ")},
+    {ID_VIEW_TOOLBAR,
+     QT_TRANSLATE_NOOP("Resources", "ﾂｰﾙ ﾊﾞｰの表示/非表示を切り替えます\nﾂｰﾙ ﾊﾞｰの表示切替")},
+    {ID_VIEW_STATUS_BAR,
+     QT_TRANSLATE_NOOP("Resources", "ｽﾃｰﾀｽ ﾊﾞｰの表示/非表示を切り替えます\nｽﾃｰﾀｽ ﾊﾞｰの表示切替")},
+    {ID_TRANSFORM, QT_TRANSLATE_NOOP("Resources", "オルタクス変換します\nオルタクス変換")},
+    {ID_PROFILE, QT_TRANSLATE_NOOP(
+                     "Resources",
+                     "変換後の画像のXY方向の投影プロファイルを計算します。\n投影プロファイル計算")},
+    {ID_INVERT, QT_TRANSLATE_NOOP("Resources", "ネガ⇔ポジの反転します\nネガポジ反転")},
+    {ID_COPY_ORIGINAL,
+     QT_TRANSLATE_NOOP("Resources", "元画像をそのままコピー転送します\nコピー転送")},
+    {ID_POWER,
+     QT_TRANSLATE_NOOP(
+         "Resources", "変換後の画像を、ｎ乗処理します。スポットが際立つ場合があります。\nn乗処理")},
+    {ID_EXTREME, QT_TRANSLATE_NOOP("Resources",
+                                   "極点（最大位置、最小位置、重心位置）を算出します\n極点の算出")},
+    {ID_OPEN_AS_RESULT,
+     QT_TRANSLATE_NOOP("Resources", "変換後の画像としてﾌｧｲﾙを開く\n変換後画像を開く")},
+    {ID_VIEW_ZOOM_IN, QT_TRANSLATE_NOOP("Resources", "画像を拡大して表示します\n拡大")},
+    {ID_VIEW_ZOOM_OUT, QT_TRANSLATE_NOOP("Resources", "画像を縮小して表示します\n縮小")},
+    {ID_VIEW_ZOOM_ACTUAL, QT_TRANSLATE_NOOP("Resources", "画像を実寸（1:1）で表示します\n実寸")},
+    {ID_VIEW_ZOOM_FIT,
+     QT_TRANSLATE_NOOP("Resources",
+                       "画像全体をウィンドウに収めて表示します\nウィンドウに合わせる")},
+    {ID_VIEW_OVERLAYS,
+     QT_TRANSLATE_NOOP("Resources",
+                       "原点、座標軸、範囲、極点のマーカーの表示/非表示を切り替えます\n重ね描き")},
+    {ID_VIEW_LANGUAGE_JA,
+     QT_TRANSLATE_NOOP("Resources", "次回の起動から日本語で表示します\n日本語")},
+    {ID_VIEW_LANGUAGE_EN,
+     QT_TRANSLATE_NOOP("Resources", "次回の起動から英語で表示します\nEnglish")},
 };
 
 using K = MenuEntryKind;
 constexpr MenuEntry kMenu[] = {
-    {K::Popup, "ﾌｧｲﾙ(&F)", 0},
-    {K::Item, "新規作成(&N)\tCtrl+N", ID_FILE_NEW},
-    {K::Item, "開く(&O)...\tCtrl+O", ID_FILE_OPEN},
-    {K::Item, "上書き保存(&S)\tCtrl+S", ID_FILE_SAVE},
-    {K::Item, "名前を付けて保存(&A)...", ID_FILE_SAVE_AS},
+    {K::Popup, QT_TRANSLATE_NOOP("Resources", "ﾌｧｲﾙ(&F)"), 0},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "新規作成(&N)\tCtrl+N"), ID_FILE_NEW},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "開く(&O)...\tCtrl+O"), ID_FILE_OPEN},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "上書き保存(&S)\tCtrl+S"), ID_FILE_SAVE},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "名前を付けて保存(&A)..."), ID_FILE_SAVE_AS},
     {K::Separator, nullptr, 0},
-    {K::Item, "変換後の画像として開く(&T)...\tCtrl+T", ID_OPEN_AS_RESULT},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "変換後の画像として開く(&T)...\tCtrl+T"),
+     ID_OPEN_AS_RESULT},
     {K::Separator, nullptr, 0},
-    {K::Item, "印刷(&P)...\tCtrl+P", ID_FILE_PRINT},
-    {K::Item, "印刷ﾌﾟﾚﾋﾞｭｰ(&V)", ID_FILE_PRINT_PREVIEW},
-    {K::Item, "ﾌﾟﾘﾝﾀの設定(&R)...", ID_FILE_PRINT_SETUP},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "印刷(&P)...\tCtrl+P"), ID_FILE_PRINT},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "印刷ﾌﾟﾚﾋﾞｭｰ(&V)"), ID_FILE_PRINT_PREVIEW},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "ﾌﾟﾘﾝﾀの設定(&R)..."), ID_FILE_PRINT_SETUP},
     {K::Separator, nullptr, 0},
-    {K::Item, "最近使ったﾌｧｲﾙ", ID_FILE_MRU_FILE1, true},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "最近使ったﾌｧｲﾙ"), ID_FILE_MRU_FILE1, true},
     {K::Separator, nullptr, 0},
-    {K::Item, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", ID_APP_EXIT},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"), ID_APP_EXIT},
     {K::End, nullptr, 0},
-    {K::Popup, "編集(&E)", 0},
-    {K::Item, "元に戻す(&U)\tCtrl+Z", ID_EDIT_UNDO},
+    {K::Popup, QT_TRANSLATE_NOOP("Resources", "編集(&E)"), 0},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "元に戻す(&U)\tCtrl+Z"), ID_EDIT_UNDO},
     {K::Separator, nullptr, 0},
-    {K::Item, "切り取り(&T)\tCtrl+X", ID_EDIT_CUT},
-    {K::Item, "ｺﾋﾟｰ(&C)\tCtrl+C", ID_EDIT_COPY},
-    {K::Item, "貼り付け(&P)\tCtrl+V", ID_EDIT_PASTE},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "切り取り(&T)\tCtrl+X"), ID_EDIT_CUT},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "ｺﾋﾟｰ(&C)\tCtrl+C"), ID_EDIT_COPY},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "貼り付け(&P)\tCtrl+V"), ID_EDIT_PASTE},
     {K::Separator, nullptr, 0},
-    {K::Item, "設定(&S)", ID_SETTINGS},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "設定(&S)"), ID_SETTINGS},
     {K::End, nullptr, 0},
-    {K::Popup, "表示(&V)", 0},
-    {K::Item, "ﾂｰﾙ ﾊﾞｰ(&T)", ID_VIEW_TOOLBAR},
-    {K::Item, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", ID_VIEW_STATUS_BAR},
-    {K::End, nullptr, 0},
-    {K::Popup, "変換(&T)", 0},
-    {K::Item, "オルタクス変換(&H)", ID_TRANSFORM},
-    {K::Item, "そのままコピー(&C)", ID_COPY_ORIGINAL},
-    {K::Item, "ポジネガ反転(&I)", ID_INVERT},
-    {K::Item, "n乗処理(&N)", ID_POWER},
-    {K::Item, "プロファイル計算(&P)", ID_PROFILE},
-    {K::Item, "極点算出(&M)", ID_EXTREME},
+    {K::Popup, QT_TRANSLATE_NOOP("Resources", "表示(&V)"), 0},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "ﾂｰﾙ ﾊﾞｰ(&T)"), ID_VIEW_TOOLBAR},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"), ID_VIEW_STATUS_BAR},
     {K::Separator, nullptr, 0},
-    {K::Item, "変換パラメータ(&S)", ID_TRANSFORM_PARAMS},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "拡大(&I)\tCtrl++"), ID_VIEW_ZOOM_IN},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "縮小(&O)\tCtrl+-"), ID_VIEW_ZOOM_OUT},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "実寸(&A)\tCtrl+0"), ID_VIEW_ZOOM_ACTUAL},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "ウィンドウに合わせる(&W)"), ID_VIEW_ZOOM_FIT},
+    {K::Separator, nullptr, 0},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "座標軸とマーカーを表示(&M)"), ID_VIEW_OVERLAYS},
+    {K::Separator, nullptr, 0},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "日本語(&J)"), ID_VIEW_LANGUAGE_JA},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "English(&E)"), ID_VIEW_LANGUAGE_EN},
     {K::End, nullptr, 0},
-    {K::Popup, "ﾍﾙﾌﾟ(&H)", 0},
-    {K::Item, "Ortax のﾊﾞｰｼﾞｮﾝ情報(&A)...", ID_APP_ABOUT},
+    {K::Popup, QT_TRANSLATE_NOOP("Resources", "変換(&T)"), 0},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "オルタクス変換(&H)"), ID_TRANSFORM},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "そのままコピー(&C)"), ID_COPY_ORIGINAL},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "ポジネガ反転(&I)"), ID_INVERT},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "n乗処理(&N)"), ID_POWER},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "プロファイル計算(&P)"), ID_PROFILE},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "極点算出(&M)"), ID_EXTREME},
+    {K::Separator, nullptr, 0},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "変換パラメータ(&S)"), ID_TRANSFORM_PARAMS},
+    {K::End, nullptr, 0},
+    {K::Popup, QT_TRANSLATE_NOOP("Resources", "ﾍﾙﾌﾟ(&H)"), 0},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "Ortax のﾊﾞｰｼﾞｮﾝ情報(&A)..."), ID_APP_ABOUT},
     {K::End, nullptr, 0},
 };
 
-// Open as result has a shortcut text in its menu item but deliberately no key here.
 constexpr Accelerator kAccelerators[] = {
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_T), ID_OPEN_AS_RESULT},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Plus), ID_VIEW_ZOOM_IN},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Equal), ID_VIEW_ZOOM_IN},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Minus), ID_VIEW_ZOOM_OUT},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_0), ID_VIEW_ZOOM_ACTUAL},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_N), ID_FILE_NEW},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_O), ID_FILE_OPEN},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_S), ID_FILE_SAVE},
@@ -130,6 +176,10 @@ std::string DocTemplateField(int nField) {
     return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+QString ResourceText(const char* source) {
+    return QCoreApplication::translate("Resources", source);
+}
+
 const char* LoadPrompt(UINT nID) {
     for (const StringEntry& e : kPrompts)
         if (e.nID == nID) return e.text;
@@ -139,14 +189,14 @@ const char* LoadPrompt(UINT nID) {
 std::string PromptStatusText(UINT nID) {
     const char* p = LoadPrompt(nID);
     if (!p) return {};
-    const std::string s = p;
+    const std::string s = ResourceText(p).toStdString();
     return s.substr(0, s.find('\n'));
 }
 
 std::string PromptToolTip(UINT nID) {
     const char* p = LoadPrompt(nID);
     if (!p) return {};
-    const std::string s = p;
+    const std::string s = ResourceText(p).toStdString();
     const std::size_t nl = s.find('\n');
     return nl == std::string::npos ? std::string() : s.substr(nl + 1);
 }
@@ -170,7 +220,7 @@ std::span<const UINT> StatusIndicators() {
 const char* IndicatorText(UINT nID) {
     switch (nID) {
         case ID_INDICATOR_KANA:
-            return "ｶﾅ";
+            return QT_TRANSLATE_NOOP("Resources", "ｶﾅ");
         case ID_INDICATOR_CAPS:
             return "CAP";
         case ID_INDICATOR_NUM:

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QKeyCombination>
+#include <QString>
+#include <QtGlobal>
 #include <span>
 
 #include "platform/command_ids.h"
@@ -13,17 +15,23 @@
 inline constexpr const char* kDocTemplateString =
     "Ortax\n\nOrtax\nBMP画像(.bmp)\n.bmp\nOrtax.Document\nOrtax Document";
 inline constexpr const char* kAppTitle = "Ortax";
-inline constexpr const char* kIdleMessage = "ﾚﾃﾞｨ";
-inline constexpr const char* kAllFilesFilterName = "すべてのﾌｧｲﾙ";
-inline constexpr const char* kOpenFileCaption = "開く";
-inline constexpr const char* kSaveFileCaption = "名前を付けて保存";
-inline constexpr const char* kOpenAsResultFilter = "BMPファイル (*.bmp)";
+inline constexpr const char* kIdleMessage = QT_TRANSLATE_NOOP("Resources", "ﾚﾃﾞｨ");
+inline constexpr const char* kAllFilesFilterName = QT_TRANSLATE_NOOP("Resources", "すべてのﾌｧｲﾙ");
+inline constexpr const char* kOpenFileCaption = QT_TRANSLATE_NOOP("Resources", "開く");
+inline constexpr const char* kSaveFileCaption = QT_TRANSLATE_NOOP("Resources", "名前を付けて保存");
+inline constexpr const char* kOpenAsResultFilter =
+    QT_TRANSLATE_NOOP("Resources", "BMPファイル (*.bmp)");
 inline constexpr const char* kOpenAsResultAllFilter = "All Files (*)";
 
 // Recent-file list: where it is kept and how many entries it holds.
 inline constexpr const char* kRegistryKey = "Local AppWizard-Generated Applications";
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr int kMaxRecentFiles = 4;
+// The language setting: "ja" or "en".
+inline constexpr const char* kLanguageKey = "Settings/Language";
+
+// A text of these tables in the window's language.
+QString ResourceText(const char* source);
 
 // The field of the template string (0 window title ... 6 file type name); empty past the end.
 std::string DocTemplateField(int nField);
@@ -65,8 +73,9 @@ const char* IndicatorText(UINT nID);
 // About box (dialog 100), its controls in dialog units.
 inline constexpr int kAboutDialogId = 100;
 inline constexpr int kInstructionsEditId = 1030;
-inline constexpr const char* kAboutCaption = "Ortaxのﾊﾞｰｼﾞｮﾝ情報";
+inline constexpr const char* kAboutCaption = QT_TRANSLATE_NOOP("Resources", "Ortaxのﾊﾞｰｼﾞｮﾝ情報");
 inline constexpr const char* kAboutVersionText = "Ortax Version 1.9.4";
-inline constexpr const char* kAboutInstructionsLabel = "操作方法の説明";
+inline constexpr const char* kAboutInstructionsLabel =
+    QT_TRANSLATE_NOOP("Resources", "操作方法の説明");
 inline constexpr double kPixelsPerDialogUnit = 1.5;
 inline constexpr int kDialogFontPixels = 12;

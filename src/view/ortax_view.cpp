@@ -1,5 +1,8 @@
 #include "view/ortax_view.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -7,21 +10,40 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
+#include <cstring>
 
+#include "platform/command_ids.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "view/qt_dc.h"
+#include "view/view_command_ids.h"
+#include "view/view_texts.h"
 
 namespace {
 
-constexpr const char* kNoImageText = "まず、BMPファイルを開いて下さい";
-constexpr const char* kOriginHint = "ﾏｳｽ左ﾎﾞﾀﾝで原点指定";
-constexpr const char* kAxisHint = "   右ﾎﾞﾀﾝでＸ軸方向指定";
-constexpr const char* kReadyText = "ＯＫなら、変換ボタンを押してください";
-constexpr const char* kRunningText = "変換中・・・";
-constexpr const char* kFinishedText = "変換完了";
+constexpr const char* kNoImageText =
+    QT_TRANSLATE_NOOP("COrtaxView", "まず、BMPファイルを開いて下さい");
+constexpr const char* kOriginHint = QT_TRANSLATE_NOOP("COrtaxView", "ﾏｳｽ左ﾎﾞﾀﾝで原点指定");
+constexpr const char* kAxisHint = QT_TRANSLATE_NOOP("COrtaxView", "   右ﾎﾞﾀﾝでＸ軸方向指定");
+constexpr const char* kReadyText =
+    QT_TRANSLATE_NOOP("COrtaxView", "ＯＫなら、変換ボタンを押してください");
+constexpr const char* kRunningText = QT_TRANSLATE_NOOP("COrtaxView", "変換中・・・");
+constexpr const char* kFinishedText = QT_TRANSLATE_NOOP("COrtaxView", "変換完了");
+constexpr const char* kStoppedText = QT_TRANSLATE_NOOP("COrtaxView", "変換中断（途中結果）");
+constexpr const char* kSizeText = QT_TRANSLATE_NOOP("COrtaxView", "幅 %d, 高さ %d (ﾋﾟｸｾﾙ)");
+constexpr const char* kBitsText = QT_TRANSLATE_NOOP("COrtaxView", "色数 %d bit");
+constexpr const char* kOriginText = QT_TRANSLATE_NOOP("COrtaxView", "原点(% 4d,% 4d)");
+constexpr const char* kAxisText = QT_TRANSLATE_NOOP("COrtaxView", "Ｘ軸方向 (% 4d,% 4d)");
 constexpr COLORREF kRangeFrameColor = RGB(0, 111, 222);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kOutline = RGB(0, 0, 0);
+// The grey cross leaves the spot at its centre, where a line along the X axis through the
+// origin shows, untouched within this many pixels.
+constexpr int kCrossGap = 4;
+// Every state line is this many full-width characters long, so it covers the one before.
+constexpr int kStateLineChars = 18;
 
 std::string FullWidthBlanks(int n) {
     std::string s;
@@ -30,16 +52,115 @@ std::string FullWidthBlanks(int n) {
     return s;
 }
 
+// The state text padded with full-width blanks to the common length.
+std::string PaddedStateText(const char* source) {
+    const QString t = QCoreApplication::translate("COrtaxView", source);
+    QString padded = t;
+    // A full-width character is two cells of the fixed font, a half-width one a single cell.
+    int cells = 0;
+    for (QChar c : t)
+        cells += c.unicode() >= 0x2E80 && !(c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) ? 2 : 1;
+    for (; cells + 2 <= 2 * kStateLineChars; cells += 2)
+        padded += QChar(0x3000);
+    if (cells < 2 * kStateLineChars) padded += ' ';
+    return padded.toStdString();
+}
+
+constexpr const char* kExtremeValueWord = QT_TRANSLATE_NOOP("COrtaxView", "極点の値");
+constexpr const char* kExtremeWord = QT_TRANSLATE_NOOP("COrtaxView", "極点");
+
 }  // namespace
+
+std::string ExtremeDisplayText(const std::string& text) {
+    const std::string value = ViewText(kExtremeValueWord), word = ViewText(kExtremeWord);
+    if (value == kExtremeValueWord && word == kExtremeWord) return text;
+    std::string s = text;
+    // The longer word first: it holds the shorter one.
+    for (const auto& [from, to] : {std::pair<std::string, std::string>(kExtremeValueWord, value),
+                                   std::pair<std::string, std::string>(kExtremeWord, word)}) {
+        for (std::size_t at = s.find(from); at != std::string::npos;
+             at = s.find(from, at + to.size()))
+            s.replace(at, from.size(), to);
+    }
+    return s;
+}
+
+std::uint64_t ImageFingerprint(const CDib& dib) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+        h ^= h >> 29;
+    };
+    mix(static_cast<std::uint64_t>(dib.GetWidth()) << 32 |
+        static_cast<std::uint32_t>(dib.GetHeight()));
+    mix(dib.GetBitCount());
+    if (dib.GetBitCount() <= 8) {
+        for (int i = 0; i < (1 << dib.GetBitCount()); ++i) {
+            const RGBQUAD q = dib.GetColorEntry(i);
+            mix(std::uint64_t(q.rgbRed) << 16 | std::uint64_t(q.rgbGreen) << 8 | q.rgbBlue);
+        }
+    }
+    const int stride = CDib::CalcStride(dib.GetBitCount(), dib.GetWidth());
+    if (stride <= 0 || dib.GetHeight() <= 0) return h;
+    // Rows are stored bottom-up: the last row holds the first bytes.
+    const BYTE* p = dib.GetPixelAddress(CPoint(0, dib.GetHeight() - 1));
+    if (!p) return h;
+    const std::size_t n = static_cast<std::size_t>(stride) * dib.GetHeight();
+    std::size_t i = 0;
+    // Four lanes, so that the multiplications overlap.
+    std::uint64_t a = h, b = h ^ 1, c = h ^ 2, d = h ^ 3;
+    for (; i + 32 <= n; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        a = (a ^ w[0]) * 0x9E3779B97F4A7C15ull;
+        b = (b ^ w[1]) * 0xC2B2AE3D27D4EB4Full;
+        c = (c ^ w[2]) * 0x165667B19E3779F9ull;
+        d = (d ^ w[3]) * 0x27D4EB2F165667C5ull;
+    }
+    mix(a);
+    mix(b);
+    mix(c);
+    mix(d);
+    for (; i < n; ++i)
+        mix(p[i]);
+    return h;
+}
+
+const QImage& CImageCache::Colors(const CDib* p) {
+    const std::uint64_t print = ImageFingerprint(*p);
+    if (p == pDib && print == nPrint && !rgb.isNull()) return rgb;
+    pDib = p;
+    nPrint = print;
+    rgb = QImage(p->GetWidth(), p->GetHeight(), QImage::Format_RGB32);
+    rgb.fill(Qt::white);
+    {
+        CQtDC dc(&rgb);
+        const_cast<CDib*>(p)->Draw(&dc, 0, 0, SRCCOPY);
+    }
+    scaled = QImage();
+    return rgb;
+}
+
+const QImage& CImageCache::Scaled(const CDib* p, double dZoom) {
+    Colors(p);
+    if (scaled.isNull() || dScaledZoom != dZoom) {
+        const CViewMapping map(dZoom, 0, 0);
+        const CSize s = map.Scaled(CSize(rgb.width(), rgb.height()));
+        scaled = rgb.scaled(s.cx, s.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        dScaledZoom = dZoom;
+    }
+    return scaled;
+}
 
 // The texts are defined with the space flag written twice ("%  4d"), which means the same as
 // once; written once here, as the compiler's format check wants.
 std::string OriginText(const CPoint& pt) {
-    return FormatText("原点(% 4d,% 4d)", pt.x, pt.y) + std::string(19, ' ');
+    return FormatText(ViewText(kOriginText).c_str(), pt.x, pt.y) + std::string(19, ' ');
 }
 
 std::string AxisText(const CPoint& pt) {
-    return FormatText("Ｘ軸方向 (% 4d,% 4d)", pt.x, pt.y) + std::string(19, ' ');
+    return FormatText(ViewText(kAxisText).c_str(), pt.x, pt.y) + std::string(19, ' ');
 }
 
 COrtaxView::COrtaxView(COrtaxDoc* pDoc, QWidget* pParent)
@@ -57,14 +178,33 @@ COrtaxView::~COrtaxView() {
     DeleteBuffer();
 }
 
-CSize COrtaxView::PictureSize() const {
+CPictureLayout COrtaxView::Layout() const {
     const CDib* pOriginal = m_pDoc->GetDib('1');
-    if (m_pDoc->m_nState < 0 || !pOriginal) return {250, 30};
-    const int w = pOriginal->GetWidth(), h = pOriginal->GetHeight();
-    return {ResultImageLeft(w) + w + 70, h + 110};
+    if (m_pDoc->m_nState < 0 || !pOriginal) return {};
+    const bool bStrips = m_pDoc->m_nState >= STATE_FINISHED && m_pDoc->GetDib('X');
+    return {pOriginal->GetWidth(), pOriginal->GetHeight(), bStrips, m_nExtremeTextWidth};
+}
+
+CSize COrtaxView::PictureSize() const {
+    return Layout().Total();
+}
+
+CViewMapping COrtaxView::Mapping() const {
+    return {m_dZoom, horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
 void COrtaxView::OnUpdate() {
+    // The widest the extreme texts can be for this picture, so the picture is wide enough.
+    if (const CDib* pOriginal = m_pDoc->GetDib('1')) {
+        const int w = pOriginal->GetWidth(), h = pOriginal->GetHeight();
+        const QFontMetrics fm(MakeViewFont(m_font));
+        const std::string widest = ExtremeDisplayText(
+            FormatText("極点(%d, %d)=(%.3lf deg, %.1lf px)", -w, -h, -90.0, -double(h) - 0.05) +
+            std::string(10, ' '));
+        m_nExtremeTextWidth = fm.horizontalAdvance(QString::fromStdString(widest)) + 2;
+    } else {
+        m_nExtremeTextWidth = 0;
+    }
     const CSize total = PictureSize();
     const QScreen* pScreen = QGuiApplication::primaryScreen();
     const QSize screen = pScreen ? pScreen->geometry().size() : QSize(1024, 768);
@@ -75,6 +215,7 @@ void COrtaxView::OnUpdate() {
     // The buffer holds the picture from the start, so the window can always be drawn from it.
     OnDraw(m_pMemDC.get());
     RedrawScreen();
+    EmitReadout();
 }
 
 void COrtaxView::SetScrollSizes(const CSize& total, const CSize& page, const CSize& line) {
@@ -86,15 +227,17 @@ void COrtaxView::SetScrollSizes(const CSize& total, const CSize& page, const CSi
 
 void COrtaxView::ApplyScrollSizes() {
     const QSize vp = viewport()->size();
+    const CSize scaled = CViewMapping(m_dZoom, 0, 0).Scaled(m_sizeTotal);
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
-    h->setRange(0, std::max(0, m_sizeTotal.cx - vp.width()));
-    v->setRange(0, std::max(0, m_sizeTotal.cy - vp.height()));
+    h->setRange(0, std::max(0, scaled.cx - vp.width()));
+    v->setRange(0, std::max(0, scaled.cy - vp.height()));
     // A page never scrolls further than the window shows.
-    h->setPageStep(std::max(1, std::min(m_sizePage.cx, vp.width())));
-    v->setPageStep(std::max(1, std::min(m_sizePage.cy, vp.height())));
-    h->setSingleStep(std::max(1, m_sizeLine.cx));
-    v->setSingleStep(std::max(1, m_sizeLine.cy));
+    const auto step = [this](int n) { return std::max(1, static_cast<int>(n * m_dZoom)); };
+    h->setPageStep(std::max(1, std::min(step(m_sizePage.cx), vp.width())));
+    v->setPageStep(std::max(1, std::min(step(m_sizePage.cy), vp.height())));
+    h->setSingleStep(step(std::max(1, m_sizeLine.cx)));
+    v->setSingleStep(step(std::max(1, m_sizeLine.cy)));
 }
 
 BOOL COrtaxView::CreateBuffer(int cx, int cy) {
@@ -128,11 +271,67 @@ void COrtaxView::CopyBufferToScreen() {
         m_screen = QImage(viewport()->size(), QImage::Format_RGB32);
         m_screen.fill(Qt::white);
     }
-    {
+    if (m_dZoom < 1.0 && Layout().HasImage()) {
+        ComposeReduced();
+    } else if (m_dZoom == 1.0) {
         QPainter p(&m_screen);
         p.drawImage(QPoint(m_ptBlit.x, m_ptBlit.y), m_pMemBitmap);
+    } else {
+        // Whole blocks: only the part of the picture the window shows, without smoothing.
+        QPainter p(&m_screen);
+        p.fillRect(m_screen.rect(), Qt::white);
+        const CViewMapping map(m_dZoom, -m_ptBlit.x, -m_ptBlit.y);
+        const CPoint a = map.ClientToPicture(CPoint(0, 0));
+        const CPoint b = map.ClientToPicture(CPoint(m_screen.width(), m_screen.height()));
+        const QRect src =
+            QRect(QPoint(a.x, a.y), QPoint(b.x, b.y)).intersected(m_pMemBitmap.rect());
+        if (!src.isEmpty()) {
+            const CPoint at = map.PictureToClient(CPoint(src.left(), src.top()));
+            const QRect dst(at.x, at.y, static_cast<int>(src.width() * m_dZoom),
+                            static_cast<int>(src.height() * m_dZoom));
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(dst, m_pMemBitmap, src);
+        }
     }
     viewport()->update();
+}
+
+void COrtaxView::ComposeReduced() {
+    const CPictureLayout lay = Layout();
+    const CViewMapping map(m_dZoom, -m_ptBlit.x, -m_ptBlit.y);
+    QPainter p(&m_screen);
+    p.fillRect(m_screen.rect(), Qt::white);
+    // The texts and strips come from the picture, smoothed; the images from their own colours,
+    // so that no overlay of the picture is smeared into them.
+    const CSize total = lay.Total();
+    const CRect bands[2] = {CRect(0, lay.H(), total.cx, total.cy),
+                            CRect(lay.Result().right, 0, total.cx, lay.H())};
+    for (const CRect& band : bands) {
+        if (band.Width() <= 0 || band.Height() <= 0) continue;
+        const CRect to = map.PictureToClient(band);
+        if (to.right < 0 || to.bottom < 0 || to.left > m_screen.width() ||
+            to.top > m_screen.height())
+            continue;
+        const QImage part = m_pMemBitmap.copy(band.left, band.top, band.Width(), band.Height());
+        p.drawImage(QPoint(to.left, to.top),
+                    part.scaled(std::max(1, to.Width()), std::max(1, to.Height()),
+                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    const std::pair<const CDib*, CImageCache*> images[2] = {{m_pDoc->GetDib('1'), &m_cacheOriginal},
+                                                            {m_pDoc->GetDib('2'), &m_cacheResult}};
+    const CRect places[2] = {lay.Original(), lay.Result()};
+    for (int i = 0; i < 2; ++i) {
+        if (!images[i].first) continue;
+        const CRect to = map.PictureToClient(places[i]);
+        p.drawImage(QPoint(to.left, to.top), images[i].second->Scaled(images[i].first, m_dZoom));
+    }
+    p.end();
+    if (m_bShowOverlays) {
+        CQtDC dc(&m_screen);
+        dc.Painter().translate(m_ptBlit.x, m_ptBlit.y);
+        dc.Painter().scale(m_dZoom, m_dZoom);
+        DrawOverlays(&dc, lay, static_cast<int>(std::ceil(1.0 / m_dZoom - 1e-9)));
+    }
 }
 
 void COrtaxView::RedrawScreen() {
@@ -144,112 +343,363 @@ void COrtaxView::RedrawScreen() {
 
 std::unique_ptr<CDC> COrtaxView::WindowDC() {
     if (m_screen.size() != viewport()->size()) RedrawScreen();
+    auto dc = std::make_unique<CQtDC>(&m_screen);
+    const CViewMapping& map = m_nDrag != DRAG_NONE ? m_mapDown : Mapping();
+    dc->Painter().translate(-map.ScrollX(), -map.ScrollY());
+    dc->Painter().scale(map.Zoom(), map.Zoom());
+    return dc;
+}
+
+std::unique_ptr<CDC> COrtaxView::ScreenDC() {
+    if (m_screen.size() != viewport()->size()) RedrawScreen();
     return std::make_unique<CQtDC>(&m_screen);
 }
 
 void COrtaxView::ClearProfileStrips() {
-    const CDib* pOriginal = m_pDoc->GetDib('1');
-    if (!m_pMemDC || !pOriginal) return;
-    const int w = pOriginal->GetWidth(), h = pOriginal->GetHeight();
-    const int x0 = ResultImageLeft(w);
-    m_pMemDC->FillSolidRect(x0, h + 5, w, kProfileStripSize, kWhite);
-    m_pMemDC->FillSolidRect(x0 + w + 5, 0, kProfileStripSize, h, kWhite);
+    const CPictureLayout lay = Layout();
+    if (!m_pMemDC || !lay.HasImage()) return;
+    const CRect x = lay.StripX(), y = lay.StripY();
+    m_pMemDC->FillSolidRect(x.left, x.top, x.Width(), x.Height(), kWhite);
+    m_pMemDC->FillSolidRect(y.left, y.top, y.Width(), y.Height(), kWhite);
 }
 
 void COrtaxView::OnDraw(CDC* pDC) {
-    const COrtaxDoc& doc = *m_pDoc;
-    CDib* pOriginal = doc.GetDib('1');
-    CDib* pResult = doc.GetDib('2');
+    DrawPicture(pDC, m_bShowOverlays);
+}
+
+void COrtaxView::DrawPicture(CDC* pDC, bool bOverlays) {
     const CFont* pOldFont = pDC->SelectObject(&m_font);
+    const CPictureLayout lay = Layout();
     // Without an image the slot code gives no original either.
-    if (doc.m_nState < 0 || !pOriginal) {
-        pDC->TextOut(10, 10, kNoImageText);
+    if (!lay.HasImage()) {
+        pDC->TextOut(10, 10, ViewText(kNoImageText));
         pDC->SelectObject(pOldFont);
         return;
     }
     pDC->TextOut(10, 10, FullWidthBlanks(17));
-    pOriginal->Draw(pDC, 0, 0, SRCCOPY);
-    const int w = pOriginal->GetWidth(), h = pOriginal->GetHeight();
-    const int x0 = ResultImageLeft(w);
-    pDC->TextOut(10, h + 10, FormatText("幅 %d, 高さ %d (ﾋﾟｸｾﾙ)", w, h));
-    pDC->TextOut(10, h + 30, FormatText("色数 %d bit", pOriginal->GetBitCount()));
+    DrawImages(pDC, lay);
+    DrawImageTexts(pDC, lay);
+    DrawPointTexts(pDC, lay);
+    if (bOverlays) DrawOverlays(pDC, lay, 1);
+    DrawExtremeTexts(pDC, lay);
+    DrawStateAndStrips(pDC, lay);
+    pDC->SelectObject(pOldFont);
+}
 
-    const CPoint o = doc.m_ptOrigin, a = doc.m_ptAxis;
-    if (o.x < 0) {
-        pDC->TextOut(10, h + 50, kOriginHint);
-    } else {
-        pDC->SetPixelV(o.x - 1, o.y, m_crMarker);
-        pDC->SetPixelV(o.x + 1, o.y, m_crMarker);
-        pDC->SetPixelV(o.x, o.y - 1, m_crMarker);
-        pDC->SetPixelV(o.x, o.y + 1, m_crMarker);
-        pDC->TextOut(10, h + 50, OriginText(o));
-    }
-    const CPen* pOldPen = nullptr;
-    if (a.x < 0) {
-        pDC->TextOut(10, h + 70, kAxisHint);
-    } else {
-        pOldPen = pDC->SelectObject(&m_penAxisLine);
-        pDC->MoveTo(o.x, o.y);
-        pDC->LineTo(a.x, a.y);
-        pDC->TextOut(10, h + 70, AxisText(a));
-    }
-    if (o.x >= 0 && a.x >= 0) {
-        const CPen* p = pDC->SelectObject(&m_penAxes);
-        if (!pOldPen) pOldPen = p;
+void COrtaxView::DrawImages(CDC* pDC, const CPictureLayout& lay) {
+    // Drawn from colours kept while the pixels stay the same: a refresh after a click does
+    // not turn every stored value into a colour again.
+    const auto draw = [pDC](const CDib* pDib, CImageCache& cache, const CPoint& at) {
+        const QImage& rgb = cache.Colors(pDib);
+        if (rgb.isNull()) return;
+        pDC->BltRgb(at.x, at.y, rgb.width(), rgb.height(),
+                    reinterpret_cast<const std::uint32_t*>(rgb.constBits()),
+                    rgb.bytesPerLine() / 4);
+    };
+    if (const CDib* pOriginal = m_pDoc->GetDib('1')) draw(pOriginal, m_cacheOriginal, CPoint(0, 0));
+    if (const CDib* pResult = m_pDoc->GetDib('2'))
+        draw(pResult, m_cacheResult, CPoint(lay.X0(), 0));
+}
+
+void COrtaxView::DrawImageTexts(CDC* pDC, const CPictureLayout& lay) {
+    const CDib* pOriginal = m_pDoc->GetDib('1');
+    const CPoint l0 = lay.TextLine(0), l1 = lay.TextLine(1);
+    pDC->TextOut(l0.x, l0.y, FormatText(ViewText(kSizeText).c_str(), lay.W(), lay.H()));
+    pDC->TextOut(l1.x, l1.y, FormatText(ViewText(kBitsText).c_str(), pOriginal->GetBitCount()));
+}
+
+void COrtaxView::DrawPointTexts(CDC* pDC, const CPictureLayout& lay) {
+    const CPoint o = m_pDoc->m_ptOrigin, a = m_pDoc->m_ptAxis;
+    const CPoint l2 = lay.TextLine(2), l3 = lay.TextLine(3);
+    pDC->TextOut(l2.x, l2.y, o.x < 0 ? ViewText(kOriginHint) : OriginText(o));
+    pDC->TextOut(l3.x, l3.y, a.x < 0 ? ViewText(kAxisHint) : AxisText(a));
+}
+
+void COrtaxView::DrawOriginMarker(CDC* pDC, const CPoint& pt, int u) {
+    // One marker pixel is u x u picture pixels, centred on the pixel it stands for.
+    const auto cell = [&](int dx, int dy, COLORREF cr) {
+        if (u == 1)
+            pDC->SetPixelV(pt.x + dx, pt.y + dy, cr);
+        else
+            pDC->FillSolidRect(pt.x + dx * u - u / 2, pt.y + dy * u - u / 2, u, u, cr);
+    };
+    // A dark rim around the four yellow pixels shows the marker on light pictures too.
+    const int rim[8][2] = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const auto& r : rim)
+        cell(r[0], r[1], kOutline);
+    cell(-1, 0, m_crMarker);
+    cell(1, 0, m_crMarker);
+    cell(0, -1, m_crMarker);
+    cell(0, 1, m_crMarker);
+}
+
+void COrtaxView::DrawMarkerCircle(CDC* pDC, const CPoint& c, int u) {
+    const CPen* pOld = pDC->SelectObject(&m_penMarker);
+    const int r = 4 * u;
+    pDC->Arc(CRect(c.x - r, c.y - r, c.x + r, c.y + r), CPoint(c.x, c.y - r), CPoint(c.x, c.y - r));
+    pDC->SelectObject(pOld);
+}
+
+void COrtaxView::DrawAxes(CDC* pDC, int u) {
+    const COrtaxDoc& doc = *m_pDoc;
+    const CPen outline{PS_SOLID, m_penAxes.nWidth * u + 2 * u, kOutline};
+    const CPen axes{PS_SOLID, m_penAxes.nWidth * u, m_penAxes.crColor};
+    const CPen* pOld = pDC->SelectObject(&outline);
+    // The dark pen first and the yellow one over it: a rim that shows on light pictures.
+    for (const CPen* pPen : {&outline, &axes}) {
+        pDC->SelectObject(pPen);
         pDC->MoveTo(static_cast<int>(doc.m_dAxisX[0]), static_cast<int>(doc.m_dAxisX[1]));
         pDC->LineTo(static_cast<int>(doc.m_dAxisX[2]), static_cast<int>(doc.m_dAxisX[3]));
         pDC->MoveTo(static_cast<int>(doc.m_dAxisY[0]), static_cast<int>(doc.m_dAxisY[1]));
         pDC->LineTo(static_cast<int>(doc.m_dAxisY[2]), static_cast<int>(doc.m_dAxisY[3]));
     }
+    pDC->SelectObject(pOld);
+}
 
-    if (pResult) pResult->Draw(pDC, x0, 0, SRCCOPY);
-    const CPoint ro = doc.m_ptResultOrigin;
-    if (ro.x >= 0) {
-        const CPen* p = pDC->SelectObject(&m_penResultCross);
-        if (!pOldPen) pOldPen = p;
-        pDC->MoveTo(x0, ro.y);
-        pDC->LineTo(x0 + w, ro.y);
-        pDC->MoveTo(x0 + ro.x, 0);
-        pDC->LineTo(x0 + ro.x, h);
+void COrtaxView::DrawResultCross(CDC* pDC, const CPictureLayout& lay, int u) {
+    const CPoint ro = m_pDoc->m_ptResultOrigin;
+    const int x0 = lay.X0(), w = lay.W(), h = lay.H();
+    const int gap = (kCrossGap + 1) * u;
+    const CPen* pOld = pDC->SelectObject(&m_penResultCross);
+    const auto segment = [pDC](int x1, int y1, int x2, int y2) {
+        if (x1 > x2 || y1 > y2) return;
+        pDC->MoveTo(x1, y1);
+        pDC->LineTo(x2, y2);
+    };
+    segment(x0, ro.y, x0 + ro.x - gap, ro.y);
+    segment(x0 + ro.x + gap, ro.y, x0 + w, ro.y);
+    segment(x0 + ro.x, 0, x0 + ro.x, ro.y - gap);
+    segment(x0 + ro.x, ro.y + gap, x0 + ro.x, h);
+    pDC->SelectObject(pOld);
+}
+
+void COrtaxView::DrawOverlays(CDC* pDC, const CPictureLayout& lay, int u) {
+    const COrtaxDoc& doc = *m_pDoc;
+    const CPoint o = doc.m_ptOrigin, a = doc.m_ptAxis;
+    const CPen* pOldPen = pDC->SelectObject(&m_penAxisLine);
+    if (o.x >= 0 && a.x >= 0) DrawAxes(pDC, u);
+    if (o.x >= 0) DrawOriginMarker(pDC, o, u);
+    if (a.x >= 0) {
+        pDC->SelectObject(&m_penAxisLine);
+        pDC->MoveTo(o.x, o.y);
+        pDC->LineTo(a.x, a.y);
     }
+    if (doc.m_ptResultOrigin.x >= 0) DrawResultCross(pDC, lay, u);
     if (m_rcRange.left >= 0) {
-        pDC->FrameRect(
-            CRect(x0 + m_rcRange.left, m_rcRange.top, x0 + m_rcRange.right, m_rcRange.bottom),
-            kRangeFrameColor);
+        const CRect rc = lay.ResultToPicture(m_rcRange);
+        if (u == 1) {
+            pDC->FrameRect(rc, kRangeFrameColor);
+        } else {
+            const CPen frame{PS_SOLID, 1, kRangeFrameColor};
+            pDC->SelectObject(&frame);
+            pDC->MoveTo(rc.left, rc.top);
+            pDC->LineTo(rc.right, rc.top);
+            pDC->LineTo(rc.right, rc.bottom);
+            pDC->LineTo(rc.left, rc.bottom);
+            pDC->LineTo(rc.left, rc.top);
+            pDC->SelectObject(&m_penAxisLine);
+        }
     }
     if (m_ptExtreme.x >= 0) {
-        const int ex = x0 + m_ptExtreme.x, ey = m_ptExtreme.y;
-        const CPen* p = pDC->SelectObject(&m_penMarker);
-        if (!pOldPen) pOldPen = p;
-        pDC->Arc(CRect(ex - 4, ey - 4, ex + 4, ey + 4), CPoint(ex, ey - 4), CPoint(ex, ey - 4));
+        DrawMarkerCircle(pDC, lay.ResultToPicture(m_ptExtreme), u);
         // All -1: the marker's line misses the image or has no direction.
         if (m_rcExtremeLine != CRect(-1, -1, -1, -1)) {
             pDC->SelectObject(&m_penExtremeLine);
             pDC->MoveTo(m_rcExtremeLine.left, m_rcExtremeLine.top);
             pDC->LineTo(m_rcExtremeLine.right, m_rcExtremeLine.bottom);
         }
-        pDC->TextOut(x0, h + 10, doc.m_strExtremePos);
-        pDC->TextOut(x0, h + 30, doc.m_strExtremeValue);
-    } else {
-        // Nothing else paints there, so the texts of a removed marker would stay.
-        pDC->FillSolidRect(x0, h + 10, w + 70, m_font.nHeight, kWhite);
-        pDC->FillSolidRect(x0, h + 30, w + 70, m_font.nHeight, kWhite);
     }
+    pDC->SelectObject(pOldPen);
+}
 
-    if (doc.m_nState == STATE_AXIS) {
-        pDC->TextOut(10, h + 90, kReadyText);
-    } else if (doc.m_nState == STATE_RUNNING) {
-        pDC->TextOut(10, h + 90, kRunningText + FullWidthBlanks(12));
-    } else if (doc.m_nState >= STATE_FINISHED) {
-        pDC->TextOut(10, h + 90, kFinishedText + FullWidthBlanks(14));
-        CDib* pStripX = doc.GetDib('X');
+void COrtaxView::DrawExtremeTexts(CDC* pDC, const CPictureLayout& lay) {
+    const COrtaxDoc& doc = *m_pDoc;
+    const int cx = lay.Total().cx - lay.X0();
+    // The place not in use is wiped: nothing else paints there, so old texts would stay.
+    for (int i = 0; i < 2; ++i) {
+        const CPoint unused = lay.ExtremeTextAt(i, !lay.StripsShown());
+        pDC->FillSolidRect(unused.x, unused.y, cx, m_font.nHeight, kWhite);
+    }
+    const CPoint p0 = lay.ExtremeText(0), p1 = lay.ExtremeText(1);
+    if (m_ptExtreme.x >= 0) {
+        pDC->TextOut(p0.x, p0.y, ExtremeDisplayText(doc.m_strExtremePos));
+        pDC->TextOut(p1.x, p1.y, ExtremeDisplayText(doc.m_strExtremeValue));
+    } else {
+        pDC->FillSolidRect(p0.x, p0.y, cx, m_font.nHeight, kWhite);
+        pDC->FillSolidRect(p1.x, p1.y, cx, m_font.nHeight, kWhite);
+    }
+}
+
+std::string COrtaxView::StateText() const {
+    switch (m_pDoc->m_nState) {
+        case STATE_AXIS:
+            return ViewText(kReadyText);
+        case STATE_RUNNING:
+            return PaddedStateText(kRunningText);
+        case STATE_NO_IMAGE:
+        case STATE_LOADED:
+        case STATE_ORIGIN:
+            return {};
+        default:
+            return PaddedStateText(m_bLastJobStopped ? kStoppedText : kFinishedText);
+    }
+}
+
+void COrtaxView::DrawStateAndStrips(CDC* pDC, const CPictureLayout& lay) {
+    const CPoint l4 = lay.TextLine(4);
+    if (m_pDoc->m_nState >= STATE_AXIS) pDC->TextOut(l4.x, l4.y, StateText());
+    if (m_pDoc->m_nState >= STATE_FINISHED) {
+        CDib* pStripX = m_pDoc->GetDib('X');
         if (pStripX) {
-            pStripX->Draw(pDC, x0, h + 5, SRCCOPY);
-            if (CDib* pStripY = doc.GetDib('Y')) pStripY->Draw(pDC, x0 + w + 5, 0, SRCCOPY);
+            pStripX->Draw(pDC, lay.StripX().left, lay.StripX().top, SRCCOPY);
+            if (CDib* pStripY = m_pDoc->GetDib('Y'))
+                pStripY->Draw(pDC, lay.StripY().left, lay.StripY().top, SRCCOPY);
         }
     }
-    if (pOldPen) pDC->SelectObject(pOldPen);
-    pDC->SelectObject(pOldFont);
+}
+
+QString COrtaxView::ReadoutText() const {
+    if (m_ptExtreme.x < 0 || m_pDoc->m_strExtremePos.empty()) return {};
+    return QString::fromStdString(ExtremeDisplayText(m_pDoc->m_strExtremePos)).trimmed() +
+           QStringLiteral("   ") +
+           QString::fromStdString(ExtremeDisplayText(m_pDoc->m_strExtremeValue)).trimmed();
+}
+
+void COrtaxView::EmitReadout() {
+    emit readoutChanged(ReadoutText());
+}
+
+void COrtaxView::SetZoom(double dZoom, const CPoint* pAnchor) {
+    dZoom = CViewMapping::Clamp(dZoom);
+    const CPoint anchor =
+        pAnchor ? *pAnchor : CPoint(viewport()->width() / 2, viewport()->height() / 2);
+    const CViewMapping before = Mapping();
+    // The picture point under the anchor, in fractions of a pixel, stays under it.
+    const double px = (anchor.x + before.ScrollX()) / before.Zoom();
+    const double py = (anchor.y + before.ScrollY()) / before.Zoom();
+    SetZoomAndScroll(dZoom, static_cast<int>(std::lround(px * dZoom - anchor.x)),
+                     static_cast<int>(std::lround(py * dZoom - anchor.y)));
+}
+
+void COrtaxView::SetZoomAndScroll(double dZoom, int x, int y) {
+    m_dZoom = CViewMapping::Clamp(dZoom);
+    {
+        const QSignalBlocker bh(horizontalScrollBar()), bv(verticalScrollBar());
+        ApplyScrollSizes();
+        horizontalScrollBar()->setValue(x);
+        verticalScrollBar()->setValue(y);
+    }
+    RedrawScreen();
+    emit zoomChanged(m_dZoom);
+}
+
+void COrtaxView::ZoomIn(const CPoint* pAnchor) {
+    SetZoom(CViewMapping::StepIn(m_dZoom), pAnchor);
+}
+
+void COrtaxView::ZoomOut(const CPoint* pAnchor) {
+    SetZoom(CViewMapping::StepOut(m_dZoom), pAnchor);
+}
+
+void COrtaxView::ZoomFit() {
+    SetZoomAndScroll(CViewMapping::Fit(PictureSize(), viewport()->width(), viewport()->height()), 0,
+                     0);
+}
+
+void COrtaxView::ChooseInitialZoom() {
+    const CSize total = PictureSize();
+    if (total.cx > viewport()->width() || total.cy > viewport()->height())
+        ZoomFit();
+    else
+        SetZoom(1.0);
+}
+
+void COrtaxView::ShowOverlays(bool bShow) {
+    m_bShowOverlays = bShow;
+    UpdateScrollOffset();
+    RepaintFromBuffer();
+}
+
+BOOL COrtaxView::OnViewCommand(UINT nID) {
+    switch (nID) {
+        case ID_VIEW_ZOOM_IN:
+            ZoomIn();
+            return TRUE;
+        case ID_VIEW_ZOOM_OUT:
+            ZoomOut();
+            return TRUE;
+        case ID_VIEW_ZOOM_ACTUAL:
+            ZoomActual();
+            return TRUE;
+        case ID_VIEW_ZOOM_FIT:
+            ZoomFit();
+            return TRUE;
+        case ID_VIEW_OVERLAYS:
+            ShowOverlays(!m_bShowOverlays);
+            return TRUE;
+        case ID_EDIT_COPY:
+            OnEditCopy();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+BOOL COrtaxView::OnUpdateViewCommand(UINT nID, CCmdUI* pCmdUI, bool* pbChecked) const {
+    switch (nID) {
+        case ID_VIEW_ZOOM_IN:
+            pCmdUI->Enable(m_dZoom < CViewMapping::kMaxZoom);
+            return TRUE;
+        case ID_VIEW_ZOOM_OUT:
+            pCmdUI->Enable(m_dZoom > CViewMapping::kMinZoom);
+            return TRUE;
+        case ID_VIEW_ZOOM_ACTUAL:
+        case ID_VIEW_ZOOM_FIT:
+            pCmdUI->Enable(TRUE);
+            return TRUE;
+        case ID_VIEW_OVERLAYS:
+            pCmdUI->Enable(TRUE);
+            if (pbChecked) *pbChecked = m_bShowOverlays;
+            return TRUE;
+        case ID_EDIT_COPY:
+            pCmdUI->Enable(m_pDoc->GetDib('2') != nullptr ||
+                           (m_copyTextHook && !m_copyTextHook().isEmpty()));
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+void COrtaxView::OnEditCopy() {
+    QClipboard* pClipboard = QGuiApplication::clipboard();
+    if (!pClipboard) return;
+    if (m_copyTextHook) {
+        const QString text = m_copyTextHook();
+        if (!text.isEmpty()) {
+            pClipboard->setText(text);
+            return;
+        }
+    }
+    if (const CDib* pResult = m_pDoc->GetDib('2')) {
+        CImageCache cache;
+        pClipboard->setImage(cache.Colors(pResult));
+    }
+}
+
+void COrtaxView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return;
+    const QPoint p = event->position().toPoint();
+    const CPoint anchor(p.x(), p.y());
+    if (delta > 0)
+        ZoomIn(&anchor);
+    else
+        ZoomOut(&anchor);
+    event->accept();
 }
 
 void COrtaxView::paintEvent(QPaintEvent* event) {
@@ -268,4 +718,9 @@ void COrtaxView::resizeEvent(QResizeEvent* event) {
 
 void COrtaxView::scrollContentsBy(int, int) {
     RedrawScreen();
+}
+
+int COrtaxView::MarkerUnit() const {
+    const double z = m_nDrag != DRAG_NONE ? m_mapDown.Zoom() : m_dZoom;
+    return z >= 1.0 ? 1 : static_cast<int>(std::ceil(1.0 / z - 1e-9));
 }

@@ -10,6 +10,12 @@
 // buffer, which holds the picture as last painted: that is as fast on large images as a copy
 // can be, and while a job runs it keeps the window away from the images the worker writes.
 //
+// Zoom: the off-screen picture is always 1:1 (so printing and the capture of the drawn result
+// are the same at every factor); the window shows it scaled. Enlarged picture pixels are whole
+// blocks; a reduced picture is smoothed from the images themselves, with the overlays drawn on
+// top at window size so that they stay visible. Mouse and keys work in picture pixels at every
+// factor; CViewMapping turns window points into picture points.
+//
 // Threads: everything here runs on the user interface thread; a job's worker reaches the view
 // only through IJobHost's range and stop word.
 #pragma once
@@ -17,13 +23,17 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/analysis_commands.h"
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"
 #include "platform/dc.h"
+#include "view/picture_layout.h"
 
 class QPrinter;
 
@@ -43,14 +53,25 @@ inline bool IsInside(double x0, double y0, double x1, double y1, double px, doub
     return x0 <= px && px <= x1 && y0 <= py && py <= y1;
 }
 
-// Left edge of the result image in the picture, for an original image w pixels wide.
-inline int ResultImageLeft(int w) {
-    return w + 10 > 300 ? w + 10 : 300;
-}
-
 // The status texts of the two points, padded to cover a longer text drawn before.
 std::string OriginText(const CPoint& pt);
 std::string AxisText(const CPoint& pt);
+
+// An image drawn once into 32-bit colours and, for a reduced window, scaled; drawn again only
+// when the image's pixels or colours have changed.
+struct CImageCache {
+    const CDib* pDib = nullptr;
+    std::uint64_t nPrint = 0;
+    QImage rgb;
+    QImage scaled;
+    double dScaledZoom = 0.0;
+    // The colours of pDib, drawn anew when it changed.
+    const QImage& Colors(const CDib* p);
+    const QImage& Scaled(const CDib* p, double dZoom);
+};
+
+// A picture's pixels and colour table in one number, to see whether it changed.
+std::uint64_t ImageFingerprint(const CDib& dib);
 
 class COrtaxView : public QAbstractScrollArea, public CDocJobHost, public IAnalysisHooks {
     Q_OBJECT
@@ -95,6 +116,9 @@ public:
     // none; OnUpdateCmdUI likewise sets the enabling of the commands the view has a rule for.
     BOOL OnCmdMsg(UINT nID);
     BOOL OnUpdateCmdUI(UINT nID, CCmdUI* pCmdUI) const;
+    // The zoom, the overlays and Copy, which the frame's menu carries.
+    BOOL OnViewCommand(UINT nID);
+    BOOL OnUpdateViewCommand(UINT nID, CCmdUI* pCmdUI, bool* pbChecked) const;
 
     void OnTransform();
     void OnCopyOriginal();
@@ -132,6 +156,40 @@ public:
 
     // Picture size for the document as it is now.
     CSize PictureSize() const;
+    // Where everything lies in the picture, for the document as it is now.
+    CPictureLayout Layout() const;
+    // Window and picture coordinates at the current zoom and scroll position.
+    CViewMapping Mapping() const;
+
+    // Zoom: a factor from 1/16 to 16. pAnchor, in client coordinates, stays on the same
+    // picture point (the cursor of a wheel zoom); without it the window's centre does.
+    double Zoom() const { return m_dZoom; }
+    void SetZoom(double dZoom, const CPoint* pAnchor = nullptr);
+    void ZoomIn(const CPoint* pAnchor = nullptr);
+    void ZoomOut(const CPoint* pAnchor = nullptr);
+    void ZoomActual() { SetZoom(1.0); }
+    void ZoomFit();
+    // Fitted when the picture is larger than the window, else 1:1.
+    void ChooseInitialZoom();
+
+    // The overlays (points, axes, cross, range, marker) on the window; the captured result
+    // and the printed page always have them.
+    bool OverlaysShown() const { return m_bShowOverlays; }
+    void ShowOverlays(bool bShow);
+
+    // The marker's read-out as one line for the status bar; empty without a marker.
+    QString ReadoutText() const;
+    // The state line of the picture, in the window's language.
+    std::string StateText() const;
+    // The last job ended by STOP: its result is partial.
+    bool LastJobStopped() const { return m_bLastJobStopped; }
+
+    // Copy: the result image, or what the hook gives as text when it gives any (the selected
+    // found lines, once there is a list of them).
+    void OnEditCopy();
+    std::function<QString()> m_copyTextHook;
+    // Lines to draw over the original image in the found lines' colour, set by their panel.
+    std::vector<CRect> m_foundLines;
 
     int m_nLastDrag = DRAG_NONE;
     CPoint m_ptExtreme{-1, -1};
@@ -151,12 +209,23 @@ public:
     int m_nDrag = DRAG_NONE;
     CFont m_font;
 
-    QImage m_screen;                  // what the window shows, client coordinates
+    QImage m_screen;  // what the window shows, client coordinates
+    double m_dZoom = 1.0;
+    bool m_bShowOverlays = true;
+    bool m_bLastJobStopped = false;
     TransformResult m_lastTransform;  // outcome of the last line transform
     int m_nThreads = 0;               // the transform's threads; 0: every core
     CAnalysisCommands m_commands{m_pDoc, this};
 
+signals:
+    void zoomChanged(double dZoom);
+    void readoutChanged(const QString& text);
+    // A job ended, Undo exchanged the result, or a picture was opened: the state shown
+    // elsewhere (the title's cue) may have changed.
+    void analysisStateChanged();
+
 protected:
+    void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -173,7 +242,33 @@ private:
     void RedrawScreen();
     // A surface on the window copy, for live feedback; the window is updated afterwards.
     std::unique_ptr<CDC> WindowDC();
+    std::unique_ptr<CDC> ScreenDC();
     void CopyBufferToScreen();
+    void ComposeReduced();
+    void EmitReadout();
+
+    // OnDraw's steps.
+    void DrawPicture(CDC* pDC, bool bOverlays);
+    void DrawImages(CDC* pDC, const CPictureLayout& lay);
+    void DrawImageTexts(CDC* pDC, const CPictureLayout& lay);
+    void DrawPointTexts(CDC* pDC, const CPictureLayout& lay);
+    void DrawExtremeTexts(CDC* pDC, const CPictureLayout& lay);
+    void DrawStateAndStrips(CDC* pDC, const CPictureLayout& lay);
+    // The overlays; u is the size in picture pixels of one marker pixel, so that markers
+    // keep their size on a reduced window.
+    void DrawOverlays(CDC* pDC, const CPictureLayout& lay, int u);
+    void DrawOriginMarker(CDC* pDC, const CPoint& pt, int u);
+    void DrawMarkerCircle(CDC* pDC, const CPoint& ptPicture, int u);
+    void DrawAxes(CDC* pDC, int u);
+    void DrawResultCross(CDC* pDC, const CPictureLayout& lay, int u);
+    void SetZoomAndScroll(double dZoom, int x, int y);
+    // Picture pixels per marker pixel: markers keep their size on a reduced window.
+    int MarkerUnit() const;
+
+    CImageCache m_cacheOriginal;
+    CImageCache m_cacheResult;
+    CViewMapping m_mapDown;  // the mapping at the button-down of the interaction in progress
+    int m_nExtremeTextWidth = 0;
     QPrinter* Printer();
 
     CSize m_sizeTotal;

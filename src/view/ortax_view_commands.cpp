@@ -48,7 +48,7 @@ BOOL COrtaxView::OnCmdMsg(UINT nID) {
             OnFilePrintPreview();
             return TRUE;
         default:
-            return FALSE;
+            return OnViewCommand(nID);
     }
 }
 
@@ -72,7 +72,7 @@ BOOL COrtaxView::OnUpdateCmdUI(UINT nID, CCmdUI* pCmdUI) const {
             OnUpdateEditUndo(pCmdUI);
             return TRUE;
         default:
-            return FALSE;
+            return OnUpdateViewCommand(nID, pCmdUI, nullptr);
     }
 }
 
@@ -121,6 +121,8 @@ void COrtaxView::OnExtreme() {
 }
 
 void COrtaxView::OnEditUndo() {
+    // The result shown is no longer the one a STOP cut short.
+    m_bLastJobStopped = false;
     m_commands.Undo();
 }
 
@@ -135,10 +137,13 @@ bool COrtaxView::AskPowerN(double* pN) {
 void COrtaxView::Repaint() {
     UpdateScrollOffset();
     RepaintFromBuffer();
+    if (m_pDoc->m_nState != STATE_RUNNING) EmitReadout();
+    emit analysisStateChanged();
 }
 
 TransformResult COrtaxView::RunJob(int nJob, const std::string& strCaption) {
     CProgressDlg dlg(nullptr);
+    m_bLastJobStopped = false;
     dlg.Prepare(this, nJob, strCaption, m_nThreads);
     dlg.DoModal();
     TransformResult r;
@@ -148,6 +153,8 @@ TransformResult COrtaxView::RunJob(int nJob, const std::string& strCaption) {
         r = pJob->TransformOutcome();
     }
     dlg.Cleanup();
+    // STOP leaves 2 in the stop word: the result is partial, and the window says so.
+    m_bLastJobStopped = m_nStop.load() != 0;
     if (IsTransformJob(nJob)) m_lastTransform = r;
     m_nLastDrag = DRAG_NONE;
     return r;
@@ -160,8 +167,11 @@ void COrtaxView::CaptureResultWithAxes() {
     const int w = pWithAxes->GetWidth(), h = pWithAxes->GetHeight();
     const int x0 = ResultImageLeft(w);
     if (x0 + w > m_pMemBitmap.width() || h > m_pMemBitmap.height()) return;
+    // The capture has the overlays even while the window hides them.
+    if (!m_bShowOverlays) DrawPicture(m_pMemDC.get(), true);
     const auto* pRows = reinterpret_cast<const std::uint32_t*>(m_pMemBitmap.constScanLine(0));
     pWithAxes->StoreRgb(0, 0, w, h, pRows + x0, m_pMemBitmap.bytesPerLine() / 4);
+    if (!m_bShowOverlays) OnDraw(m_pMemDC.get());
 }
 
 void COrtaxView::OpenSettingsSheet(int nStartPage) {
@@ -212,7 +222,7 @@ void COrtaxView::PrintPicture(QPrinter* pPrinter) {
     const double scale =
         std::min(page.width() / double(picture.cx), page.height() / double(picture.cy));
     dc.Painter().scale(scale, scale);
-    OnDraw(&dc);
+    DrawPicture(&dc, true);
 }
 
 QPrinter* COrtaxView::Printer() {

@@ -23,23 +23,23 @@ void COrtaxView::OnLButtonDown(const CPoint& point) {
     const CDib* pOriginal = m_pDoc->GetDib('1');
     const CDib* pResult = m_pDoc->GetDib('2');
     UpdateScrollOffset();
-    const int px = point.x - m_ptBlit.x, py = point.y - m_ptBlit.y;
-    if (pOriginal && IsInside(0, 0, pOriginal->GetWidth(), pOriginal->GetHeight(), px, py)) {
+    m_mapDown = Mapping();
+    const CPoint p = m_mapDown.ClientToPicture(point);
+    const CPictureLayout lay = Layout();
+    if (pOriginal && IsInside(0, 0, pOriginal->GetWidth(), pOriginal->GetHeight(), p.x, p.y)) {
         m_nDrag = DRAG_ORIGIN;
         OnMouseMove(point);
         return;
     }
-    if (!pResult) return;
-    const int w = pResult->GetWidth(), h = pResult->GetHeight(), x0 = ResultImageLeft(w);
-    if (!IsInside(x0, 0, x0 + w, h, px, py)) return;
+    if (!pResult || !lay.HasImage()) return;
+    const CRect res = lay.Result();
+    if (!IsInside(res.left, res.top, res.right, res.bottom, p.x, p.y)) return;
     m_nDrag = DRAG_RANGE;
     const bool bHadRange = m_rcRange.left >= 0;
-    const CRect old =
-        Offset(CRect(m_rcRange.left + x0, m_rcRange.top, m_rcRange.right + x0, m_rcRange.bottom),
-               m_ptBlit.x, m_ptBlit.y);
-    m_rcRange = CRect(px - x0, py, px - x0, py);
-    WindowDC()->DrawDragRect(Offset(CRect(px, py, px, py), m_ptBlit.x, m_ptBlit.y), CSize(1, 1),
-                             bHadRange ? &old : nullptr, CSize(1, 1));
+    const CRect old = m_mapDown.PictureToClient(lay.ResultToPicture(m_rcRange));
+    m_rcRange = CRect(p.x - lay.X0(), p.y, p.x - lay.X0(), p.y);
+    const CRect now = m_mapDown.PictureToClient(CRect(p.x, p.y, p.x, p.y));
+    ScreenDC()->DrawDragRect(now, CSize(1, 1), bHadRange ? &old : nullptr, CSize(1, 1));
     viewport()->update();
 }
 
@@ -47,22 +47,21 @@ void COrtaxView::OnRButtonDown(const CPoint& point) {
     const CDib* pOriginal = m_pDoc->GetDib('1');
     const CDib* pResult = m_pDoc->GetDib('2');
     UpdateScrollOffset();
-    const int px = point.x - m_ptBlit.x, py = point.y - m_ptBlit.y;
+    m_mapDown = Mapping();
+    const CPoint p = m_mapDown.ClientToPicture(point);
+    const CPictureLayout lay = Layout();
     if (pOriginal && m_pDoc->m_ptOrigin.x >= 0 &&
-        IsInside(0, 0, pOriginal->GetWidth(), pOriginal->GetHeight(), px, py)) {
+        IsInside(0, 0, pOriginal->GetWidth(), pOriginal->GetHeight(), p.x, p.y)) {
         m_nDrag = DRAG_AXIS;
         OnMouseMove(point);
         return;
     }
-    if (!pResult) return;
-    const int w = pResult->GetWidth(), h = pResult->GetHeight(), x0 = ResultImageLeft(w);
-    if (!IsInside(x0, 0, x0 + w, h, px, py)) return;
-    m_ptExtreme = CPoint(px - x0, py);
+    if (!pResult || !lay.HasImage()) return;
+    const CRect res = lay.Result();
+    if (!IsInside(res.left, res.top, res.right, res.bottom, p.x, p.y)) return;
+    m_ptExtreme = lay.PictureToResult(p);
     m_nDrag = DRAG_EXTREME;
-    std::unique_ptr<CDC> dc = WindowDC();
-    dc->SelectObject(&m_penMarker);
-    dc->Arc(CRect(point.x - 4, point.y - 4, point.x + 4, point.y + 4), CPoint(point.x, point.y - 4),
-            CPoint(point.x, point.y - 4));
+    DrawMarkerCircle(WindowDC().get(), p, MarkerUnit());
     viewport()->update();
 }
 
@@ -70,10 +69,14 @@ void COrtaxView::OnMouseMove(const CPoint& point) {
     if (m_nDrag == DRAG_NONE) return;
     const CDib* pImage = m_pDoc->GetDib(m_nDrag <= DRAG_AXIS ? '1' : '2');
     if (!pImage) return;
+    const CPictureLayout lay = Layout();
     const int w = pImage->GetWidth(), h = pImage->GetHeight();
-    int px = point.x - m_ptBlit.x, py = point.y - m_ptBlit.y;
+    // Picture points with the mapping of the button-down, whatever the window did since.
+    const CPoint p = m_mapDown.ClientToPicture(point);
+    int px = p.x, py = p.y;
+    // Feedback goes onto the window copy in picture coordinates, scaled as the window is.
     std::unique_ptr<CDC> dc = WindowDC();
-    const CPoint b = m_ptBlit;
+    const int u = MarkerUnit();
     switch (m_nDrag) {
         case DRAG_ORIGIN:
         case DRAG_AXIS: {
@@ -82,50 +85,50 @@ void COrtaxView::OnMouseMove(const CPoint& point) {
             px = std::clamp(px, 0, w);
             py = std::clamp(py, 0, h);
             dc->SelectObject(&m_font);
+            // On a reduced window the texts are too small to read; the status bar has them.
+            const bool bText = m_mapDown.Zoom() >= 1.0;
             if (m_nDrag == DRAG_ORIGIN) {
                 m_pDoc->m_ptOrigin = CPoint(px, py);
-                dc->TextOut(10 + b.x, h + 50 + b.y, OriginText(m_pDoc->m_ptOrigin));
-                const int cx = px + b.x, cy = py + b.y;
-                dc->SetPixelV(cx - 1, cy, m_crMarker);
-                dc->SetPixelV(cx + 1, cy, m_crMarker);
-                dc->SetPixelV(cx, cy - 1, m_crMarker);
-                dc->SetPixelV(cx, cy + 1, m_crMarker);
+                const CPoint t = lay.TextLine(2);
+                if (bText) dc->TextOut(t.x, t.y, OriginText(m_pDoc->m_ptOrigin));
+                emit readoutChanged(
+                    QString::fromStdString(OriginText(m_pDoc->m_ptOrigin)).trimmed());
+                if (m_bShowOverlays) DrawOriginMarker(dc.get(), CPoint(px, py), u);
                 if (m_pDoc->m_ptAxis.x >= 0) {
                     dc->SelectObject(&m_penAxisLine);
-                    dc->MoveTo(cx, cy);
-                    dc->LineTo(m_pDoc->m_ptAxis.x + b.x, m_pDoc->m_ptAxis.y + b.y);
+                    dc->MoveTo(px, py);
+                    dc->LineTo(m_pDoc->m_ptAxis.x, m_pDoc->m_ptAxis.y);
                 }
             } else {
                 m_pDoc->m_ptAxis = CPoint(px, py);
-                dc->TextOut(10 + b.x, h + 70 + b.y, AxisText(m_pDoc->m_ptAxis));
+                const CPoint t = lay.TextLine(3);
+                if (bText) dc->TextOut(t.x, t.y, AxisText(m_pDoc->m_ptAxis));
+                emit readoutChanged(QString::fromStdString(AxisText(m_pDoc->m_ptAxis)).trimmed());
                 dc->SelectObject(&m_penAxisLine);
-                dc->MoveTo(m_pDoc->m_ptOrigin.x + b.x, m_pDoc->m_ptOrigin.y + b.y);
-                dc->LineTo(px + b.x, py + b.y);
+                dc->MoveTo(m_pDoc->m_ptOrigin.x, m_pDoc->m_ptOrigin.y);
+                dc->LineTo(px, py);
             }
             break;
         }
         case DRAG_RANGE: {
-            const int x0 = ResultImageLeft(w);
-            const CRect last = Offset(
-                CRect(m_rcRange.left + x0, m_rcRange.top, m_rcRange.right + x0, m_rcRange.bottom),
-                b.x, b.y);
+            const int x0 = lay.X0();
+            const CRect last = m_mapDown.PictureToClient(lay.ResultToPicture(m_rcRange));
             px = std::clamp(px, x0, x0 + w);
             py = std::clamp(py, 0, h);
             m_rcRange.right = px - x0;
             m_rcRange.bottom = py;
-            dc->DrawDragRect(Offset(CRect(m_rcRange.left + x0, m_rcRange.top, px, py), b.x, b.y),
-                             CSize(1, 1), &last, CSize(1, 1));
+            const CRect now = m_mapDown.PictureToClient(lay.ResultToPicture(m_rcRange));
+            dc.reset();
+            ScreenDC()->DrawDragRect(now, CSize(1, 1), &last, CSize(1, 1));
             break;
         }
         case DRAG_EXTREME: {
-            const int x0 = ResultImageLeft(w);
+            const int x0 = lay.X0();
             // Kept 4 pixels inside; an image narrower than that keeps the upper limit.
             px = std::min(std::max(px, x0 + 4), x0 + w - 4);
             py = std::min(std::max(py, 4), h - 4);
             m_ptExtreme = CPoint(px - x0, py);
-            const int cx = px + b.x, cy = py + b.y;
-            dc->SelectObject(&m_penMarker);
-            dc->Arc(CRect(cx - 4, cy - 4, cx + 4, cy + 4), CPoint(cx, cy - 4), CPoint(cx, cy - 4));
+            DrawMarkerCircle(dc.get(), CPoint(px, py), u);
             break;
         }
         default:
@@ -188,9 +191,10 @@ void COrtaxView::FinishDrag() {
         default:
             break;
     }
-    RepaintFromBuffer();
     m_nLastDrag = m_nDrag;
     m_nDrag = DRAG_NONE;
+    RepaintFromBuffer();
+    EmitReadout();
 }
 
 void COrtaxView::ShowExtreme() {
@@ -258,6 +262,7 @@ BOOL COrtaxView::OnKeyDown(int nKey) {
     }
     UpdateScrollOffset();
     RepaintFromBuffer();
+    EmitReadout();
     return TRUE;
 }
 

@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <memory>
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include "app/about_dlg.h"
 #include "app/file_dialogs.h"
 #include "app/lock_state.h"
@@ -33,10 +35,12 @@
 #include "app/recent_files.h"
 #include "app/resources.h"
 #include "document/ortax_doc.h"
+#include "engine/ui/settings_pages.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "support/scripted_message_box.h"
 #include "view/ortax_view.h"
+#include "view/view_command_ids.h"
 
 namespace {
 
@@ -76,7 +80,11 @@ class MainFrameTest : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<ScriptedFileDialog> m_noDialogs;  // no test ever waits for a real dialog
 
-    std::unique_ptr<COrtaxApp> Start(const QStringList& args = {}) {
+    // The texts these tests read are the Japanese ones.
+    std::unique_ptr<COrtaxApp> Start(QStringList args = {}) {
+        if (!args.contains(QStringLiteral("--lang")))
+            args << "--lang"
+                 << "ja";
         auto app = std::make_unique<COrtaxApp>();
         if (!app->InitInstance(args)) return nullptr;
         return app;
@@ -126,7 +134,19 @@ private slots:
                                              "貼り付け(&P)\tCtrl+V",
                                              "-",
                                              "設定(&S)"};
-        QTest::newRow("view") << 2 << "表示(&V)" << QStringList{"ﾂｰﾙ ﾊﾞｰ(&T)", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"};
+        QTest::newRow("view") << 2 << "表示(&V)"
+                              << QStringList{"ﾂｰﾙ ﾊﾞｰ(&T)",
+                                             "ｽﾃｰﾀｽ ﾊﾞｰ(&S)",
+                                             "-",
+                                             "拡大(&I)\tCtrl++",
+                                             "縮小(&O)\tCtrl+-",
+                                             "実寸(&A)\tCtrl+0",
+                                             "ウィンドウに合わせる(&W)",
+                                             "-",
+                                             "座標軸とマーカーを表示(&M)",
+                                             "-",
+                                             "日本語(&J)",
+                                             "English(&E)"};
         QTest::newRow("transform") << 3 << "変換(&T)"
                                    << QStringList{"オルタクス変換(&H)",
                                                   "そのままコピー(&C)",
@@ -250,7 +270,8 @@ private slots:
         QTest::newRow("save as") << uint(ID_FILE_SAVE_AS) << false << true;
         QTest::newRow("open as result") << uint(ID_OPEN_AS_RESULT) << false << true;
         QTest::newRow("cut") << uint(ID_EDIT_CUT) << false << false;
-        QTest::newRow("copy") << uint(ID_EDIT_COPY) << false << false;
+        // Copy puts the result image on the clipboard.
+        QTest::newRow("copy") << uint(ID_EDIT_COPY) << false << true;
         QTest::newRow("paste") << uint(ID_EDIT_PASTE) << false << false;
         QTest::newRow("copy original") << uint(ID_COPY_ORIGINAL) << false << true;
         QTest::newRow("transform") << uint(ID_TRANSFORM) << false << false;
@@ -490,9 +511,11 @@ private slots:
         // Cut, copy and paste have no handler; their keys do nothing either.
         QTest::keyClick(frame, Qt::Key_X, Qt::ControlModifier);
         QTest::keyClick(frame, Qt::Key_Insert, Qt::ShiftModifier);
-        // The open-as-result item shows Ctrl+T but there is no such key.
+        // Ctrl+T asks for a picture to open as the result.
         QTest::keyClick(frame, Qt::Key_T, Qt::ControlModifier);
-        QVERIFY(dialogs.requests.empty());
+        QCOMPARE(dialogs.requests.size(), std::size_t(1));
+        QVERIFY(dialogs.requests[0].bOpen);
+        dialogs.requests.clear();
 
         // An enabled command runs from its key.
         QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
@@ -562,7 +585,8 @@ private slots:
         QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
         const FileDialogRequest& r = dialogs.requests.back();
         QVERIFY(!r.bOpen);
-        QCOMPARE(r.proposedPath, m_dir.filePath(QStringLiteral("open.bmp")));
+        // The result's name beside the original, never the original itself.
+        QCOMPARE(r.proposedPath, m_dir.filePath(QStringLiteral("open_ortax.bmp")));
         QCOMPARE(r.defaultSuffix, QStringLiteral("bmp"));
         QVERIFY(QFile::exists(target));
         QCOMPARE(frame->windowTitle(), QStringLiteral("saved.bmp - Ortax"));
@@ -779,6 +803,135 @@ private slots:
         QCOMPARE(nButtons, buttons);
         QCOMPARE(nIcon, icon);
         QCOMPARE(result, answer);
+    }
+
+    void saveAsNeverReplacesTheOriginal() {
+        CScriptedMessageBox box;
+        ScriptedFileDialog dialogs;
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        const QString original = Copy(QStringLiteral("scan.bmp"));
+        const QByteArray bytes = ReadAll(original);
+        QVERIFY(app->OpenDocumentFile(original.toStdString()));
+        // Confirming the original's own name is refused, and not a byte of it changes.
+        dialogs.answer = original;
+        box.Answer(IDYES);
+        QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
+        QCOMPARE(dialogs.requests.back().proposedPath,
+                 m_dir.filePath(QStringLiteral("scan_ortax.bmp")));
+        QCOMPARE(box.m_texts.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(box.m_texts[0])
+                    .startsWith(QStringLiteral("元画像のファイルには保存できません")));
+        QCOMPARE(ReadAll(original), bytes);
+        // So is a name whose detail file would be the original: "scan.txt" holds the picture.
+        const QString asText = Copy(QStringLiteral("notes.txt"));
+        QVERIFY(app->OpenDocumentFile(asText.toStdString()));
+        const QByteArray textBytes = ReadAll(asText);
+        dialogs.answer = m_dir.filePath(QStringLiteral("notes.bmp"));
+        QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
+        QVERIFY(QString::fromStdString(box.m_texts.back())
+                    .startsWith(QStringLiteral("元画像のファイルには保存できません")));
+        QVERIFY(QString::fromStdString(box.m_texts.back()).contains(asText));
+        QCOMPARE(ReadAll(asText), textBytes);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("notes.bmp"))));
+
+        // After a transform the proposal is still beside the original, not in the current folder.
+        QVERIFY(app->OpenDocumentFile(original.toStdString()));
+        app->GetDocument()->m_bAutoAxis = 1;
+        app->GetDocument()->SetAutoAxis();
+        QVERIFY(frame->OnCmdMsg(ID_TRANSFORM));
+        dialogs.answer.clear();
+        QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
+        QCOMPARE(dialogs.requests.back().proposedPath,
+                 m_dir.filePath(QStringLiteral("scan_ortax.bmp")));
+        QCOMPARE(ReadAll(original), bytes);
+    }
+
+    void overwriteQuestionListsTheWholeSet() {
+        CScriptedMessageBox box;
+        ScriptedFileDialog dialogs;
+        auto app = Start();
+        QVERIFY(app);
+        CMainFrame* frame = app->GetMainFrame();
+        COrtaxDoc* doc = app->GetDocument();
+        QVERIFY(app->OpenDocumentFile(Copy(QStringLiteral("set.bmp")).toStdString()));
+        QVERIFY(frame->OnCmdMsg(ID_PROFILE));
+        const QString target = m_dir.filePath(QStringLiteral("set_result.bmp"));
+        dialogs.answer = target;
+        QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
+        QCOMPARE(box.m_texts.size(), std::size_t(0));
+        const QStringList written = {"set_result.bmp",   "set_result-X.bmp", "set_result-Y.bmp",
+                                     "set_result-X.dat", "set_result-Y.dat", "set_result.txt"};
+        for (const QString& f : written)
+            QVERIFY2(QFile::exists(m_dir.filePath(f)), qPrintable(f));
+        const QByteArray txt = ReadAll(m_dir.filePath(QStringLiteral("set_result.txt")));
+        // A second save to the same name asks once, naming every file; No keeps them all.
+        box.Answer(IDNO);
+        QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
+        QCOMPARE(box.m_texts.size(), std::size_t(1));
+        const QString question = QString::fromStdString(box.m_texts[0]);
+        for (const QString& f : written)
+            QVERIFY2(question.contains(m_dir.filePath(f)), qPrintable(f));
+        QCOMPARE(ReadAll(m_dir.filePath(QStringLiteral("set_result.txt"))), txt);
+        QCOMPARE(doc->m_nState, int(STATE_FINISHED));
+    }
+
+    void recentFilesHoldOnlyExistingFiles() {
+        CScriptedMessageBox box;
+        ScriptedFileDialog dialogs;
+        {
+            auto app = Start();
+            QVERIFY(app);
+            CMainFrame* frame = app->GetMainFrame();
+            const QString path = Copy(QStringLiteral("recent.bmp"));
+            QVERIFY(app->OpenDocumentFile(path.toStdString()));
+            app->GetDocument()->m_bAutoAxis = 1;
+            app->GetDocument()->SetAutoAxis();
+            // The transform names its result recent_ortax.bmp in the current folder, unsaved.
+            QVERIFY(frame->OnCmdMsg(ID_TRANSFORM));
+            for (const std::string& e : app->GetRecentFileList().Entries())
+                QVERIFY2(QFileInfo::exists(QString::fromStdString(e)), e.c_str());
+            QCOMPARE(QString::fromStdString(app->GetRecentFileList().Entries().front()), path);
+            QVERIFY(QFile::remove(path));
+        }
+        // A file gone since the last run is not offered.
+        auto app = Start();
+        QVERIFY(app);
+        QVERIFY(app->GetRecentFileList().Entries().empty());
+    }
+
+    void englishTexts() {
+        QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle))
+            .setValue(QString::fromUtf8(kLanguageKey), QStringLiteral("ja"));
+        QCOMPARE(COrtaxApp::LanguageFor({}), QStringLiteral("ja"));
+        QCOMPARE(COrtaxApp::LanguageFor({"--lang", "en"}), QStringLiteral("en"));
+        {
+            auto app = Start({QStringLiteral("--lang"), QStringLiteral("en")});
+            QVERIFY(app);
+            CMainFrame* frame = app->GetMainFrame();
+            QCOMPARE(frame->menuBar()->actions().at(0)->text(), QStringLiteral("&File"));
+            QCOMPARE(frame->menuBar()->actions().at(3)->text(), QStringLiteral("&Transform"));
+            QCOMPARE(frame->MessagePane()->text(), QStringLiteral("Ready"));
+            QCOMPARE(frame->GetAction(ID_VIEW_ZOOM_FIT)->text(), QStringLiteral("Fit to &Window"));
+            // Qt's own dialogs speak English too.
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                     QStringLiteral("Cancel"));
+            // The settings page: every label in English.
+            CPropertyPageSetting2 page2;
+            for (const QAbstractButton* b : page2.findChildren<QAbstractButton*>())
+                QVERIFY2(!b->text().contains(
+                             QRegularExpression("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]")),
+                         qPrintable(b->text()));
+            QVERIFY(app->OpenDocumentFile(kSample.toStdString()));
+            QCOMPARE(app->GetView()->StateText(), std::string());
+            app->GetDocument()->m_nState = STATE_AXIS;
+            QCOMPARE(QString::fromStdString(app->GetView()->StateText()),
+                     QStringLiteral("If this is right, press Transform"));
+            app->GetDocument()->m_nState = STATE_LOADED;
+        }
+        // Back to Japanese once the English run has ended.
+        QCOMPARE(QCoreApplication::translate("Resources", "ﾚﾃﾞｨ"), QStringLiteral("ﾚﾃﾞｨ"));
     }
 
     void japaneseStandardDialogs() {

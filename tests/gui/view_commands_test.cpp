@@ -176,6 +176,11 @@ private slots:
         QCOMPARE(rig.view->m_lastTransform.status, TransformStatus::kStopped);
         QCOMPARE(rig.view->m_nStop.load(), 2);
         QCOMPARE(rig.doc.m_nState, int(STATE_FINISHED));
+        // The state line says the result is partial, not that the transform is done.
+        QVERIFY(rig.view->LastJobStopped());
+        const QString state = QString::fromStdString(rig.view->StateText());
+        QVERIFY(state.startsWith(QStringLiteral("変換中断（途中結果）")));
+        QVERIFY(!state.contains(QStringLiteral("変換完了")));
         QVERIFY(
             QString::fromStdString(rig.doc.m_strInfoTransform).contains(QStringLiteral("Ortax")));
         QCOMPARE(rig.doc.m_nInvertCount, 0);

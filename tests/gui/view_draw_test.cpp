@@ -33,8 +33,13 @@ private slots:
         QFETCH(int, x0);
         ViewRig rig(w, 60);
         QCOMPARE(rig.X0(), x0);
-        QCOMPARE(rig.view->m_sizeBuffer, CSize(x0 + w + 70, 60 + 110));
-        QCOMPARE(rig.view->m_pMemBitmap.size(), QSize(x0 + w + 70, 170));
+        // At least the strips' width, and wide enough for the marker's texts.
+        const CSize total = rig.view->m_sizeBuffer;
+        QCOMPARE(total.cy, 60 + 110);
+        QCOMPARE(total, rig.view->Layout().Total());
+        QVERIFY(total.cx >= x0 + w + 70);
+        if (w >= 400) QCOMPARE(total.cx, x0 + w + 70);
+        QCOMPARE(rig.view->m_pMemBitmap.size(), QSize(total.cx, total.cy));
         rig.view->RepaintFromBuffer();
         // The blank result holds stored value 0: black in a grey table.
         QCOMPARE(rig.Buffer(x0, 0), qRgb(0, 0, 0));

@@ -1,6 +1,7 @@
 #include "engine/ui/power_dlg.h"
 
 #include <locale.h>
+#include <QCoreApplication>
 
 #include <QFocusEvent>
 #include <QLabel>
@@ -17,7 +18,7 @@ namespace du = dialog_units;
 CPowerDlg::CPowerDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("n乗処理"));
+    setWindowTitle(QCoreApplication::translate("Power", "n乗処理"));
     setFont(du::DialogFont());
     setFixedSize(du::Size(107, 49));
 

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <QCoreApplication>
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -17,7 +18,7 @@ namespace du = dialog_units;
 CProgressDlg::CProgressDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("変換中"));
+    setWindowTitle(QCoreApplication::translate("Progress", "変換中"));
     setFont(du::DialogFont());
     setFixedSize(du::Size(187, 71));
 

@@ -1,5 +1,7 @@
 #include "engine/ui/settings_pages.h"
 
+#include <QCoreApplication>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -22,7 +24,7 @@ namespace {
 template <class T>
 T* AddControl(QWidget* pParent, const char* strId, const char* strText, int x, int y, int w,
               int h) {
-    T* pControl = new T(QString::fromUtf8(strText), pParent);
+    T* pControl = new T(QCoreApplication::translate("Settings", strText), pParent);
     if (strId) pControl->setObjectName(QString::fromUtf8(strId));
     du::Place(pControl, x, y, w, h);
     return pControl;
@@ -75,7 +77,7 @@ std::string PixelsLabel(double dValue) {
 }  // namespace
 
 CPropertyPage::CPropertyPage(const char* strCaption, int nWidthUnits, int nHeightUnits) {
-    setWindowTitle(QString::fromUtf8(strCaption));
+    setWindowTitle(QCoreApplication::translate("Settings", strCaption));
     setFont(du::DialogFont());
     setFixedSize(du::Size(nWidthUnits, nHeightUnits));
 }
@@ -94,18 +96,26 @@ void CTrackbar::mouseReleaseEvent(QMouseEvent* pEvent) {
 
 // Page 1: "変換ﾊﾟﾗﾒｰﾀ".
 
-CPropertyPageSetting1::CPropertyPageSetting1() : CPropertyPage("変換ﾊﾟﾗﾒｰﾀ", 187, 149) {
-    AddControl<QGroupBox>(this, nullptr, "Ortax Mode", 7, 7, 173, 41);
-    auto* p1004 = AddControl<QRadioButton>(this, "1004", "Angle and Y-intercept", 18, 25, 81, 10);
-    auto* p1005 = AddControl<QRadioButton>(this, "1005", "Angle and Distance", 103, 25, 73, 10);
-    AddControl<QGroupBox>(this, nullptr, "Resolution", 7, 56, 173, 86);
-    auto* p1006 = AddControl<QRadioButton>(this, "1006", "Rough ( Fast )", 18, 72, 59, 10);
-    auto* p1007 =
-        AddControl<QRadioButton>(this, "1007", "High Precision ( Slow )", 18, 106, 83, 10);
-    m_pStepName = AddControl<QLabel>(this, "1015", "Step", 39, 88, 14, 8);
+CPropertyPageSetting1::CPropertyPageSetting1()
+    : CPropertyPage(QT_TRANSLATE_NOOP("Settings", "変換ﾊﾟﾗﾒｰﾀ"), 187, 149) {
+    AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "Ortax Mode"), 7, 7, 173,
+                          41);
+    auto* p1004 = AddControl<QRadioButton>(
+        this, "1004", QT_TRANSLATE_NOOP("Settings", "Angle and Y-intercept"), 18, 25, 81, 10);
+    auto* p1005 = AddControl<QRadioButton>(
+        this, "1005", QT_TRANSLATE_NOOP("Settings", "Angle and Distance"), 103, 25, 73, 10);
+    AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "Resolution"), 7, 56, 173,
+                          86);
+    auto* p1006 = AddControl<QRadioButton>(
+        this, "1006", QT_TRANSLATE_NOOP("Settings", "Rough ( Fast )"), 18, 72, 59, 10);
+    auto* p1007 = AddControl<QRadioButton>(
+        this, "1007", QT_TRANSLATE_NOOP("Settings", "High Precision ( Slow )"), 18, 106, 83, 10);
+    m_pStepName =
+        AddControl<QLabel>(this, "1015", QT_TRANSLATE_NOOP("Settings", "Step"), 39, 88, 14, 8);
     m_pStep = AddTrackbar(this, "1014", 300, 54, 86, 96, 12);
     m_pStepLabel = AddControl<QLabel>(this, "1017", "", 153, 88, 21, 8);
-    m_pLineWidthName = AddControl<QLabel>(this, "1016", "Line Width", 24, 122, 31, 8);
+    m_pLineWidthName = AddControl<QLabel>(this, "1016", QT_TRANSLATE_NOOP("Settings", "Line Width"),
+                                          24, 122, 31, 8);
     m_pLineWidth = AddTrackbar(this, "1013", 100, 54, 120, 96, 12);
     m_pLineWidthLabel = AddControl<QLabel>(this, "1018", "", 153, 122, 26, 8);
 
@@ -204,24 +214,37 @@ void CPropertyPageSetting1::OnReleasedcaptureLineWidth() {
     m_pLineWidthLabel->setText(QString::fromStdString(m_strLineWidth));
 }
 
-// Page 2: "その他".
+// Page 2: "その他". The sheet's caption is named by its caller.
+[[maybe_unused]] constexpr const char* kSheetCaption = QT_TRANSLATE_NOOP("Settings", "設定");
 
-CPropertyPageSetting2::CPropertyPageSetting2() : CPropertyPage("その他", 187, 151) {
-    AddControl<QGroupBox>(this, nullptr, "座標軸", 7, 7, 39, 34);
-    m_pAutoAxis = AddControl<QCheckBox>(this, "1025", "Auto", 12, 22, 30, 10);
-    AddControl<QGroupBox>(this, nullptr, "投影プロファイル＆極点の計算方法", 54, 7, 126, 34);
-    auto* p1020 = AddControl<QRadioButton>(this, "1020", "Sum", 68, 23, 29, 10);
-    auto* p1021 = AddControl<QRadioButton>(this, "1021", "Min", 108, 23, 26, 10);
-    auto* p1022 = AddControl<QRadioButton>(this, "1022", "Max", 145, 23, 28, 10);
-    AddControl<QGroupBox>(this, nullptr, "保存形式", 7, 48, 173, 97);
-    m_pSaveAxes = AddControl<QCheckBox>(this, "1008", "座標軸を画像に含める", 19, 64, 82, 10);
-    m_pSaveProfileInImage =
-        AddControl<QCheckBox>(this, "1023", "投影プロファイルも画像に含める", 19, 82, 110, 10);
-    m_pSaveProfileData =
-        AddControl<QCheckBox>(this, "1010", "投影プロファイルも保存する", 19, 101, 97, 10);
-    AddControl<QLabel>(this, nullptr, "( x.dat, y.dat および x.bmp, y.bmp )", 27, 112, 101, 8);
-    m_pSaveInfoText = AddControl<QCheckBox>(this, "1009", "詳細情報をテキストファイルで保存する",
-                                            19, 127, 129, 10);
+CPropertyPageSetting2::CPropertyPageSetting2()
+    : CPropertyPage(QT_TRANSLATE_NOOP("Settings", "その他"), 187, 151) {
+    AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "座標軸"), 7, 7, 39, 34);
+    m_pAutoAxis =
+        AddControl<QCheckBox>(this, "1025", QT_TRANSLATE_NOOP("Settings", "Auto"), 12, 22, 30, 10);
+    AddControl<QGroupBox>(this, nullptr,
+                          QT_TRANSLATE_NOOP("Settings", "投影プロファイル＆極点の計算方法"), 54, 7,
+                          126, 34);
+    auto* p1020 = AddControl<QRadioButton>(this, "1020", QT_TRANSLATE_NOOP("Settings", "Sum"), 68,
+                                           23, 29, 10);
+    auto* p1021 = AddControl<QRadioButton>(this, "1021", QT_TRANSLATE_NOOP("Settings", "Min"), 108,
+                                           23, 26, 10);
+    auto* p1022 = AddControl<QRadioButton>(this, "1022", QT_TRANSLATE_NOOP("Settings", "Max"), 145,
+                                           23, 28, 10);
+    AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "保存形式"), 7, 48, 173, 97);
+    m_pSaveAxes = AddControl<QCheckBox>(
+        this, "1008", QT_TRANSLATE_NOOP("Settings", "座標軸を画像に含める"), 19, 64, 82, 10);
+    m_pSaveProfileInImage = AddControl<QCheckBox>(
+        this, "1023", QT_TRANSLATE_NOOP("Settings", "投影プロファイルも画像に含める"), 19, 82, 110,
+        10);
+    m_pSaveProfileData = AddControl<QCheckBox>(
+        this, "1010", QT_TRANSLATE_NOOP("Settings", "投影プロファイルも保存する"), 19, 101, 97, 10);
+    AddControl<QLabel>(this, nullptr,
+                       QT_TRANSLATE_NOOP("Settings", "( x.dat, y.dat および x.bmp, y.bmp )"), 27,
+                       112, 101, 8);
+    m_pSaveInfoText = AddControl<QCheckBox>(
+        this, "1009", QT_TRANSLATE_NOOP("Settings", "詳細情報をテキストファイルで保存する"), 19,
+        127, 129, 10);
     m_pProfileMethod = MakeGroup(this, {p1020, p1021, p1022});
 }
 
@@ -250,7 +273,7 @@ CPropertySheet::CPropertySheet(const std::string& strCaption, QWidget* pParent, 
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_nStartPage(nSelectPage) {
-    setWindowTitle(QString::fromStdString(strCaption));
+    setWindowTitle(QCoreApplication::translate("Settings", strCaption.c_str()));
     setFont(du::DialogFont());
 
     m_pTabs = new QTabWidget(this);
@@ -259,7 +282,7 @@ CPropertySheet::CPropertySheet(const std::string& strCaption, QWidget* pParent, 
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);
     pOk->setObjectName(QStringLiteral("1"));
     pOk->setDefault(true);
-    auto* pCancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    auto* pCancel = new QPushButton(QCoreApplication::translate("Settings", "ｷｬﾝｾﾙ"), this);
     pCancel->setObjectName(QStringLiteral("2"));
     for (QPushButton* pButton : {pOk, pCancel})
         pButton->setFixedSize(du::Size(50, 14));
@@ -289,8 +312,9 @@ CPropertySheet::~CPropertySheet() {
 }
 
 void CPropertySheet::AddPage(QWidget* pPage, const std::string& strTitle) {
-    const QString title =
-        strTitle.empty() ? pPage->windowTitle() : QString::fromStdString(strTitle);
+    const QString title = strTitle.empty()
+                              ? pPage->windowTitle()
+                              : QCoreApplication::translate("Settings", strTitle.c_str());
     m_pTabs->addTab(pPage, title);
     m_pages.emplace_back(pPage);
 }
