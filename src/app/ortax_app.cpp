@@ -9,13 +9,15 @@
 #include <QTranslator>
 
 #include "app/about_dlg.h"
-#include "platform/command_ids.h"
 #include "app/doc_commands.h"
 #include "app/file_dialogs.h"
 #include "app/main_frame.h"
-#include "document/ortax_doc.h"
-#include "view/ortax_view.h"
 #include "app/resources.h"
+#include "document/ortax_doc.h"
+#include "image/picture_reader.h"
+#include "import/picture_import.h"
+#include "platform/command_ids.h"
+#include "view/ortax_view.h"
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}
 
@@ -43,6 +45,10 @@ void COrtaxApp::LoadQtTranslations() {
 
 BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     LoadQtTranslations();
+    // Every way of opening a file (menu, drop, command line, recent files) reads through it.
+    SetPictureReader([](const BYTE* pData, std::size_t nBytes, std::string* pError) {
+        return ImportPictureFromMemory(pData, nBytes, pError);
+    });
     QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
     QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     m_recentFileList.ReadList();

@@ -1,5 +1,7 @@
 #include "cli/cli_parse.h"
 
+#include "image/picture_reader.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -101,7 +103,7 @@ CDibPtr LoadImage(const std::string& path, std::string* pError) {
     CFile file;
     if (!file.Open(path, CFile::modeRead, pError)) return nullptr;
     std::string why;
-    CDibPtr dib = CDib::LoadDib(&file, 0, &why);
+    CDibPtr dib = ReadPicture(&file, &why);
     if (!dib) *pError = "cannot read '" + path + "': " + why;
     return dib;
 }

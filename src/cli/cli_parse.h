@@ -32,5 +32,5 @@ enum class OptionResult { kNotMine, kOk, kBad };
 OptionResult ParseTransformOption(const std::string& cmd, const std::string& option,
                                   const std::string& value, const TransformOptionTargets& to,
                                   std::string* pError);
-// Reads a BMP file; null with a reason naming the file.
+// Reads a picture file (the installed picture reader); null with a reason naming the file.
 CDibPtr LoadImage(const std::string& path, std::string* pError);

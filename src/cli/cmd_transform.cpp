@@ -12,8 +12,9 @@
 
 #include "cli/cli_parse.h"
 #include "cli/commands.h"
-#include "image/dib.h"
 #include "engine/line_transform.h"
+#include "image/dib.h"
+#include "image/grey_dib.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ int RunTransform(const CliArgs& args) {
         origin = CPoint(static_cast<int>(w * 0.5), static_cast<int>(h * 0.5));
         axis = CPoint(static_cast<int>(w * 0.8), static_cast<int>(h * 0.5));
     }
-    CDibPtr result = CDib::CloneDib(original->GetSize(), original.get());
+    CDibPtr result = CreateResultDib(*original, original->GetSize());
     if (!result) return CliFail("transform: not enough memory for the result image");
 
     ProgressBar bar;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "image/grey_dib.h"
+
 #include "platform/message_box.h"
 
 COrtaxDoc::COrtaxDoc() {
@@ -41,8 +43,8 @@ void COrtaxDoc::FreeImages() {
 
 BOOL COrtaxDoc::CreateResultImages() {
     if (!m_pDibOriginal) return FALSE;
-    CDibPtr result = CDib::CloneDib(m_pDibOriginal->GetSize(), m_pDibOriginal.get());
-    CDibPtr withAxes = CDib::CloneDib(m_pDibOriginal->GetSize(), m_pDibOriginal.get());
+    CDibPtr result = CreateResultDib(*m_pDibOriginal, m_pDibOriginal->GetSize());
+    CDibPtr withAxes = CreateResultDib(*m_pDibOriginal, m_pDibOriginal->GetSize());
     if (!result || !withAxes) return FALSE;
     m_pDibResult = std::move(result);
     m_pDibResultWithAxes = std::move(withAxes);
@@ -61,8 +63,9 @@ BOOL COrtaxDoc::CreateProfiles() {
     if (!m_pDibOriginal || !m_pDibResult) return FALSE;
     const int W = m_pDibOriginal->GetWidth();
     const int H = m_pDibResult->GetHeight();
-    CDibPtr x = CDib::CloneDib({W, kProfileStripSize}, m_pDibOriginal.get());
-    CDibPtr y = CDib::CloneDib({kProfileStripSize, H}, m_pDibOriginal.get());
+    // Shaped like the result, so that they compose into the saved image.
+    CDibPtr x = CDib::CloneDib({W, kProfileStripSize}, m_pDibResult.get());
+    CDibPtr y = CDib::CloneDib({kProfileStripSize, H}, m_pDibResult.get());
     if (!x || !y) return FALSE;
     m_pDibProfileX = std::move(x);
     m_pDibProfileY = std::move(y);

@@ -2,9 +2,11 @@
 // opening a bitmap as the result image.
 #include <algorithm>
 
+#include "document/ortax_doc.h"
+#include "image/grey_dib.h"
+#include "image/picture_reader.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
-#include "document/ortax_doc.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -68,13 +70,13 @@ void COrtaxDoc::Load(CArchive& ar) {
     // of memory leaves the analysis in progress as it was.
     const std::string name = FileNameOf(ar.GetPathName());
     std::string why;
-    CDibPtr original = CDib::LoadDib(ar.GetFile(), 0, &why);
+    CDibPtr original = ReadPicture(ar.GetFile(), &why);
     if (!original) {
         ar.Fail(LoadFailedMessage(name, why));
         return;
     }
-    CDibPtr result = CDib::CloneDib(original->GetSize(), original.get());
-    CDibPtr withAxes = CDib::CloneDib(original->GetSize(), original.get());
+    CDibPtr result = CreateResultDib(*original, original->GetSize());
+    CDibPtr withAxes = CreateResultDib(*original, original->GetSize());
     if (!result || !withAxes) {
         ar.Fail(kNoMemoryMessage);
         return;
@@ -183,7 +185,7 @@ BOOL COrtaxDoc::OpenAsResult(const std::string& strPathName) {
         AfxMessageBox(LoadFailedMessage(FileNameOf(strPathName), why), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    CDibPtr image = CDib::LoadDib(&file, 0, &why);
+    CDibPtr image = ReadPicture(&file, &why);
     if (!image) {
         AfxMessageBox(LoadFailedMessage(FileNameOf(strPathName), why), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;

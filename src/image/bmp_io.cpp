@@ -116,7 +116,8 @@ bool ReadHeader(const BYTE* pData, UINT nBytes, std::int64_t nMaxPixels, BmpLayo
         L.hdr = BITMAPINFOHEADER::Read(L.info);
     }
     const WORD bits = L.hdr.biBitCount;
-    if (bits == 0 || bits > 32) return Fail(pError, "unsupported bit count " + std::to_string(bits));
+    if (bits == 0 || bits > 32)
+        return Fail(pError, "unsupported bit count " + std::to_string(bits));
     const DWORD c = L.hdr.biCompression;
     L.bitfields = c == BI_BITFIELDS && (bits == 16 || bits == 32);
     L.rle = (c == BI_RLE8 && bits == 8) || (c == BI_RLE4 && bits == 4);

@@ -171,7 +171,7 @@ TEST(BmpRle, SuiteFilesMatchTheirPlainPictures) {
         const char* encoded;
         bool bSkips;
     } pairs[] = {
-        {"g/pal8.bmp", "g/pal8rle.bmp", false},   {"g/pal4.bmp", "g/pal4rle.bmp", false},
+        {"g/pal8.bmp", "g/pal8rle.bmp", false},    {"g/pal4.bmp", "g/pal4rle.bmp", false},
         {"g/pal8.bmp", "q/pal8rletrns.bmp", true}, {"g/pal4.bmp", "q/pal4rletrns.bmp", true},
         {"g/pal8.bmp", "q/pal8rlecut.bmp", true},  {"g/pal4.bmp", "q/pal4rlecut.bmp", true},
     };

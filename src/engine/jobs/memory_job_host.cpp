@@ -21,8 +21,8 @@ BOOL CMemoryJobHost::CreateProfiles() {
     if (!m_pDibOriginal || !m_pDibResult) return FALSE;
     const int W = m_pDibOriginal->GetWidth();
     const int H = m_pDibResult->GetHeight();
-    m_pDibProfileX = CDib::CloneDib({W, 64}, m_pDibOriginal.get());
-    m_pDibProfileY = CDib::CloneDib({64, H}, m_pDibOriginal.get());
+    m_pDibProfileX = CDib::CloneDib({W, 64}, m_pDibResult.get());
+    m_pDibProfileY = CDib::CloneDib({64, H}, m_pDibResult.get());
     if (!m_pDibProfileX || !m_pDibProfileY) {
         FreeProfiles();
         return FALSE;
