@@ -4,13 +4,16 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "image/grey_dib.h"
@@ -90,10 +93,25 @@ void RaiseLimit(int nMb) {
     }
 }
 
-// Decoder messages (libpng's, libjpeg's and libtiff's go through Qt's message handler) are
-// gathered for the decode that runs on the same thread, and passed on otherwise.
+// Decoder messages (libjpeg's and libpng's warnings come as Qt's image-IO logging) are gathered
+// for the decode that runs on the same thread. Image-IO debug and info messages, which Qt keeps
+// quiet by default, are enabled for that and dropped when no decode asks for them.
 thread_local std::string* t_pMessages = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+
+bool IsImageIoCategory(const char* name) {
+    return name && std::strncmp(name, "qt.gui.imageio", 14) == 0;
+}
+
+void EnableImageIoMessages(QLoggingCategory* category) {
+    if (g_previousFilter) g_previousFilter(category);
+    if (IsImageIoCategory(category->categoryName())) {
+        category->setEnabled(QtDebugMsg, true);
+        category->setEnabled(QtInfoMsg, true);
+        category->setEnabled(QtWarningMsg, true);
+    }
+}
 
 void CollectMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (t_pMessages) {
@@ -101,6 +119,7 @@ void CollectMessages(QtMsgType type, const QMessageLogContext& context, const QS
         *t_pMessages += text.toStdString();
         return;
     }
+    if (IsImageIoCategory(context.category) && (type == QtDebugMsg || type == QtInfoMsg)) return;
     if (g_previousHandler) g_previousHandler(type, context, text);
 }
 
@@ -108,13 +127,22 @@ class MessageCapture {
 public:
     MessageCapture() {
         static std::once_flag once;
-        std::call_once(once, [] { g_previousHandler = qInstallMessageHandler(CollectMessages); });
+        std::call_once(once, [] {
+            g_previousHandler = qInstallMessageHandler(CollectMessages);
+            g_previousFilter = QLoggingCategory::installFilter(EnableImageIoMessages);
+        });
         t_pMessages = &m_text;
     }
     ~MessageCapture() { t_pMessages = nullptr; }
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
     const std::string& Text() const { return m_text; }
+    bool Says(const char* lowerCaseWords) const {
+        std::string lower = m_text;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower.find(lowerCaseWords) != std::string::npos;
+    }
 
 private:
     std::string m_text;
@@ -284,7 +312,37 @@ bool IsPngGreyAlpha(const std::uint8_t* p, std::size_t n) {
     return n > 25 && std::memcmp(p + 12, "IHDR", 4) == 0 && p[25] == 4;
 }
 
-CDibPtr FromQImage(const QImage& decoded, bool bGreyAlpha, std::string* pError) {
+// Qt expands a GIF frame to 32 bits; its colours (at most 256, by the format) are put back in a
+// table of their own, in order of first appearance.
+QImage BackToPalette(const QImage& img) {
+    const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+    QImage indexed(argb.size(), QImage::Format_Indexed8);
+    if (argb.isNull() || indexed.isNull()) return {};
+    QList<QRgb> table;
+    std::unordered_map<QRgb, int> index;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        uchar* d = indexed.scanLine(y);
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb c = OverWhite(s[x]);
+            auto [it, added] = index.emplace(c, static_cast<int>(table.size()));
+            if (added) {
+                if (table.size() == 256) return {};
+                table.push_back(c);
+            }
+            d[x] = static_cast<uchar>(it->second);
+        }
+    }
+    indexed.setColorTable(table);
+    return indexed;
+}
+
+CDibPtr FromQImage(const QImage& decoded, bool bGreyAlpha, bool bPaletteFormat,
+                   std::string* pError) {
+    if (bPaletteFormat && decoded.depth() == 32) {
+        const QImage indexed = BackToPalette(decoded);
+        if (!indexed.isNull()) return FromIndexed(indexed, pError);
+    }
     switch (decoded.format()) {
         case QImage::Format_MonoLSB:
             return FromIndexed(decoded.convertToFormat(QImage::Format_Mono), pError);
@@ -339,8 +397,7 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
         return Fail(pError, Damaged(sig, detail));
     }
     // libjpeg fills what is missing with grey and only warns.
-    if (messages.Text().find("Premature end") != std::string::npos)
-        return Fail(pError, Damaged(sig, messages.Text()));
+    if (messages.Says("premature end")) return Fail(pError, Damaged(sig, messages.Text()));
     const std::int64_t pixels = static_cast<std::int64_t>(img.width()) * img.height();
     if (pixels > options.nMaxPixels)
         return Fail(pError, SizeOverLimit(sig.name, img.width(), img.height(), options.nMaxPixels));
@@ -350,8 +407,9 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
         return Fail(pError, std::string("the ") + sig.name + " picture is " +
                                 std::to_string(img.width()) + " x " + std::to_string(img.height()) +
                                 " pixels, too large for Ortax's image model");
-    return FromQImage(img, std::strcmp(sig.qtFormat, "png") == 0 && IsPngGreyAlpha(pData, nBytes),
-                      pError);
+    const bool png = std::strcmp(sig.qtFormat, "png") == 0;
+    return FromQImage(img, png && IsPngGreyAlpha(pData, nBytes),
+                      std::strcmp(sig.qtFormat, "gif") == 0, pError);
 }
 
 }  // namespace
