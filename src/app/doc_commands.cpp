@@ -1,9 +1,11 @@
 #include "app/doc_commands.h"
 
-#include "platform/command_ids.h"
+#include <cctype>
+
 #include "app/file_dialogs.h"
-#include "document/ortax_doc.h"
 #include "app/resources.h"
+#include "document/ortax_doc.h"
+#include "platform/command_ids.h"
 
 namespace {
 
@@ -54,6 +56,16 @@ BOOL DocOnCmdMsg(COrtaxDoc& doc, UINT nID, QWidget* pParent) {
 BOOL DoSaveAs(COrtaxDoc& doc, QWidget* pParent) {
     // The document's file when it has one, else its title made into a file name.
     std::string proposed = doc.GetPathName();
+    // Results are BMP files: an original of another kind proposes NAME_ortax.bmp beside it.
+    if (!proposed.empty()) {
+        std::string ext = proposed.size() >= 4 ? proposed.substr(proposed.size() - 4) : "";
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::size_t slash = proposed.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : proposed.substr(0, slash + 1);
+        if (ext != ".bmp")
+            proposed = folder + ResultBaseName(proposed.substr(folder.size())) + "_ortax.bmp";
+    }
     if (proposed.empty()) {
         proposed = doc.GetTitle();
         const std::size_t bad = proposed.find_first_of(" #%;/\\");
@@ -75,7 +87,7 @@ void OnFileOpenAsResult(COrtaxDoc& doc, QWidget* pParent) {
     FileDialogRequest request;
     request.bOpen = true;
     request.caption = QString::fromUtf8(kOpenFileCaption);
-    request.filters = {QString::fromUtf8(kOpenAsResultFilter),
+    request.filters = {QString::fromUtf8(kOpenAsResultFilter), QString::fromUtf8(kPictureFilter),
                        QString::fromUtf8(kOpenAsResultAllFilter)};
     request.defaultSuffix = QStringLiteral("bmp");
     const QString path = PromptFileName(pParent, request);
@@ -84,5 +96,5 @@ void OnFileOpenAsResult(COrtaxDoc& doc, QWidget* pParent) {
 }
 
 QStringList DocumentFileFilters() {
-    return TemplateFilters();
+    return QStringList{QString::fromUtf8(kPictureFilter)} + TemplateFilters();
 }

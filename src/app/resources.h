@@ -18,6 +18,10 @@ inline constexpr const char* kAllFilesFilterName = "すべてのﾌｧｲﾙ";
 inline constexpr const char* kOpenFileCaption = "開く";
 inline constexpr const char* kSaveFileCaption = "名前を付けて保存";
 inline constexpr const char* kOpenAsResultFilter = "BMPファイル (*.bmp)";
+// Every kind of picture the import reads.
+inline constexpr const char* kPictureFilter =
+    "画像ファイル (*.bmp *.png *.jpg *.jpeg *.jpe *.tif *.tiff *.gif *.webp *.pbm *.pgm *.ppm "
+    "*.pnm *.BMP *.PNG *.JPG *.JPEG *.TIF *.TIFF *.GIF *.WEBP)";
 inline constexpr const char* kOpenAsResultAllFilter = "All Files (*)";
 
 // Recent-file list: where it is kept and how many entries it holds.
