@@ -8,11 +8,11 @@
 
 #include "cli/cli_parse.h"
 #include "cli/commands.h"
+#include "image/dib.h"
 #include "engine/jobs/extreme_readout.h"
+#include "platform/format.h"
 #include "engine/jobs/memory_job_host.h"
 #include "engine/jobs/transform_job.h"
-#include "image/dib.h"
-#include "platform/format.h"
 
 namespace {
 

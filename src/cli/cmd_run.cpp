@@ -10,9 +10,9 @@
 #include "cli/cli_parse.h"
 #include "cli/commands.h"
 #include "document/doc_job_host.h"
-#include "document/ortax_doc.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
+#include "document/ortax_doc.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "image/grey_dib.h"
-
 #include "platform/message_box.h"
 
 COrtaxDoc::COrtaxDoc() {

@@ -1,6 +1,6 @@
 // COrtaxDoc: the history texts, the seven sections of the detail information file.
-#include "document/ortax_doc.h"
 #include "platform/format.h"
+#include "document/ortax_doc.h"
 #include "platform/version.h"
 
 void COrtaxDoc::BuildInfoHeader() {

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "image/dib.h"
 #include "platform/dc.h"
+#include "image/dib.h"
 
 namespace {
 

@@ -157,6 +157,16 @@ TEST_F(LowBitResult, StripsSaveAndOpenAsResultFollowTheResult) {
     ASSERT_TRUE(doc.OnSaveDocument(out));
     ASSERT_TRUE(view.OnInvert());
     ASSERT_TRUE(doc.OpenAsResult(out));
+    CFile g0;
+    ASSERT_TRUE(g0.Open(out, CFile::modeRead));
+    EXPECT_EQ(PixelBytes(*doc.m_pDibResult), PixelBytes(*CDib::LoadDib(&g0)));
+    // The plain copy puts the black and white scan into the grey result.
+    ASSERT_TRUE(view.OnCopyOriginal());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(doc.m_pDibResult->GetPixelColor({x, y}),
+                      doc.m_pDibOriginal->GetPixelColor({x, y}));
+    ASSERT_TRUE(doc.OpenAsResult(out));
     CFile g;
     ASSERT_TRUE(g.Open(out, CFile::modeRead));
     CDibPtr plain = CDib::LoadDib(&g);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "blocks_only_dc.h"
-#include "image/dib.h"
 #include "platform/dc.h"
+#include "image/dib.h"
 
 namespace {
 

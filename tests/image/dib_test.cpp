@@ -66,9 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StrideCase{24, 715827882, -1}));
 
 // The dynamic class of an image (typeid on *ptr would call operator* inside typeid).
-const std::type_info& TypeOf(const CDib& dib) {
-    return typeid(dib);
-}
+const std::type_info& TypeOf(const CDib& dib) { return typeid(dib); }
 
 // --- Creation -------------------------------------------------------------------------------
 
