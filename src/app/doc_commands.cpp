@@ -144,7 +144,7 @@ void OnFileOpenAsResult(COrtaxDoc& doc, QWidget* pParent) {
     FileDialogRequest request;
     request.bOpen = true;
     request.caption = ResourceText(kOpenFileCaption);
-    request.filters = {ResourceText(kOpenAsResultFilter),
+    request.filters = {ResourceText(kOpenAsResultFilter), ResourceText(kPictureFilter),
                        QString::fromUtf8(kOpenAsResultAllFilter)};
     request.defaultSuffix = QStringLiteral("bmp");
     const QString path = PromptFileName(pParent, request);
@@ -153,5 +153,5 @@ void OnFileOpenAsResult(COrtaxDoc& doc, QWidget* pParent) {
 }
 
 QStringList DocumentFileFilters() {
-    return TemplateFilters();
+    return QStringList{QString::fromUtf8(kPictureFilter)} + TemplateFilters();
 }

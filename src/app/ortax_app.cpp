@@ -16,6 +16,8 @@
 #include "app/main_frame.h"
 #include "app/resources.h"
 #include "document/ortax_doc.h"
+#include "image/picture_reader.h"
+#include "import/picture_import.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
@@ -87,6 +89,10 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     m_strLanguage = LanguageFor(arguments);
     m_strChosenLanguage = m_strLanguage;
     LoadQtTranslations();
+    // Every way of opening a file (menu, drop, command line, recent files) reads through it.
+    SetPictureReader([](const BYTE* pData, std::size_t nBytes, std::string* pError) {
+        return ImportPictureFromMemory(pData, nBytes, pError);
+    });
     QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
     QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     m_recentFileList.ReadList();

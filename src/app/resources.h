@@ -21,6 +21,11 @@ inline constexpr const char* kOpenFileCaption = QT_TRANSLATE_NOOP("Resources", "
 inline constexpr const char* kSaveFileCaption = QT_TRANSLATE_NOOP("Resources", "名前を付けて保存");
 inline constexpr const char* kOpenAsResultFilter =
     QT_TRANSLATE_NOOP("Resources", "BMPファイル (*.bmp)");
+// Every kind of picture the import reads.
+inline constexpr const char* kPictureFilter = QT_TRANSLATE_NOOP(
+    "Resources",
+    "画像ファイル (*.bmp *.png *.jpg *.jpeg *.jpe *.tif *.tiff *.gif *.webp *.pbm *.pgm *.ppm "
+    "*.pnm *.BMP *.PNG *.JPG *.JPEG *.TIF *.TIFF *.GIF *.WEBP)");
 inline constexpr const char* kOpenAsResultAllFilter = "All Files (*)";
 
 // Recent-file list: where it is kept and how many entries it holds.

@@ -14,6 +14,7 @@
 #include "cli/cli_interrupt.h"
 #include "engine/jobs/transform_job.h"
 #include "engine/line_transform.h"
+#include "image/picture_reader.h"
 #include "platform/format.h"
 
 bool ParseInt(const std::string& s, int* pValue) {
@@ -116,7 +117,7 @@ constexpr const char* kStdioName = "-";
 // Standard input, read whole: the reader wants the file's length before it starts.
 bool ReadStandardInput(std::vector<BYTE>* pData, std::string* pError) {
     if (::isatty(STDIN_FILENO)) {
-        *pError = "standard input is a terminal, not a BMP file";
+        *pError = "standard input is a terminal, not a picture";
         return false;
     }
     // One byte more than a BMP file may have is enough to refuse it.
@@ -134,7 +135,7 @@ bool ReadStandardInput(std::vector<BYTE>* pData, std::string* pError) {
         }
         if (r == 0) return true;
         if (pData->size() + static_cast<std::size_t>(r) > kMost) {
-            *pError = "standard input is too large for a BMP file";
+            *pError = "standard input is too large for a picture";
             return false;
         }
         pData->insert(pData->end(), buf, buf + r);
@@ -149,13 +150,13 @@ CDibPtr LoadImage(const std::string& path, std::string* pError) {
         std::vector<BYTE> data;
         if (!ReadStandardInput(&data, pError)) return nullptr;
         CMemFile file(std::move(data));
-        CDibPtr dib = CDib::LoadDib(&file, 0, &why);
+        CDibPtr dib = ReadPicture(&file, &why);
         if (!dib) *pError = "cannot read standard input: " + why;
         return dib;
     }
     CFile file;
     if (!file.Open(path, CFile::modeRead, pError)) return nullptr;
-    CDibPtr dib = CDib::LoadDib(&file, 0, &why);
+    CDibPtr dib = ReadPicture(&file, &why);
     if (!dib) *pError = "cannot read '" + path + "': " + why;
     return dib;
 }

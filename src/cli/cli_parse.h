@@ -25,8 +25,8 @@ bool ParseMode(const std::string& s, int* pMode);
 bool ParsePrecision(const std::string& s, int* pHighPrecision);
 // sum | min | max, into the document's profile method.
 bool ParseProfileMethod(const std::string& s, int* pMethod);
-// Reads a BMP file, or standard input for "-" (read whole first); null with a reason naming
-// the file.
+// Reads a picture file through the installed picture reader, or standard input for "-" (read
+// whole first); null with a reason naming the file.
 CDibPtr LoadImage(const std::string& path, std::string* pError);
 // Saves a BMP file (CDib::Save's rules), or writes it to standard output for "-".
 bool SaveImage(const CDib& dib, const std::string& path, std::string* pError);

@@ -13,6 +13,7 @@
 #include "document/ortax_doc.h"
 #include "engine/line_transform.h"
 #include "image/dib.h"
+#include "image/grey_dib.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int RunTransform(const CliArgs& args) {
     if (!original) return CliFail(error);
     CPoint ptOrigin = axis.origin.value_or(CPoint()), ptAxis = axis.axis.value_or(CPoint());
     if (axis.bAutoAxis) AutoAxisPoints(original->GetSize(), &ptOrigin, &ptAxis);
-    CDibPtr result = CDib::CloneDib(original->GetSize(), original.get());
+    CDibPtr result = CreateResultDib(*original, original->GetSize());
     if (!result) return CliFail("transform: not enough memory for the result image");
 
     ProgressBar bar;

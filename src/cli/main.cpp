@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "cli/cli_interrupt.h"
+#include "cli/cli_parse.h"
 #include "cli/commands.h"
+#include "image/picture_reader.h"
+#include "import/picture_import.h"
 
 namespace {
 
@@ -39,7 +42,10 @@ void Usage(FILE* out) {
         "                                 --range L,T,R,B, --extreme, --open-as-result FILE\n"
         "  A range is left,top,right,bottom (right and bottom exclusive), inside the\n"
         "  image and at least 4 x 4 pixels; without one the whole image is used.\n"
-        "  IN may be - for standard input; OUT - writes to standard output (not for run).\n",
+        "  IN may be - for standard input; OUT - writes to standard output (not for run).\n"
+        "  Pictures are BMP, PNG, JPEG, TIFF, GIF, WebP or PBM/PGM/PPM; results are BMP.\n"
+        "  --max-pixels N (anywhere) refuses pictures of more than N pixels\n"
+        "  (default 500000000).\n",
         out);
 }
 
@@ -61,8 +67,33 @@ int main(int argc, char** argv) {
         std::fputs("ortax-cli: no command given (try --help)\n", stderr);
         return 2;
     }
-    const std::string cmd = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
+    // --max-pixels N may stand anywhere; every command reads its pictures with it.
+    std::vector<std::string> all(argv + 1, argv + argc);
+    ImportOptions options;
+    for (std::size_t k = 0; k < all.size();) {
+        if (all[k] != "--max-pixels") {
+            ++k;
+            continue;
+        }
+        double v = 0;
+        if (k + 1 >= all.size() || !ParseNumber(all[k + 1], &v) || v < 1 || v > 9e18 ||
+            v != static_cast<double>(static_cast<std::int64_t>(v))) {
+            std::fputs("ortax-cli: --max-pixels wants a whole number of pixels >= 1\n", stderr);
+            return 2;
+        }
+        options.nMaxPixels = static_cast<std::int64_t>(v);
+        all.erase(all.begin() + static_cast<std::ptrdiff_t>(k),
+                  all.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+    }
+    if (all.empty()) {
+        std::fputs("ortax-cli: no command given (try --help)\n", stderr);
+        return 2;
+    }
+    SetPictureReader([options](const BYTE* pData, std::size_t nBytes, std::string* pError) {
+        return ImportPictureFromMemory(pData, nBytes, pError, options);
+    });
+    const std::string cmd = all[0];
+    std::vector<std::string> args(all.begin() + 1, all.end());
     if (cmd == "-h" || cmd == "--help" || cmd == "help") {
         Usage(stdout);
         return 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/frame_geometry.h"
+#include "image/grey_dib.h"
 #include "platform/message_box.h"
 
 COrtaxDoc::COrtaxDoc() {

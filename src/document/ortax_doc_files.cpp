@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "document/ortax_doc.h"
+#include "image/grey_dib.h"
+#include "image/picture_reader.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
@@ -72,13 +74,13 @@ void COrtaxDoc::Load(CArchive& ar) {
     // of memory leaves the analysis in progress as it was.
     const std::string name = FileNameOf(ar.GetPathName());
     std::string why;
-    CDibPtr original = CDib::LoadDib(ar.GetFile(), 0, &why);
+    CDibPtr original = ReadPicture(ar.GetFile(), &why);
     if (!original) {
         ar.Fail(LoadFailedMessage(name, why));
         return;
     }
-    CDibPtr result = CDib::CloneDib(original->GetSize(), original.get());
-    CDibPtr withAxes = CDib::CloneDib(original->GetSize(), original.get());
+    CDibPtr result = CreateResultDib(*original, original->GetSize());
+    CDibPtr withAxes = CreateResultDib(*original, original->GetSize());
     if (!result || !withAxes) {
         ar.Fail(kNoMemoryMessage);
         return;
@@ -201,7 +203,7 @@ BOOL COrtaxDoc::OpenAsResult(const std::string& strPathName) {
         AfxMessageBox(LoadFailedMessage(FileNameOf(strPathName), why), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    CDibPtr image = CDib::LoadDib(&file, 0, &why);
+    CDibPtr image = ReadPicture(&file, &why);
     if (!image) {
         AfxMessageBox(LoadFailedMessage(FileNameOf(strPathName), why), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;

@@ -2,7 +2,11 @@
 //
 // The reader is where outside bytes enter the program: every field is read only once its bytes
 // are known to be there, every size is computed in 64 bits, and nothing is allocated that the
-// file cannot fill.
+// file cannot fill, except for run-length encoded rows, whose picture the caller's pixel limit
+// bounds.
+//
+// Loading goes in four steps: the header, the info block with its colour table, the colour
+// masks, and the rows (copied, converted from masks, or decoded from runs).
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -50,8 +54,99 @@ struct Channel {
     int shift = 0;
     std::uint64_t max = 0;  // largest value of the field
 
-    BYTE Expand(DWORD v) const { return static_cast<BYTE>(((v & mask) >> shift) * 255 / max); }
+    // 64 bits: a field of 25 bits or more times 255 passes 2^32.
+    BYTE Expand(DWORD v) const {
+        return static_cast<BYTE>(static_cast<std::uint64_t>((v & mask) >> shift) * 255 / max);
+    }
 };
+
+// What the header says, checked against the length of the data.
+struct BmpLayout {
+    BITMAPINFOHEADER hdr;
+    bool core = false;  // 12-byte header: its table has 3-byte entries
+    std::int64_t length = 0;
+    std::int64_t offBits = 0;
+    std::int64_t infoBlock = 0;  // bytes from the info header to the pixel data
+    const BYTE* info = nullptr;
+    const BYTE* pixels = nullptr;
+    std::int64_t available = 0;  // bytes from the pixel data to the end
+    int height = 0;
+    bool topDown = false;
+    bool bitfields = false;
+    bool rle = false;
+    std::int64_t stride = 0;
+    std::int64_t imageSize = 0;
+};
+
+bool ReadHeader(const BYTE* pData, UINT nBytes, std::int64_t nMaxPixels, BmpLayout& L,
+                std::string* pError) {
+    const BITMAPFILEHEADER fh = BITMAPFILEHEADER::Read(pData);
+    L.length = nBytes;
+    if (L.length < kFileHeader) L.length = fh.bfSize;  // the caller vouches for bfSize bytes
+    if (L.length < kFileHeader) return Fail(pError, "not a BMP file: shorter than its header");
+    L.offBits = fh.bfOffBits;
+    if (L.offBits <= kFileHeader)
+        return Fail(pError, "pixel data offset " + std::to_string(L.offBits) +
+                                " lies inside the 14-byte file header");
+    if (L.offBits >= L.length)
+        return Fail(pError, "pixel data offset " + std::to_string(L.offBits) +
+                                " lies outside the file (" + std::to_string(L.length) + " bytes)");
+    L.info = pData + kFileHeader;
+    L.infoBlock = L.offBits - kFileHeader;
+    if (L.infoBlock < 4) return Fail(pError, "info header incomplete");
+    const DWORD biSize = ReadLE32(L.info);
+    L.core = biSize == BITMAPCOREHEADER::kSize;
+    if (!L.core && biSize < BITMAPINFOHEADER::kSize)
+        return Fail(pError, "unsupported info header of " + std::to_string(biSize) + " bytes");
+    if (biSize > L.infoBlock)
+        return Fail(pError, "info header of " + std::to_string(biSize) +
+                                " bytes is longer than the " + std::to_string(L.infoBlock) +
+                                " bytes before the pixel data");
+
+    // Everything below reads only inside [pData, pData + length).
+    if (L.core) {
+        const BITMAPCOREHEADER ch = BITMAPCOREHEADER::Read(L.info);
+        L.hdr.biSize = BITMAPINFOHEADER::kSize;
+        L.hdr.biWidth = ch.bcWidth;
+        L.hdr.biHeight = ch.bcHeight;
+        L.hdr.biPlanes = ch.bcPlanes;
+        L.hdr.biBitCount = ch.bcBitCount;
+        L.hdr.biCompression = BI_RGB;
+    } else {
+        L.hdr = BITMAPINFOHEADER::Read(L.info);
+    }
+    const WORD bits = L.hdr.biBitCount;
+    if (bits == 0 || bits > 32)
+        return Fail(pError, "unsupported bit count " + std::to_string(bits));
+    const DWORD c = L.hdr.biCompression;
+    L.bitfields = c == BI_BITFIELDS && (bits == 16 || bits == 32);
+    L.rle = (c == BI_RLE8 && bits == 8) || (c == BI_RLE4 && bits == 4);
+    if (c != BI_RGB && !L.bitfields && !L.rle)
+        return Fail(pError, "unsupported compression (" + CompressionName(c) + " at " +
+                                std::to_string(bits) + " bits)");
+    if (L.hdr.biWidth <= 0) return Fail(pError, "invalid width " + std::to_string(L.hdr.biWidth));
+    if (L.hdr.biHeight == 0 || L.hdr.biHeight == INT_MIN)
+        return Fail(pError, "invalid height " + std::to_string(L.hdr.biHeight));
+    L.topDown = L.hdr.biHeight < 0;
+    L.height = L.topDown ? -L.hdr.biHeight : L.hdr.biHeight;
+    if (nMaxPixels > 0 && static_cast<std::int64_t>(L.hdr.biWidth) * L.height > nMaxPixels)
+        return Fail(pError, "the picture is " + std::to_string(L.hdr.biWidth) + " x " +
+                                std::to_string(L.height) + " pixels, more than the limit of " +
+                                std::to_string(nMaxPixels) + " pixels");
+    L.stride = Stride64(bits, L.hdr.biWidth);
+    if (L.stride < 0 || L.stride * L.height > INT_MAX)
+        return Fail(pError, "image too large (" + std::to_string(L.hdr.biWidth) + " x " +
+                                std::to_string(L.height) + " at " + std::to_string(bits) +
+                                " bits)");
+    L.imageSize = L.stride * L.height;
+    L.available = L.length - L.offBits;
+    // Runs may describe a picture larger than their data; uncompressed rows may not.
+    if (!L.rle && L.available < L.imageSize)
+        return Fail(pError, "pixel data truncated: " + std::to_string(L.available) + " of " +
+                                std::to_string(L.imageSize) + " bytes present");
+    L.pixels = pData + L.offBits;
+    return true;
+}
 
 // Masks must be nonzero, each one run of bits, within the pixel, and not overlapping.
 bool ReadChannels(const BYTE* info, WORD bits, Channel (&ch)[3], std::string* pError) {
@@ -84,9 +179,8 @@ const BYTE* SourceRow(const BYTE* pixels, std::int64_t stride, int height, bool 
 }
 
 // Builds a 24-bit image holding the colours that non-standard masks describe.
-CDibPtr ConvertBitfields(const BYTE* pixels, const BITMAPINFOHEADER& hdr, int height, bool topDown,
-                         std::int64_t stride, const Channel (&ch)[3], std::string* pError) {
-    const int width = hdr.biWidth;
+CDibPtr ConvertBitfields(const BmpLayout& L, const Channel (&ch)[3], std::string* pError) {
+    const int width = L.hdr.biWidth, height = L.height;
     const std::int64_t outStride = Stride64(24, width);
     if (outStride < 0 || outStride * height > INT_MAX) {
         Fail(pError, "image too large");
@@ -97,11 +191,11 @@ CDibPtr ConvertBitfields(const BYTE* pixels, const BITMAPINFOHEADER& hdr, int he
         Fail(pError, "out of memory");
         return nullptr;
     }
-    WriteLE32(dib->m_pInfo.get() + 24, static_cast<DWORD>(hdr.biXPelsPerMeter));
-    WriteLE32(dib->m_pInfo.get() + 28, static_cast<DWORD>(hdr.biYPelsPerMeter));
-    const int bytes = hdr.biBitCount / 8;
+    WriteLE32(dib->m_pInfo.get() + 24, static_cast<DWORD>(L.hdr.biXPelsPerMeter));
+    WriteLE32(dib->m_pInfo.get() + 28, static_cast<DWORD>(L.hdr.biYPelsPerMeter));
+    const int bytes = L.hdr.biBitCount / 8;
     for (int y = 0; y < height; ++y) {
-        const BYTE* s = SourceRow(pixels, stride, height, topDown, y);
+        const BYTE* s = SourceRow(L.pixels, L.stride, height, L.topDown, y);
         BYTE* d = dib->RowAddress(y);
         for (int x = 0; x < width; ++x, s += bytes, d += 3) {
             const DWORD v = bytes == 2 ? ReadLE16(s) : ReadLE32(s);
@@ -111,6 +205,112 @@ CDibPtr ConvertBitfields(const BYTE* pixels, const BITMAPINFOHEADER& hdr, int he
         }
     }
     return dib;
+}
+
+// The info block: kept as read, or the core header rebuilt in the 40-byte form. A decoded
+// image is described as uncompressed, so that it is written back as one.
+bool BuildInfoBlock(const BmpLayout& L, CDib& dib, std::string* pError) {
+    BITMAPINFOHEADER hdr = L.hdr;
+    const WORD bits = hdr.biBitCount;
+    if (L.core) {
+        std::int64_t entries =
+            (L.infoBlock - static_cast<std::int64_t>(BITMAPCOREHEADER::kSize)) / 3;
+        // The core form's table has exactly 2^bits entries; what follows it is filler.
+        if (bits <= 8 && entries > (1 << bits)) entries = 1 << bits;
+        hdr.biSizeImage = static_cast<DWORD>(L.imageSize);
+        hdr.biClrUsed = static_cast<DWORD>(entries);
+        dib.m_nInfoSize = static_cast<int>(BITMAPINFOHEADER::kSize + 4 * entries);
+        dib.m_pInfo.reset(new BYTE[static_cast<std::size_t>(dib.m_nInfoSize)]());
+        hdr.Write(dib.m_pInfo.get());
+        const BYTE* src = L.info + BITMAPCOREHEADER::kSize;
+        BYTE* dst = dib.m_pInfo.get() + BITMAPINFOHEADER::kSize;
+        for (std::int64_t i = 0; i < entries; ++i, src += 3, dst += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst[3] = 0;
+        }
+        return true;
+    }
+    dib.m_nInfoSize = static_cast<int>(L.infoBlock);
+    dib.m_pInfo.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(L.infoBlock)]);
+    if (!dib.m_pInfo) return Fail(pError, "out of memory");
+    std::memcpy(dib.m_pInfo.get(), L.info, static_cast<std::size_t>(L.infoBlock));
+    if (L.topDown) WriteLE32(dib.m_pInfo.get() + bih::kHeight, static_cast<DWORD>(L.height));
+    if (L.rle) {
+        WriteLE32(dib.m_pInfo.get() + bih::kCompression, BI_RGB);
+        WriteLE32(dib.m_pInfo.get() + bih::kSizeImage, static_cast<DWORD>(L.imageSize));
+    }
+    return true;
+}
+
+// Decodes RLE8 or RLE4 runs into the zeroed pixel memory. As the common decoders do, nothing
+// here refuses the file: runs past a row's end and deltas past the right edge are clipped, a
+// delta or end of line past the last row ends the picture, and data that stops before the
+// end-of-bitmap mark keeps what was decoded. Pixels no run reaches stay index 0.
+void DecodeRle(const BmpLayout& L, CDib& dib) {
+    const bool four = L.hdr.biCompression == BI_RLE4;
+    const std::int64_t w = L.hdr.biWidth, h = L.height;
+    const BYTE* p = L.pixels;
+    const BYTE* const end = L.pixels + L.available;
+    std::int64_t x = 0, row = 0;  // row 0 is the first row of the data
+    auto put = [&](std::int64_t px, BYTE v) {
+        if (px >= w) return;
+        const std::int64_t r = L.topDown ? h - 1 - row : row;  // memory is bottom-up
+        BYTE* line = dib.m_pBits + r * L.stride;
+        if (!four) {
+            line[px] = v;
+        } else {
+            BYTE& b = line[px / 2];
+            b = (px & 1) ? static_cast<BYTE>((b & 0xF0) | (v & 0x0F))
+                         : static_cast<BYTE>((b & 0x0F) | (v << 4));
+        }
+    };
+    while (row < h && end - p >= 2) {
+        const BYTE n = p[0], v = p[1];
+        p += 2;
+        if (n > 0) {
+            // An encoded run: n pixels of v, or of v's two nibbles in turn.
+            for (int k = 0; k < n && x + k < w; ++k)
+                put(x + k, four ? static_cast<BYTE>((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
+            x = std::min<std::int64_t>(x + n, w);
+            continue;
+        }
+        if (v == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (v == 1) {  // end of bitmap
+            break;
+        } else if (v == 2) {  // delta
+            if (end - p < 2) break;
+            x = std::min<std::int64_t>(x + p[0], w);
+            row += p[1];
+            p += 2;
+        } else {
+            // An absolute run of v pixels, its bytes padded to a whole word.
+            const std::int64_t bytes = four ? (v + 1) / 2 : v;
+            const std::int64_t have = std::min<std::int64_t>(bytes, end - p);
+            for (std::int64_t k = 0; k < v && x + k < w; ++k) {
+                const std::int64_t byte = four ? k / 2 : k;
+                if (byte >= have) break;
+                put(x + k, four ? static_cast<BYTE>((k & 1) ? (p[byte] & 0x0F) : (p[byte] >> 4))
+                                : p[byte]);
+            }
+            x = std::min<std::int64_t>(x + v, w);
+            if (have < bytes) break;
+            p += std::min<std::int64_t>(bytes + (bytes & 1), end - p);
+        }
+    }
+}
+
+void CopyRows(const BmpLayout& L, CDib& dib) {
+    if (L.topDown) {
+        for (int y = 0; y < L.height; ++y)
+            std::memcpy(dib.RowAddress(y), SourceRow(L.pixels, L.stride, L.height, true, y),
+                        static_cast<std::size_t>(L.stride));
+    } else {
+        std::memcpy(dib.m_pBits, L.pixels, static_cast<std::size_t>(L.imageSize));
+    }
 }
 
 }  // namespace
@@ -149,149 +349,42 @@ CDibPtr CDib::LoadDib(CFile* pFile, UINT nBytes, std::string* pError) {
     return LoadDibFromMemory(buffer.data(), static_cast<UINT>(n), pError);
 }
 
-CDibPtr CDib::LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pError) {
+CDibPtr CDib::LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pError,
+                                std::int64_t nMaxPixels) {
     if (!pData) {
         Fail(pError, "no data");
         return nullptr;
     }
-    const BITMAPFILEHEADER fh = BITMAPFILEHEADER::Read(pData);
-    std::int64_t length = nBytes;
-    if (length < kFileHeader) length = fh.bfSize;  // the caller vouches for bfSize bytes
-    if (length < kFileHeader) {
-        Fail(pError, "not a BMP file: shorter than its header");
-        return nullptr;
-    }
-    const std::int64_t offBits = fh.bfOffBits;
-    if (offBits <= kFileHeader || offBits >= length) {
-        Fail(pError, "pixel data offset " + std::to_string(offBits) + " lies outside the file (" +
-                         std::to_string(length) + " bytes)");
-        return nullptr;
-    }
-    const BYTE* info = pData + kFileHeader;
-    const std::int64_t infoBlock = offBits - kFileHeader;
-    if (infoBlock < 4) {
-        Fail(pError, "info header incomplete");
-        return nullptr;
-    }
-    const DWORD biSize = ReadLE32(info);
-    const bool core = biSize == BITMAPCOREHEADER::kSize;
-    if (!core && biSize < BITMAPINFOHEADER::kSize) {
-        Fail(pError, "unsupported info header of " + std::to_string(biSize) + " bytes");
-        return nullptr;
-    }
-    if (biSize > infoBlock) {
-        Fail(pError, "info header of " + std::to_string(biSize) + " bytes is longer than the " +
-                         std::to_string(infoBlock) + " bytes before the pixel data");
-        return nullptr;
-    }
+    BmpLayout L;
+    if (!ReadHeader(pData, nBytes, nMaxPixels, L, pError)) return nullptr;
 
-    // Everything below reads only inside [pData, pData + length).
-    BITMAPINFOHEADER hdr;
-    if (core) {
-        const BITMAPCOREHEADER ch = BITMAPCOREHEADER::Read(info);
-        hdr.biSize = BITMAPINFOHEADER::kSize;
-        hdr.biWidth = ch.bcWidth;
-        hdr.biHeight = ch.bcHeight;
-        hdr.biPlanes = ch.bcPlanes;
-        hdr.biBitCount = ch.bcBitCount;
-        hdr.biCompression = BI_RGB;
-    } else {
-        hdr = BITMAPINFOHEADER::Read(info);
-    }
-    const WORD bits = hdr.biBitCount;
-    CDibPtr dib = NewDib(bits);
-    if (!dib) {
-        Fail(pError, "unsupported bit count " + std::to_string(bits));
-        return nullptr;
-    }
-    const bool bitfields = hdr.biCompression == BI_BITFIELDS;
-    if (hdr.biCompression != BI_RGB && !(bitfields && (bits == 16 || bits == 32))) {
-        Fail(pError, "unsupported compression (" + CompressionName(hdr.biCompression) + " at " +
-                         std::to_string(bits) + " bits)");
-        return nullptr;
-    }
-    if (hdr.biWidth <= 0) {
-        Fail(pError, "invalid width " + std::to_string(hdr.biWidth));
-        return nullptr;
-    }
-    if (hdr.biHeight == 0 || hdr.biHeight == INT_MIN) {
-        Fail(pError, "invalid height " + std::to_string(hdr.biHeight));
-        return nullptr;
-    }
-    const bool topDown = hdr.biHeight < 0;
-    const int height = topDown ? -hdr.biHeight : hdr.biHeight;
-    const std::int64_t stride = Stride64(bits, hdr.biWidth);
-    if (stride < 0 || stride * height > INT_MAX) {
-        Fail(pError, "image too large (" + std::to_string(hdr.biWidth) + " x " +
-                         std::to_string(height) + " at " + std::to_string(bits) + " bits)");
-        return nullptr;
-    }
-    const std::int64_t imageSize = stride * height;
-    const std::int64_t available = length - offBits;
-    if (available < imageSize) {
-        Fail(pError, "pixel data truncated: " + std::to_string(available) + " of " +
-                         std::to_string(imageSize) + " bytes present");
-        return nullptr;
-    }
-    const BYTE* pixels = pData + offBits;
-
-    if (bitfields) {
-        if (infoBlock < static_cast<std::int64_t>(bih::kBlueMask + 4)) {
+    if (L.bitfields) {
+        if (L.infoBlock < static_cast<std::int64_t>(bih::kBlueMask + 4)) {
             Fail(pError, "colour masks missing");
             return nullptr;
         }
         Channel ch[3];
-        if (!ReadChannels(info, bits, ch, pError)) return nullptr;
-        if (!StandardMasks(ch, bits))
-            return ConvertBitfields(pixels, hdr, height, topDown, stride, ch, pError);
+        if (!ReadChannels(L.info, L.hdr.biBitCount, ch, pError)) return nullptr;
+        if (!StandardMasks(ch, L.hdr.biBitCount)) return ConvertBitfields(L, ch, pError);
     }
 
-    // The info block: kept as read, or the core header rebuilt in the 40-byte form.
-    if (core) {
-        std::int64_t entries = (infoBlock - static_cast<std::int64_t>(BITMAPCOREHEADER::kSize)) / 3;
-        // The core form's table has exactly 2^bits entries; what follows it is filler.
-        if (bits <= 8 && entries > (1 << bits)) entries = 1 << bits;
-        hdr.biSizeImage = static_cast<DWORD>(imageSize);
-        hdr.biClrUsed = static_cast<DWORD>(entries);
-        dib->m_nInfoSize = static_cast<int>(BITMAPINFOHEADER::kSize + 4 * entries);
-        dib->m_pInfo.reset(new BYTE[static_cast<std::size_t>(dib->m_nInfoSize)]());
-        hdr.Write(dib->m_pInfo.get());
-        const BYTE* src = info + BITMAPCOREHEADER::kSize;
-        BYTE* dst = dib->m_pInfo.get() + BITMAPINFOHEADER::kSize;
-        for (std::int64_t i = 0; i < entries; ++i, src += 3, dst += 4) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-            dst[3] = 0;
-        }
-    } else {
-        dib->m_nInfoSize = static_cast<int>(infoBlock);
-        dib->m_pInfo.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(infoBlock)]);
-        if (!dib->m_pInfo) {
-            Fail(pError, "out of memory");
-            return nullptr;
-        }
-        std::memcpy(dib->m_pInfo.get(), info, static_cast<std::size_t>(infoBlock));
-        if (topDown) WriteLE32(dib->m_pInfo.get() + bih::kHeight, static_cast<DWORD>(height));
-    }
-
-    dib->m_nStride = static_cast<int>(stride);
-    dib->m_nImageSize = static_cast<int>(imageSize);
+    CDibPtr dib = NewDib(L.hdr.biBitCount);
+    if (!dib || !BuildInfoBlock(L, *dib, pError)) return nullptr;
+    dib->m_nStride = static_cast<int>(L.stride);
+    dib->m_nImageSize = static_cast<int>(L.imageSize);
     if (!dib->CreateSection()) {
         Fail(pError, "out of memory");
         return nullptr;
     }
-    if (topDown) {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(dib->RowAddress(y), SourceRow(pixels, stride, height, true, y),
-                        static_cast<std::size_t>(stride));
+    if (L.rle) {
+        std::memset(dib->m_pBits, 0, static_cast<std::size_t>(L.imageSize));
+        DecodeRle(L, *dib);
     } else {
-        std::memcpy(dib->m_pBits, pixels, static_cast<std::size_t>(imageSize));
+        CopyRows(L, *dib);
     }
     dib->m_nColors = (dib->m_nInfoSize - static_cast<int>(ReadLE32(dib->m_pInfo.get()))) / 4;
     return dib;
 }
-
 BOOL CDib::Write(CFile* pFile) const {
     if (!pFile || IsEmpty()) return FALSE;
     BITMAPFILEHEADER fh;

@@ -42,8 +42,11 @@ public:
     // Reads a whole BMP file from the file's current position; nBytes 0 means the rest of the
     // file. A refused file gives null and, when pError is given, the reason.
     static CDibPtr LoadDib(CFile* pFile, UINT nBytes = 0, std::string* pError = nullptr);
-    // nBytes below 14 means "unknown": the file header's bfSize is taken instead.
-    static CDibPtr LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pError = nullptr);
+    // nBytes below 14 means "unknown": the file header's bfSize is taken instead. RLE8 and RLE4
+    // rows are decoded (the image is then an uncompressed one). nMaxPixels above 0 refuses a
+    // picture of more pixels before anything is allocated.
+    static CDibPtr LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pError = nullptr,
+                                     std::int64_t nMaxPixels = 0);
 
     // Bytes per row, a multiple of 4; -1 when a row would not fit an int.
     static int CalcStride(WORD nBitCount, int nWidth);

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <QImage>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "cli_runner.h"
 #include "image/dib.h"
@@ -175,6 +178,79 @@ TEST_F(CliTest, RangesAtTheEndsOfTheIntRangeGetTheRightMessage) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.range << "\n" << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "o.bmp"));
+}
+
+}  // namespace
+
+namespace {
+
+class CliPictures : public CliTest {
+protected:
+    void MakePng(const char* name, QImage::Format format) {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int i = 0; i < 30; ++i)
+            img.setPixelColor(i + 5, i, Qt::black);
+        img = img.convertToFormat(format, Qt::ThresholdDither);
+        ASSERT_TRUE(img.save(QString::fromStdString((dir / name).string()), "png"));
+    }
+};
+
+TEST_F(CliPictures, WholeRunOnAPng) {
+    MakePng("scan.png", QImage::Format_Mono);
+    const CliRun r =
+        RunCli("run " + P("scan.png") + " --out " + P("scan_ortax.bmp") + " --auto-axis --profile");
+    ASSERT_EQ(r.code, 0) << r.err;
+    CDibPtr result = Load("scan_ortax.bmp");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->GetBitCount(), 8);  // a 1-bit original's result has 256 levels
+    EXPECT_EQ(result->GetSize(), CSize(40 + 69, 30 + 69));
+    EXPECT_TRUE(fs::exists(dir / "scan_ortax.txt"));
+    const CliRun info = RunCli("info " + P("scan.png"));
+    EXPECT_EQ(info.out, "width=40 height=30 bits=1 colors=2\n");
+}
+
+TEST_F(CliPictures, UnreadableFilesExitTwoNamingNoHeaderField) {
+    MakePng("good.png", QImage::Format_RGB32);
+    {
+        std::ifstream in(dir / "good.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(dir / "half.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        std::ofstream(dir / "notes.txt") << "these are notes, not a picture\n";
+        std::ofstream(dir / "empty.png");
+    }
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {{"notes.txt", "not a picture Ortax can read (BMP, PNG, JPEG, TIFF, GIF, WebP"},
+                 {"empty.png", "not a picture Ortax can read"},
+                 {"half.png", "the PNG file is damaged or incomplete"}};
+    for (const auto& c : cases) {
+        for (const std::string cmd : {"info ", "convert ", "transform "}) {
+            std::string args = cmd + P(c.file);
+            if (cmd != "info ") args += " " + P("out.bmp");
+            if (cmd == "convert ") args += " --bits 24";
+            if (cmd == "transform ") args += " --auto-axis";
+            const CliRun r = RunCli(args);
+            EXPECT_EQ(r.code, 2) << args;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << args << ": " << r.err;
+            for (const char* field : {"offset", "bfOffBits", "biSize", "header", "bit count"})
+                EXPECT_EQ(r.err.find(field), std::string::npos) << args << ": " << r.err;
+            EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+        }
+    }
+}
+
+TEST_F(CliPictures, MaxPixelsBeforeOrAfterTheCommand) {
+    MakePng("p.png", QImage::Format_RGB32);  // 1200 pixels
+    EXPECT_EQ(RunCli("--max-pixels 1200 info " + P("p.png")).code, 0);
+    const CliRun over = RunCli("info " + P("p.png") + " --max-pixels 1199");
+    EXPECT_EQ(over.code, 2);
+    EXPECT_NE(over.err.find("40 x 30 pixels, more than the limit of 1199 pixels"),
+              std::string::npos)
+        << over.err;
+    EXPECT_EQ(RunCli("info " + P("p.png") + " --max-pixels").code, 2);
+    EXPECT_EQ(RunCli("info " + P("p.png") + " --max-pixels 0").code, 2);
 }
 
 }  // namespace

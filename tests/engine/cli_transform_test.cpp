@@ -13,6 +13,7 @@
 
 #include "cli_runner.h"
 #include "engine/line_transform.h"
+#include "image/grey_dib.h"
 #include "temp_dir.h"
 #include "test_images.h"
 
@@ -31,7 +32,8 @@ protected:
     }
 };
 
-TEST_F(CliTransform, WritesTheEngineResultInTheInputFormat) {
+// A 4-bit original's table lacks most greys: the result is the 8-bit grey image (L = 255).
+TEST_F(CliTransform, WritesTheEngineResultAsAnEightBitGreyImage) {
     CDibPtr img = MakeTestImage(4, 31, 20, 5);
     ASSERT_TRUE(img->Save(P("in.bmp").c_str()));
     struct Run {
@@ -60,9 +62,9 @@ TEST_F(CliTransform, WritesTheEngineResultInTheInputFormat) {
         EXPECT_EQ(t.out + t.err, "");  // no progress bar when stderr is not a terminal
         CDibPtr out = Load("out.bmp");
         ASSERT_TRUE(out);
-        EXPECT_EQ(out->GetBitCount(), 4);
+        EXPECT_EQ(out->GetBitCount(), 8);
         EXPECT_EQ(out->GetSize(), img->GetSize());
-        CDibPtr expected = CDib::CloneDib(img->GetSize(), img.get());
+        CDibPtr expected = CreateGreyDib(img->GetSize());
         std::atomic<int> stop{0};
         ASSERT_TRUE(RunLineTransform(*img, *expected, run.origin, run.axis, run.p, stop).Ok());
         EXPECT_EQ(StoredValues(*out), StoredValues(*expected)) << run.args;

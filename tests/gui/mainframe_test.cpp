@@ -521,7 +521,11 @@ private slots:
         QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogs.requests.size(), std::size_t(1));
         QVERIFY(dialogs.requests[0].bOpen);
-        QCOMPARE(dialogs.requests[0].filters,
+        // Every picture kind first, then the template's BMP filter and all files.
+        QCOMPARE(dialogs.requests[0].filters.size(), 3);
+        QVERIFY(dialogs.requests[0].filters[0].contains("*.png *.jpg"));
+        QVERIFY(dialogs.requests[0].filters[0].contains("*.webp *.pbm *.pgm *.ppm"));
+        QCOMPARE(dialogs.requests[0].filters.mid(1),
                  (QStringList{"BMP画像(.bmp) (*.bmp)", "すべてのﾌｧｲﾙ (*)"}));
         // And Ctrl+N is File > New.
         QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
@@ -608,8 +612,9 @@ private slots:
         QVERIFY(pResult && pOriginal);
         dialogs.answer = kSample;
         QVERIFY(frame->OnCmdMsg(ID_OPEN_AS_RESULT));
-        QCOMPARE(dialogs.requests.back().filters,
-                 (QStringList{"BMPファイル (*.bmp)", "All Files (*)"}));
+        QCOMPARE(dialogs.requests.back().filters.size(), 3);
+        QCOMPARE(dialogs.requests.back().filters.front(), "BMPファイル (*.bmp)");
+        QCOMPARE(dialogs.requests.back().filters.back(), "All Files (*)");
         QVERIFY(dialogs.requests.back().bOpen);
         const int w = pOriginal->GetWidth(), h = pOriginal->GetHeight();
         for (int y = 0; y < h; y += 7)

@@ -264,8 +264,8 @@ const Hostile kHostile[] = {
     {"bitCount0", [](BmpBytes& b) { b.Set16(28, 0); }, "bit count"},
     {"bitCount33", [](BmpBytes& b) { b.Set16(28, 33); }, "bit count"},
     {"bitCount64", [](BmpBytes& b) { b.Set16(28, 64); }, "bit count"},
-    {"rle8", [](BmpBytes& b) { b.Set32(30, BI_RLE8); }, "RLE8"},
-    {"rle4", [](BmpBytes& b) { b.Set16(28, 4); b.Set32(30, BI_RLE4); }, "RLE4"},
+    {"rle8At24Bits", [](BmpBytes& b) { b.Set16(28, 24); b.Set32(30, BI_RLE8); }, "RLE8"},
+    {"rle4At8Bits", [](BmpBytes& b) { b.Set32(30, BI_RLE4); }, "RLE4"},
     {"bitfieldsAt8", [](BmpBytes& b) { b.Set32(30, BI_BITFIELDS); }, "compression"},
     {"jpeg", [](BmpBytes& b) { b.Set32(30, BI_JPEG); }, "JPEG"},
     {"png", [](BmpBytes& b) { b.Set32(30, BI_PNG); }, "PNG"},
@@ -303,3 +303,19 @@ INSTANTIATE_TEST_SUITE_P(Headers, BmpHostile, testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Fields of 25 bits and more scale in 64 bits: all ones is full intensity, half is half.
+TEST(BmpMasks, WideFieldsScaleWithoutOverflow) {
+    BmpBytes b = BmpBytes::Make(2, 1, 32, 3, 40, BI_BITFIELDS);
+    b.Set32(54, 0x01FFFFFF);
+    b.Set32(58, 0x06000000);
+    b.Set32(62, 0xF8000000);
+    const DWORD off = b.OffBits();
+    b.Set32(off, 0xFFFFFFFF);
+    b.Set32(off + 4, 0x01000000 | 0x02000000);  // red half way up, green 1 of 3
+    std::string why;
+    CDibPtr dib = b.Load(&why);
+    ASSERT_TRUE(dib) << why;
+    EXPECT_EQ(dib->GetPixelColor({0, 0}), RGB(255, 255, 255));
+    EXPECT_EQ(dib->GetPixelColor({1, 0}), RGB(127, 85, 0));
+}

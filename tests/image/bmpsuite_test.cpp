@@ -45,10 +45,10 @@ struct Verdict {
 const Verdict kVerdicts[] = {
     {"g/pal1.bmp", 127, 64, 1, ""},           {"g/pal1bg.bmp", 127, 64, 1, ""},
     {"g/pal1wb.bmp", 127, 64, 1, ""},         {"g/pal4.bmp", 127, 64, 4, ""},
-    {"g/pal4gs.bmp", 127, 64, 4, ""},         {"g/pal4rle.bmp", 0, 0, 0, "RLE4"},
+    {"g/pal4gs.bmp", 127, 64, 4, ""},         {"g/pal4rle.bmp", 127, 64, 4, ""},
     {"g/pal8-0.bmp", 127, 64, 8, ""},         {"g/pal8.bmp", 127, 64, 8, ""},
     {"g/pal8gs.bmp", 127, 64, 8, ""},         {"g/pal8nonsquare.bmp", 127, 32, 8, ""},
-    {"g/pal8os2.bmp", 127, 64, 8, ""},        {"g/pal8rle.bmp", 0, 0, 0, "RLE8"},
+    {"g/pal8os2.bmp", 127, 64, 8, ""},        {"g/pal8rle.bmp", 127, 64, 8, ""},
     {"g/pal8topdown.bmp", 127, 64, 8, ""},    {"g/pal8v4.bmp", 127, 64, 8, ""},
     {"g/pal8v5.bmp", 127, 64, 8, ""},         {"g/pal8w124.bmp", 124, 61, 8, ""},
     {"g/pal8w125.bmp", 125, 62, 8, ""},       {"g/pal8w126.bmp", 126, 63, 8, ""},
@@ -58,13 +58,13 @@ const Verdict kVerdicts[] = {
     {"g/rgb32.bmp", 127, 64, 32, ""},         {"g/rgb32bf.bmp", 127, 64, 24, ""},
     {"g/rgb32bfdef.bmp", 127, 64, 32, ""},    {"q/pal1huffmsb.bmp", 0, 0, 0, "BI_BITFIELDS"},
     {"q/pal1p1.bmp", 127, 64, 1, ""},         {"q/pal2.bmp", 127, 64, 2, ""},
-    {"q/pal2color.bmp", 127, 64, 2, ""},      {"q/pal4rlecut.bmp", 0, 0, 0, "RLE4"},
-    {"q/pal4rletrns.bmp", 0, 0, 0, "RLE4"},   {"q/pal8offs.bmp", 127, 64, 8, ""},
+    {"q/pal2color.bmp", 127, 64, 2, ""},      {"q/pal4rlecut.bmp", 127, 64, 4, ""},
+    {"q/pal4rletrns.bmp", 127, 64, 4, ""},   {"q/pal8offs.bmp", 127, 64, 8, ""},
     {"q/pal8os2-hs.bmp", 127, 64, 8, ""},     {"q/pal8os2-sz.bmp", 127, 64, 8, ""},
     {"q/pal8os2sp.bmp", 127, 64, 8, ""},      {"q/pal8os2v2-16.bmp", 0, 0, 0, "16 bytes"},
     {"q/pal8os2v2-40sz.bmp", 127, 64, 8, ""}, {"q/pal8os2v2-sz.bmp", 127, 64, 8, ""},
     {"q/pal8os2v2.bmp", 127, 64, 8, ""},      {"q/pal8oversizepal.bmp", 127, 64, 8, ""},
-    {"q/pal8rlecut.bmp", 0, 0, 0, "RLE8"},    {"q/pal8rletrns.bmp", 0, 0, 0, "RLE8"},
+    {"q/pal8rlecut.bmp", 127, 64, 8, ""},    {"q/pal8rletrns.bmp", 127, 64, 8, ""},
     {"q/rgb16-231.bmp", 127, 64, 24, ""},     {"q/rgb16-3103.bmp", 127, 64, 24, ""},
     {"q/rgb16faketrns.bmp", 127, 64, 16, ""}, {"q/rgb24jpeg.bmp", 0, 0, 0, "bit count 0"},
     {"q/rgb24largepal.bmp", 127, 64, 24, ""}, {"q/rgb24lprof.bmp", 127, 64, 24, ""},
@@ -81,12 +81,12 @@ const Verdict kVerdicts[] = {
     {"b/baddens1.bmp", 127, 64, 1, ""},       {"b/baddens2.bmp", 127, 64, 1, ""},
     {"b/badfilesize.bmp", 127, 64, 1, ""},    {"b/badheadersize.bmp", 127, 64, 1, ""},
     {"b/badpalettesize.bmp", 127, 64, 8, ""}, {"b/badplanes.bmp", 127, 64, 1, ""},
-    {"b/badrle.bmp", 0, 0, 0, "RLE8"},        {"b/badrle4.bmp", 0, 0, 0, "RLE4"},
-    {"b/badrle4bis.bmp", 0, 0, 0, "RLE4"},    {"b/badrle4ter.bmp", 0, 0, 0, "RLE4"},
-    {"b/badrlebis.bmp", 0, 0, 0, "RLE8"},     {"b/badrleter.bmp", 0, 0, 0, "RLE8"},
+    {"b/badrle.bmp", 127, 64, 8, ""},        {"b/badrle4.bmp", 127, 64, 4, ""},
+    {"b/badrle4bis.bmp", 127, 64, 4, ""},    {"b/badrle4ter.bmp", 127, 64, 4, ""},
+    {"b/badrlebis.bmp", 127, 64, 8, ""},     {"b/badrleter.bmp", 127, 64, 8, ""},
     {"b/badwidth.bmp", 0, 0, 0, "width"},     {"b/pal8badindex.bmp", 127, 64, 8, ""},
     {"b/reallybig.bmp", 0, 0, 0, "too large"}, {"b/rgb16-880.bmp", 0, 0, 0, "masks"},
-    {"b/rletopdown.bmp", 0, 0, 0, "RLE8"},    {"b/shortfile.bmp", 0, 0, 0, "truncated"},
+    {"b/rletopdown.bmp", 127, 64, 8, ""},    {"b/shortfile.bmp", 0, 0, 0, "truncated"},
     {"x/ba-bm.bmp", 0, 0, 0, "offset"},
 };
 // clang-format on
@@ -121,7 +121,8 @@ TEST_P(BmpSuite, LoadsAndRoundTripsOrIsRefused) {
     // A file taken as it is comes back byte for byte from the info header to the pixels' end.
     const std::vector<BYTE> original = ReadAll(path);
     const BITMAPINFOHEADER h = BITMAPINFOHEADER::Read(original.data() + 14);
-    if (h.biSize != 12 && h.biHeight > 0 && h.biBitCount == v.bits) {
+    const bool bRle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+    if (h.biSize != 12 && h.biHeight > 0 && h.biBitCount == v.bits && !bRle) {
         ASSERT_LE(written.size(), original.size());
         EXPECT_TRUE(std::equal(written.begin() + 14, written.end(), original.begin() + 14));
     }

@@ -7,8 +7,9 @@ BOOL CProfileStore::CreateProfiles(const CDib* pOriginal, const CDib* pResult) {
     if (!pOriginal || !pResult) return FALSE;
     const int W = pOriginal->GetWidth();
     const int H = pResult->GetHeight();
-    CDibPtr x = CDib::CloneDib({W, kProfileStripSize}, pOriginal);
-    CDibPtr y = CDib::CloneDib({kProfileStripSize, H}, pOriginal);
+    // Shaped like the result, so that they compose into the saved image.
+    CDibPtr x = CDib::CloneDib({W, kProfileStripSize}, pResult);
+    CDibPtr y = CDib::CloneDib({kProfileStripSize, H}, pResult);
     if (!x || !y) return FALSE;
     // Value-initialised: all 0.
     std::unique_ptr<std::int64_t[]> nx(new (std::nothrow) std::int64_t[W]());

@@ -1,5 +1,6 @@
 #include "engine/jobs/transform_job.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -121,7 +122,19 @@ void CTransformJob::DoCopy() {
     CDib* pOriginal = m_pHost->GetDib('1');
     CDib* pResult = m_pHost->GetDib('2');
     SetPos(2);
-    if (pOriginal && pResult) pResult->Blt(0, 0, pOriginal);
+    if (pOriginal && pResult) {
+        // A low-bit original's result is the 8-bit grey image, which Blt would refuse: its
+        // colours are copied instead, each as the nearest grey.
+        if (pOriginal->GetBitCount() == pResult->GetBitCount()) {
+            pResult->Blt(0, 0, pOriginal);
+        } else {
+            const int w = std::min(pOriginal->GetWidth(), pResult->GetWidth());
+            const int h = std::min(pOriginal->GetHeight(), pResult->GetHeight());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    pResult->SetPixelColorDirect({x, y}, pOriginal->GetPixelColorDirect({x, y}));
+        }
+    }
     SetPos(3);
     DiscardProfiles();
 }
