@@ -11,6 +11,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/column_scheduler.h"
@@ -131,8 +132,10 @@ public:
         });
     }
 
-    // Grey levels of column i into out[0 .. H); false when the stop word cut it short.
-    bool Column(int i, BYTE* out, const std::atomic<int>& nStop) const {
+    // Grey levels of column i into out[0 .. H) (as doubles: L less the mean before it is
+    // truncated); false when the stop word cut it short.
+    template <class Out>
+    bool Column(int i, Out* out, const std::atomic<int>& nStop) const {
         const double theta = m_f.Theta(i);
         const double ct = std::cos(theta), st = std::sin(theta);
         const double Dx = m_dStep * ct, Dy = m_dStep * st;
@@ -165,6 +168,9 @@ public:
             if (stopped) return false;
             if (nf == 1 && nb == 1) {
                 out[j] = 0;
+            } else if constexpr (std::is_same_v<Out, double>) {
+                out[j] =
+                    m_f.L - (static_cast<double>(sum) * kOneThird) / static_cast<double>(nf + nb);
             } else {
                 const int m = static_cast<int>((static_cast<double>(sum) * kOneThird) /
                                                static_cast<double>(nf + nb));
@@ -693,6 +699,52 @@ TransformResult Finish(const std::atomic<int>& nStop) {
     return r;
 }
 
+// Checks the inputs and derives the frame; false with the refusal in *pRefusal.
+bool Prepare(const CDib& original, int nBitCount, const CPoint& ptOrigin, const CPoint& ptAxis,
+             const TransformParams& params, Frame& f, TransformResult* pRefusal) {
+    auto refuse = [&](std::string why) {
+        *pRefusal = Refuse(std::move(why));
+        return false;
+    };
+    if (original.IsEmpty() || original.GetWidth() <= 0 || original.GetHeight() <= 0)
+        return refuse("there is no image to transform");
+    if (!std::isfinite(params.m_dStep) || !std::isfinite(params.m_dLineWidth))
+        return refuse("the step and the line width must be finite numbers");
+    const std::int64_t dx = static_cast<std::int64_t>(ptAxis.x) - ptOrigin.x;
+    const std::int64_t dy = static_cast<std::int64_t>(ptAxis.y) - ptOrigin.y;
+    if (dx == 0 && dy == 0)
+        return refuse(
+            "the origin point and the axis point are the same pixel, so the X axis "
+            "has no direction");
+    if (dx * dx + dy * dy > INT_MAX)
+        return refuse("the origin point and the axis point are too far apart");
+    for (const int c : {ptOrigin.x, ptOrigin.y, ptAxis.x, ptAxis.y})
+        if (c < -kMaxCoordinate || c > kMaxCoordinate)
+            return refuse("the coordinates of the points must lie between -" +
+                          std::to_string(kMaxCoordinate) + " and " +
+                          std::to_string(kMaxCoordinate));
+    const bool bPrecise = params.m_bHighPrecision != 0;
+    if (!bPrecise && params.m_dStep == 0.0)
+        return refuse("the step is 0, so the rough method would never move along a line");
+
+    f.W = original.GetWidth();
+    f.H = original.GetHeight();
+    f.L = TransformMaxLevel(nBitCount);
+    f.ox = ptOrigin.x;
+    f.oy = ptOrigin.y;
+    f.nMode = params.m_nMode;
+    f.pi = std::acos(-1.0);
+    {
+        const int idx = static_cast<int>(dx), idy = static_cast<int>(dy);
+        const double len = std::sqrt(static_cast<double>(idx * idx + idy * idy));
+        const double s = std::asin(idy / len);
+        f.alpha = idx >= 0 ? s : f.pi - s;
+    }
+    f.ca = std::cos(f.alpha);
+    f.sa = std::sin(f.alpha);
+    return true;
+}
+
 }  // namespace
 
 int TransformMaxLevel(int nBitCount) {
@@ -711,44 +763,12 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
                                  const CPoint& ptAxis, const TransformParams& params,
                                  std::atomic<int>& nStop, ITransformProgress* pProgress,
                                  int nThreads) {
-    if (original.IsEmpty() || result.IsEmpty() || original.GetWidth() <= 0 ||
-        original.GetHeight() <= 0)
-        return Refuse("there is no image to transform");
-    if (!std::isfinite(params.m_dStep) || !std::isfinite(params.m_dLineWidth))
-        return Refuse("the step and the line width must be finite numbers");
-    const std::int64_t dx = static_cast<std::int64_t>(ptAxis.x) - ptOrigin.x;
-    const std::int64_t dy = static_cast<std::int64_t>(ptAxis.y) - ptOrigin.y;
-    if (dx == 0 && dy == 0)
-        return Refuse(
-            "the origin point and the axis point are the same pixel, so the X axis "
-            "has no direction");
-    if (dx * dx + dy * dy > INT_MAX)
-        return Refuse("the origin point and the axis point are too far apart");
-    for (const int c : {ptOrigin.x, ptOrigin.y, ptAxis.x, ptAxis.y})
-        if (c < -kMaxCoordinate || c > kMaxCoordinate)
-            return Refuse("the coordinates of the points must lie between -" +
-                          std::to_string(kMaxCoordinate) + " and " +
-                          std::to_string(kMaxCoordinate));
-    const bool bPrecise = params.m_bHighPrecision != 0;
-    if (!bPrecise && params.m_dStep == 0.0)
-        return Refuse("the step is 0, so the rough method would never move along a line");
-
+    if (result.IsEmpty()) return Refuse("there is no image to transform");
     Frame f;
-    f.W = original.GetWidth();
-    f.H = original.GetHeight();
-    f.L = TransformMaxLevel(result.GetBitCount());
-    f.ox = ptOrigin.x;
-    f.oy = ptOrigin.y;
-    f.nMode = params.m_nMode;
-    f.pi = std::acos(-1.0);
-    {
-        const int idx = static_cast<int>(dx), idy = static_cast<int>(dy);
-        const double len = std::sqrt(static_cast<double>(idx * idx + idy * idy));
-        const double s = std::asin(idy / len);
-        f.alpha = idx >= 0 ? s : f.pi - s;
-    }
-    f.ca = std::cos(f.alpha);
-    f.sa = std::sin(f.alpha);
+    if (TransformResult refusal;
+        !Prepare(original, result.GetBitCount(), ptOrigin, ptAxis, params, f, &refusal))
+        return refusal;
+    const bool bPrecise = params.m_bHighPrecision != 0;
 
     if (nThreads <= 0) nThreads = static_cast<int>(std::thread::hardware_concurrency());
     nThreads = std::clamp(nThreads, 1, f.W);
@@ -817,6 +837,49 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
                     }
                 }
             }
+        });
+        return Finish(nStop);
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory for the transform", nStop.load());
+    }
+}
+
+TransformResult RunLineTransformValues(const CDib& original, int nBitCount, const CPoint& ptOrigin,
+                                       const CPoint& ptAxis, const TransformParams& params,
+                                       double* pOut, std::atomic<int>& nStop,
+                                       ITransformProgress* pProgress, int nThreads) {
+    Frame f;
+    if (TransformResult refusal;
+        !Prepare(original, nBitCount, ptOrigin, ptAxis, params, f, &refusal))
+        return refusal;
+    if (nThreads <= 0) nThreads = static_cast<int>(std::thread::hardware_concurrency());
+    nThreads = std::clamp(nThreads, 1, f.W);
+    const std::size_t H = static_cast<std::size_t>(f.H);
+    try {
+        // Column by column as the engines compute them, then turned into rows.
+        std::vector<double> acc(static_cast<std::size_t>(f.W) * H, 0.0);
+        if (params.m_bHighPrecision == 0) {
+            RoughEngine engine(f, params.m_dStep);
+            engine.Load(original, nThreads);
+            RunColumnsInOrder(
+                f.W, nThreads, f.W, kWriteBlock, nStop, pProgress,
+                [&](int, int i, int) { return engine.Column(i, acc.data() + i * H, nStop); },
+                [](int, int) {});
+        } else {
+            PreciseEngine engine(f, params.m_dStep, params.m_dLineWidth);
+            engine.Load(original, nThreads);
+            std::vector<PreciseEngine::Scratch> scratch(static_cast<std::size_t>(nThreads));
+            RunColumnsInOrder(
+                f.W, nThreads, f.W, kWriteBlock, nStop, pProgress,
+                [&](int t, int i, int) {
+                    return engine.Column(i, acc.data() + i * H, scratch[t], nStop);
+                },
+                [](int, int) {});
+        }
+        ParallelFor(f.H, nThreads, [&](int j0, int j1) {
+            for (int j = j0; j < j1; ++j)
+                for (int i = 0; i < f.W; ++i)
+                    pOut[static_cast<std::size_t>(j) * f.W + i] = acc[i * H + j];
         });
         return Finish(nStop);
     } catch (const std::bad_alloc&) {
