@@ -426,13 +426,13 @@ py::dict Extreme(py::handle image, py::handle range, py::handle method, py::hand
                                       {&host.m_params.m_nMode, &nHigh, &dStep, &dWidth, &nThreads},
                                       &error) == options::Result::kBad)
         ThrowValue(error);
-    if (!axis.is_none() && origin.is_none()) ThrowValue(cmd + ": --axis needs --origin");
-    if (!origin.is_none()) {
-        host.m_ptOrigin = PointOption(cmd, "--origin", origin);
-        if (host.m_ptOrigin.x < 0)
-            ThrowValue(cmd + ": the origin is unset (x < 0); the line cannot be computed");
-    }
-    if (!axis.is_none()) host.m_ptAxis = PointOption(cmd, "--axis", axis);
+    std::optional<CPoint> o, a;
+    if (!origin.is_none()) o = PointOption(cmd, "--origin", origin);
+    if (!axis.is_none()) a = PointOption(cmd, "--axis", axis);
+    if (!options::CheckReadoutPoints(cmd, o ? &*o : nullptr, a ? &*a : nullptr, &error))
+        ThrowValue(error);
+    if (o) host.m_ptOrigin = *o;
+    if (a) host.m_ptAxis = *a;
     {
         py::gil_scoped_release release;
         RunJobHeadless(host, JOB_EXTREME);

@@ -138,6 +138,19 @@ bool ParsePowerN(const std::string& cmd, const std::string& value, double* pN,
     return false;
 }
 
+bool CheckReadoutPoints(const std::string& cmd, const CPoint* pOrigin, const CPoint* pAxis,
+                        std::string* pError) {
+    if (pAxis && !pOrigin) {
+        *pError = cmd + ": --axis needs --origin";
+        return false;
+    }
+    if (pOrigin && pOrigin->x < 0) {
+        *pError = cmd + ": the origin is unset (x < 0); the line cannot be computed";
+        return false;
+    }
+    return true;
+}
+
 void AutoAxisPoints(const CSize& image, CPoint* pOrigin, CPoint* pAxis) {
     *pOrigin = CPoint(static_cast<int>(image.cx * 0.5), static_cast<int>(image.cy * 0.5));
     *pAxis = CPoint(static_cast<int>(image.cx * 0.8), static_cast<int>(image.cy * 0.5));

@@ -51,6 +51,11 @@ bool ParseProfileMethod(const std::string& cmd, const std::string& value, int* p
 // --n of the n-th power: any finite number.
 bool ParsePowerN(const std::string& cmd, const std::string& value, double* pN, std::string* pError);
 
+// The extreme search's points for reading the marker back as a line: an axis point only with
+// an origin, and an origin that is set (x >= 0).
+bool CheckReadoutPoints(const std::string& cmd, const CPoint* pOrigin, const CPoint* pAxis,
+                        std::string* pError);
+
 // Origin and axis point given, or the automatic ones; exactly one of the two ways, else the
 // message. The automatic points: the origin at the picture's centre, the axis point at 0.8 of
 // its width on the same row, as the document's automatic axis sets them.
