@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "engine/transform_frame.h"
 #include "platform/format.h"
@@ -73,49 +74,52 @@ int TransformGridStep(double dStep) {
     return 2 * static_cast<int>(std::min(t, 1073741823.0));
 }
 
-TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoint& ptOrigin,
-                                 const CPoint& ptAxis, const TransformParams& params,
-                                 std::atomic<int>& nStop, ITransformProgress* pProgress,
-                                 int nThreads) {
-    if (original.IsEmpty() || result.IsEmpty() || original.GetWidth() <= 0 ||
-        original.GetHeight() <= 0)
-        return Refuse("there is no image to transform");
+namespace {
+
+// Checks the inputs and derives the frame; false with the refusal in *pRefusal.
+bool Prepare(const CDib& original, int nBitCount, const CPoint& ptOrigin, const CPoint& ptAxis,
+             const TransformParams& params, int nThreads, Frame& f, TransformResult* pRefusal) {
+    auto refuse = [&](std::string why) {
+        *pRefusal = Refuse(std::move(why));
+        return false;
+    };
+    if (original.IsEmpty() || original.GetWidth() <= 0 || original.GetHeight() <= 0)
+        return refuse("there is no image to transform");
     if (!std::isfinite(params.m_dStep) || !std::isfinite(params.m_dLineWidth))
-        return Refuse("the step and the line width must be finite numbers");
+        return refuse("the step and the line width must be finite numbers");
     // 64 bits: the coordinates are checked only below, and their differences need 33 bits.
     const std::int64_t dx = static_cast<std::int64_t>(ptAxis.x) - ptOrigin.x;
     const std::int64_t dy = static_cast<std::int64_t>(ptAxis.y) - ptOrigin.y;
     if (dx == 0 && dy == 0)
-        return Refuse(
+        return refuse(
             "the origin point and the axis point are the same pixel, so the X axis "
             "has no direction");
     for (const int c : {ptOrigin.x, ptOrigin.y, ptAxis.x, ptAxis.y})
         if (c < -kMaxCoordinate || c > kMaxCoordinate)
-            return Refuse("the coordinates of the points must lie between -" +
+            return refuse("the coordinates of the points must lie between -" +
                           std::to_string(kMaxCoordinate) + " and " +
                           std::to_string(kMaxCoordinate));
     // |dx|, |dy| <= 2^30 now, so the squares cannot overflow 64 bits.
     if (dx * dx + dy * dy > INT_MAX)
-        return Refuse("the origin point and the axis point are too far apart");
+        return refuse("the origin point and the axis point are too far apart");
     const bool bPrecise = params.m_bHighPrecision != 0;
     if (!bPrecise && params.m_dStep == 0.0)
-        return Refuse("the step is 0, so the rough method would never move along a line");
+        return refuse("the step is 0, so the rough method would never move along a line");
     if (!bPrecise) {
         const double dMin = TransformMinRoughStep(original.GetWidth(), original.GetHeight());
         if (std::fabs(params.m_dStep) < dMin)
-            return Refuse(FormatText(
+            return refuse(FormatText(
                 "the step is too small for this picture: the rough method walks at most %d "
                 "positions per pixel of the diagonal, so the smallest step allowed for this "
                 "picture is %.4f pixels",
                 kMaxRoughWalkPerPixel, std::ceil(dMin * 1e4) / 1e4));
     }
-    if (!LengthInRange(params.m_dStep)) return Refuse(RangeMessage("step"));
-    if (!LengthInRange(params.m_dLineWidth)) return Refuse(RangeMessage("line width"));
+    if (!LengthInRange(params.m_dStep)) return refuse(RangeMessage("step"));
+    if (!LengthInRange(params.m_dLineWidth)) return refuse(RangeMessage("line width"));
 
-    Frame f;
     f.W = original.GetWidth();
     f.H = original.GetHeight();
-    f.L = TransformMaxLevel(result.GetBitCount());
+    f.L = TransformMaxLevel(nBitCount);
     f.ox = ptOrigin.x;
     f.oy = ptOrigin.y;
     f.nMode = params.m_nMode;
@@ -132,6 +136,21 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
     f.nThreads = std::clamp(nThreads, 1, f.W);
     // Enough that a thread the system holds back for a while does not stall the others.
     f.nWindow = std::min(f.W, std::max(8 * f.nThreads, 4 * kWriteBlock));
+    return true;
+}
+
+}  // namespace
+
+TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoint& ptOrigin,
+                                 const CPoint& ptAxis, const TransformParams& params,
+                                 std::atomic<int>& nStop, ITransformProgress* pProgress,
+                                 int nThreads) {
+    if (result.IsEmpty()) return Refuse("there is no image to transform");
+    Frame f;
+    if (TransformResult refusal; !Prepare(original, result.GetBitCount(), ptOrigin, ptAxis,
+                                          params, nThreads, f, &refusal))
+        return refusal;
+    const bool bPrecise = params.m_bHighPrecision != 0;
 
     try {
         transform_detail::ResultWriter writer(result);
@@ -140,6 +159,35 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
                                                params.m_dLineWidth, nStop, pProgress);
         else
             transform_detail::RunRoughMethod(f, original, writer, params.m_dStep, nStop, pProgress);
+        return Finish(nStop);
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory for the transform", nStop.load());
+    }
+}
+
+TransformResult RunLineTransformValues(const CDib& original, int nBitCount, const CPoint& ptOrigin,
+                                       const CPoint& ptAxis, const TransformParams& params,
+                                       double* pOut, std::atomic<int>& nStop,
+                                       ITransformProgress* pProgress, int nThreads) {
+    Frame f;
+    if (TransformResult refusal;
+        !Prepare(original, nBitCount, ptOrigin, ptAxis, params, nThreads, f, &refusal))
+        return refusal;
+    const std::size_t H = static_cast<std::size_t>(f.H);
+    try {
+        // Column by column as the methods compute them, then turned into rows.
+        std::vector<double> acc(static_cast<std::size_t>(f.W) * H, 0.0);
+        if (params.m_bHighPrecision == 0)
+            transform_detail::RunRoughValues(f, original, params.m_dStep, acc.data(), nStop,
+                                             pProgress);
+        else
+            transform_detail::RunPreciseValues(f, original, params.m_dStep, params.m_dLineWidth,
+                                               acc.data(), nStop, pProgress);
+        transform_detail::ParallelFor(f.H, f.nThreads, [&](int j0, int j1) {
+            for (int j = j0; j < j1; ++j)
+                for (int i = 0; i < f.W; ++i)
+                    pOut[static_cast<std::size_t>(j) * f.W + i] = acc[i * H + j];
+        });
         return Finish(nStop);
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for the transform", nStop.load());

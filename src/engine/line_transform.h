@@ -68,6 +68,18 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
                                  std::atomic<int>& nStop, ITransformProgress* pProgress = nullptr,
                                  int nThreads = 0);
 
+// The values before they become grey levels, for callers that want to measure them: pOut
+// holds W x H doubles, row by row (pixel (i, j) at j * W + i). The rough method gives L less
+// the mean level met along the line before it is truncated (0 where the line's first point
+// lies outside the picture); the high-precision method the weighted means of the first pass,
+// before the stretch (the border included). L comes from nBitCount, as from the result
+// image's depth in RunLineTransform; the refusals are the same. Columns not reached after a
+// stop hold 0.
+TransformResult RunLineTransformValues(const CDib& original, int nBitCount, const CPoint& ptOrigin,
+                                       const CPoint& ptAxis, const TransformParams& params,
+                                       double* pOut, std::atomic<int>& nStop,
+                                       ITransformProgress* pProgress = nullptr, int nThreads = 0);
+
 // Derived values, shared with the tests.
 
 // Sizes a nonzero step or line width may have (either sign).

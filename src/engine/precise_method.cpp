@@ -420,4 +420,17 @@ void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer
     });
 }
 
+void RunPreciseValues(const Frame& f, const CDib& original, double dStep, double dLineWidth,
+                      double* pColumns, const std::atomic<int>& nStop,
+                      ITransformProgress* pProgress) {
+    const std::size_t H = static_cast<std::size_t>(f.H);
+    PreciseEngine engine(f, dStep, dLineWidth);
+    engine.Load(original, f.nThreads);
+    std::vector<PreciseEngine::Scratch> scratch(static_cast<std::size_t>(f.nThreads));
+    RunColumnsInOrder(
+        f.W, f.nThreads, f.W, kWriteBlock, nStop, pProgress,
+        [&](int t, int i, int) { return engine.Column(i, pColumns + i * H, scratch[t], nStop); },
+        [](int, int) {});
+}
+
 }  // namespace transform_detail

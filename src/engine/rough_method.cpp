@@ -2,6 +2,7 @@
 // given size, averaging the colour sums of the positions inside the image.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/column_scheduler.h"
@@ -42,8 +43,10 @@ public:
         });
     }
 
-    // Grey levels of column i into out[0 .. H); false when the stop word cut it short.
-    bool Column(int i, BYTE* out, const std::atomic<int>& nStop) const {
+    // Grey levels of column i into out[0 .. H) (as doubles: L less the mean before it is
+    // truncated); false when the stop word cut it short.
+    template <class Out>
+    bool Column(int i, Out* out, const std::atomic<int>& nStop) const {
         const double theta = m_f.Theta(i);
         const double ct = std::cos(theta), st = std::sin(theta);
         const double Dx = m_dStep * ct, Dy = m_dStep * st;
@@ -76,6 +79,9 @@ public:
             if (stopped) return false;
             if (nf == 1 && nb == 1) {
                 out[j] = 0;
+            } else if constexpr (std::is_same_v<Out, double>) {
+                out[j] =
+                    m_f.L - (static_cast<double>(sum) * kOneThird) / static_cast<double>(nf + nb);
             } else {
                 const int m = static_cast<int>((static_cast<double>(sum) * kOneThird) /
                                                static_cast<double>(nf + nb));
@@ -235,6 +241,17 @@ void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, 
                 for (int i = first; i < end; ++i)
                     writer.Put(i, j, slots[(i % nWindow) * H + j]);
         });
+}
+
+void RunRoughValues(const Frame& f, const CDib& original, double dStep, double* pColumns,
+                    const std::atomic<int>& nStop, ITransformProgress* pProgress) {
+    const std::size_t H = static_cast<std::size_t>(f.H);
+    RoughEngine engine(f, dStep);
+    engine.Load(original, f.nThreads);
+    RunColumnsInOrder(
+        f.W, f.nThreads, f.W, kWriteBlock, nStop, pProgress,
+        [&](int, int i, int) { return engine.Column(i, pColumns + i * H, nStop); },
+        [](int, int) {});
 }
 
 }  // namespace transform_detail

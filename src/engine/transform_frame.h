@@ -109,5 +109,12 @@ void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, 
 void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
                       double dLineWidth, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress);
+// The values before they become grey levels, column by column (column i at pColumns + i * H),
+// as RunLineTransformValues describes them.
+void RunRoughValues(const Frame& f, const CDib& original, double dStep, double* pColumns,
+                    const std::atomic<int>& nStop, ITransformProgress* pProgress);
+void RunPreciseValues(const Frame& f, const CDib& original, double dStep, double dLineWidth,
+                      double* pColumns, const std::atomic<int>& nStop,
+                      ITransformProgress* pProgress);
 
 }  // namespace transform_detail
