@@ -27,7 +27,7 @@ constexpr int kMaxCoordinate = 1 << 29;
 // Columns of the half-turn's margin at both ends of the coarse grid.
 constexpr int kMarginColumns = 4;
 // The coarse pass works on a picture reduced to about this many pixels.
-constexpr double kCoarsePixels = 1.2e6;
+constexpr double kCoarsePixels = 1.5e5;
 // The coarse accumulator's largest size, in cells (4 bytes each).
 constexpr std::int64_t kMaxCells = std::int64_t{80} << 20;
 // Automatic threshold: at least this many grey levels, and this many times the noise of the
@@ -134,16 +134,18 @@ public:
     }
 };
 
-// Where the line p + t * u lies inside [0, W-1] x [0, H-1]: t in [*t0, *t1]; false if nowhere.
-bool ClipToPicture(Vec p, Vec u, int W, int H, double* t0, double* t1) {
+// Where the line p + t * u lies inside [x0, x1] x [y0, y1]: t in [*t0, *t1]; false if
+// nowhere.
+bool ClipToRect(Vec p, Vec u, double x0, double x1, double y0, double y1, double* t0,
+                double* t1) {
     double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
-    const double pc[2] = {p.x, p.y}, uc[2] = {u.x, u.y}, mx[2] = {W - 1.0, H - 1.0};
+    const double pc[2] = {p.x, p.y}, uc[2] = {u.x, u.y}, mn[2] = {x0, y0}, mx[2] = {x1, y1};
     for (int k = 0; k < 2; ++k) {
         if (std::abs(uc[k]) < 1e-12) {
-            if (pc[k] < 0 || pc[k] > mx[k]) return false;
+            if (pc[k] < mn[k] || pc[k] > mx[k]) return false;
             continue;
         }
-        double a = (0 - pc[k]) / uc[k], b = (mx[k] - pc[k]) / uc[k];
+        double a = (mn[k] - pc[k]) / uc[k], b = (mx[k] - pc[k]) / uc[k];
         if (a > b) std::swap(a, b);
         lo = std::max(lo, a);
         hi = std::min(hi, b);
@@ -151,6 +153,11 @@ bool ClipToPicture(Vec p, Vec u, int W, int H, double* t0, double* t1) {
     *t0 = lo;
     *t1 = hi;
     return hi >= lo;
+}
+
+// The same for the pixel centres of a W x H picture.
+bool ClipToPicture(Vec p, Vec u, int W, int H, double* t0, double* t1) {
+    return ClipToRect(p, u, 0.0, W - 1.0, 0.0, H - 1.0, t0, t1);
 }
 
 // A line of the picture: a point on it and its unit direction.
@@ -663,36 +670,60 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
                        std::numeric_limits<float>::quiet_NaN());
         const double minCount = dMinChord / cg.f;
 
-        std::vector<std::vector<double>> scratch(static_cast<std::size_t>(nThreads));
+        std::vector<std::vector<float>> scratch(static_cast<std::size_t>(nThreads));
         StepProgress progress(pProgress);
+        // The reduced pixels' cells span this rectangle of the picture.
+        const double cellX1 = red.f * red.W - 0.5, cellY1 = red.f * red.H - 0.5;
         auto column = [&](int t, int i, int) {
-            std::vector<double>& acc = scratch[static_cast<std::size_t>(t)];
-            acc.assign(2 * static_cast<std::size_t>(cg.nR) + 4, 0.0);
-            double* sum = acc.data();
-            double* cnt = acc.data() + cg.nR + 2;
+            std::vector<float>& acc = scratch[static_cast<std::size_t>(t)];
+            const std::size_t lane = static_cast<std::size_t>(cg.nR) + 2;
+            acc.assign(4 * lane, 0.0f);
             const double phi = alpha - (cg.a0 + i * cg.da) * kPi / kDeg;
             const double sp = std::sin(phi), cp = std::cos(phi);
             const double half = (red.f - 1) * 0.5;
+            const double db = -red.f * sp / cg.dr;
             for (int Y = 0; Y < red.H; ++Y) {
                 if (nStop.load(std::memory_order_relaxed)) return false;
                 const double py = Y * red.f + half - oy;
                 // Row position of the line through each pixel, in rows of the grid.
-                double b = ((py * cp - (half - ox) * sp) - cg.r0) / cg.dr;
-                const double db = -red.f * sp / cg.dr;
+                const double b0 = ((py * cp - (half - ox) * sp) - cg.r0) / cg.dr;
                 const float* row = red.v.data() + static_cast<std::size_t>(Y) * red.W;
-                for (int X = 0; X < red.W; ++X, b += db) {
+                // Four lanes of sums, so that neighbouring pixels landing in the same row do
+                // not wait for each other's additions.
+                int X = 0;
+                for (; X + 4 <= red.W; X += 4)
+                    for (int q = 0; q < 4; ++q) {
+                        const double b = b0 + (X + q) * db;
+                        const int k = static_cast<int>(b);
+                        const float fr = static_cast<float>(b - k);
+                        const float v = row[X + q];
+                        float* sum = acc.data() + q * lane;
+                        sum[k] += v - v * fr;
+                        sum[k + 1] += v * fr;
+                    }
+                for (; X < red.W; ++X) {
+                    const double b = b0 + X * db;
                     const int k = static_cast<int>(b);
-                    const double fr = b - k;
-                    const double v = row[X];
-                    sum[k] += v * (1 - fr);
-                    sum[k + 1] += v * fr;
-                    cnt[k] += 1 - fr;
-                    cnt[k + 1] += fr;
+                    const float fr = static_cast<float>(b - k);
+                    acc[static_cast<std::size_t>(k)] += row[X] - row[X] * fr;
+                    acc[static_cast<std::size_t>(k) + 1] += row[X] * fr;
                 }
             }
             float* out = cg.mean.data() + static_cast<std::size_t>(i) * cg.nR;
-            for (int j = 0; j < cg.nR; ++j)
-                if (cnt[j] >= minCount) out[j] = static_cast<float>(sum[j] / cnt[j]);
+            for (int j = 0; j < cg.nR; ++j) {
+                // The number of reduced pixels on the line: its chord through their cells.
+                const double rho = cg.r0 + j * cg.dr;
+                double t0, t1;
+                if (!ClipToRect({ox - rho * sp, oy + rho * cp}, {cp, sp}, -0.5, cellX1, -0.5,
+                                cellY1, &t0, &t1))
+                    continue;
+                const double count = (t1 - t0) / red.f;
+                if (count < minCount) continue;
+                const std::size_t jj = static_cast<std::size_t>(j);
+                const double sum = double(acc[jj]) + acc[jj + lane] + acc[jj + 2 * lane] +
+                                   acc[jj + 3 * lane];
+                out[j] = static_cast<float>(sum / count);
+            }
             return true;
         };
         RunColumnsInOrder(cg.nA, nThreads, cg.nA, 1, nStop, &progress, column, [](int, int) {});
