@@ -117,20 +117,26 @@ public:
 
     // Robust noise of single pixels: the spread of each pixel less the mean of its four
     // neighbours, which flat ground and straight edges leave near zero.
-    double Noise() const {
+    double Noise(int nThreads) const {
         if (W < 3 || H < 3) return 0.0;
-        const std::int64_t n = static_cast<std::int64_t>(W - 2) * (H - 2);
-        const int stride = static_cast<int>(std::max<std::int64_t>(1, n / 400000));
-        std::vector<double> r;
-        r.reserve(static_cast<std::size_t>(n / stride + 1));
-        std::int64_t k = 0;
-        for (int y = 1; y < H - 1; ++y)
-            for (int x = 1; x < W - 1; ++x, ++k) {
-                if (k % stride) continue;
-                r.push_back(std::abs(
-                    At(x, y) - 0.25 * (At(x - 1, y) + At(x + 1, y) + At(x, y - 1) + At(x, y + 1))));
+        // About 400000 pixels on a regular sub-grid are plenty for a median.
+        const double n = static_cast<double>(W - 2) * (H - 2);
+        const int step = std::max(1, static_cast<int>(std::sqrt(n / 400000.0)));
+        const int nRows = (H - 3) / step + 1;
+        std::vector<std::vector<double>> parts(static_cast<std::size_t>(nRows));
+        ParallelFor(nRows, nThreads, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const int y = 1 + r * step;
+                std::vector<double>& out = parts[static_cast<std::size_t>(r)];
+                for (int x = 1; x < W - 1; x += step)
+                    out.push_back(std::abs(At(x, y) - 0.25 * (At(x - 1, y) + At(x + 1, y) +
+                                                              At(x, y - 1) + At(x, y + 1))));
             }
-        return 1.4826 * Median(r) / std::sqrt(1.25);
+        });
+        std::vector<double> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return 1.4826 * Median(all) / std::sqrt(1.25);
     }
 };
 
@@ -182,7 +188,11 @@ public:
           m_dStep(s.dStep),
           m_dLW(s.dLineWidth),
           m_nGrid(TransformGridStep(s.dStep)),
-          m_dMinChord(dMinChord) {}
+          m_dMinChord(dMinChord) {
+        // The Gaussian weight as a table over (d / LW)^2, read with linear interpolation.
+        for (int k = 0; k <= kWeights; ++k)
+            m_weight[k] = std::exp2(-4.0 * k / kWeights);
+    }
 
     LineMean Mean(const Line& l) const { return m_bHigh ? Gaussian(l) : Walk(l); }
 
@@ -221,7 +231,7 @@ private:
         const double cMajor = bAlongX ? l.c.x : l.c.y, cMinor = bAlongX ? l.c.y : l.c.x;
         const int nMajor = bAlongX ? m_pic.W : m_pic.H, nMinor = bAlongX ? m_pic.H : m_pic.W;
         const double scale = std::abs(major), reach = m_dLW / scale;
-        const double k4 = -4.0 / (m_dLW * m_dLW);
+        const double toTable = kWeights / (m_dLW * m_dLW);
         double sw = 0.0, swv = 0.0, sww = 0.0;
         for (int a = 1; a < nMajor - 1; a += m_nGrid) {
             const double mc = cMinor + (a - cMajor) / major * minor;
@@ -231,7 +241,9 @@ private:
             for (; b <= hi; b += m_nGrid) {
                 const double dist = (b - mc) * scale;
                 if (std::abs(dist) >= m_dLW) continue;
-                const double w = std::exp2(k4 * dist * dist);
+                const double q = dist * dist * toTable;
+                const int qi = std::min(static_cast<int>(q), kWeights - 1);
+                const double w = m_weight[qi] + (q - qi) * (m_weight[qi + 1] - m_weight[qi]);
                 const double v = bAlongX ? m_pic.At(a, b) : m_pic.At(b, a);
                 sw += w;
                 swv += w * v;
@@ -245,11 +257,13 @@ private:
         return r;
     }
 
+    static constexpr int kWeights = 1024;
     const Picture& m_pic;
     bool m_bHigh;
     double m_dStep, m_dLW;
     int m_nGrid;
     double m_dMinChord;
+    double m_weight[kWeights + 1];
 };
 
 // A line as the finder reports it, in the frame: shown angle (degrees, counter-clockwise)
@@ -345,6 +359,7 @@ struct Found {
     FrameLine fl;
     double peak = 0.0, background = 0.0, prominence = 0.0;
     double noise = 0.0;     // standard deviation of the peak's mean
+    double needed = 0.0;    // the least prominence it must have
     double sdOffset = 0.0;  // px, across the line at its centre
     double sdAngle = 0.0;   // radians
     double chord = 0.0;
@@ -402,6 +417,12 @@ public:
           m_dNoise(dNoise),
           m_dMinChord(dMinChord),
           m_f(f) {}
+
+    // The least prominence a line needs whose mean has this noise factor.
+    double Needed(double varFactor) const {
+        if (m_s.dThreshold >= 0) return m_s.dThreshold;
+        return std::max(kMinProminence, kNoiseFactor * m_dNoise * std::sqrt(varFactor));
+    }
 
     // Re-centres l on the middle of its chord; false when the chord is too short.
     bool Centre(Line& l, double* pChord) const {
@@ -467,6 +488,11 @@ public:
             }
             l = Moved(l, dx * hOff, dy * hTurn);
             if (!Centre(l, &chord)) return r;
+            if (it == 0) {
+                // Weak candidates go after one round: they would not pass at the end either.
+                const LineMean m = m_sampler.Mean(l);
+                if (!m.ok || m.value - Background(l) < 0.5 * Needed(m.varFactor)) return r;
+            }
         }
         if (!fitted) return r;
 
@@ -478,6 +504,7 @@ public:
         r.background = Background(l);
         r.prominence = r.peak - r.background;
         r.noise = m_dNoise * std::sqrt(m.varFactor);
+        r.needed = Needed(m.varFactor);
         // Uncertainty of the vertex from the noise of the grid's values and the curvature:
         // the gradient's coefficients have variance sigma^2 / 50 on this grid.
         const double sigma = std::max(r.noise, residual);
@@ -645,7 +672,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         const double alpha = AxisAngle(ptOrigin, ptAxis);
         Picture pic;
         pic.Load(original, s.bLight, nThreads);
-        const double dNoise = pic.Noise();
+        const double dNoise = pic.Noise(nThreads);
         const double dMinChord =
             std::max(std::min(10.0, std::max(W, H) - 1.0), std::min(W, H) / 16.0);
 
@@ -812,10 +839,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         std::vector<const Found*> order;
         for (const Found& fd : found) {
             if (!fd.ok) continue;
-            const double need = s.dThreshold >= 0
-                                    ? s.dThreshold
-                                    : std::max(kMinProminence, kNoiseFactor * fd.noise);
-            if (fd.prominence >= need && fd.prominence > 0) order.push_back(&fd);
+            if (fd.prominence >= fd.needed && fd.prominence > 0) order.push_back(&fd);
         }
         std::sort(order.begin(), order.end(), [](const Found* a, const Found* b) {
             if (a->prominence != b->prominence) return a->prominence > b->prominence;
