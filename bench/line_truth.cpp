@@ -39,92 +39,6 @@ struct Tally {
     }
 };
 
-// A random picture of one kind with its true lines.
-struct Case {
-    PictureSpec spec;
-    std::vector<TrueLine> lines;
-    bool bLight = false;
-};
-
-Case MakeCase(int kind, std::mt19937& gen, int W, int H) {
-    const double pi = std::acos(-1.0);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    Case c;
-    c.spec.W = W;
-    c.spec.H = H;
-    c.spec.seed = gen();
-    const int n = 3 + static_cast<int>(gen() % 6);
-    auto width = [&] { return 1.0 + 2.0 * unit(gen); };
-    auto near = [&](const TrueLine& a, const TrueLine& b) {
-        const CPoint o{W / 2, H / 2}, ax{W * 4 / 5, H / 2};
-        FoundLine f;
-        const ShownLine sa = ToShown(a, o, ax), sb = ToShown(b, o, ax);
-        f.dAngle = sb.angle;
-        f.dOffset = sb.offset;
-        const ShownLine e = LineError(sa, f);
-        return e.angle < 3.0 && e.offset < 12.0;
-    };
-    while (static_cast<int>(c.lines.size()) < n) {
-        TrueLine l;
-        l.px = W * (0.2 + 0.6 * unit(gen));
-        l.py = H * (0.2 + 0.6 * unit(gen));
-        l.psi = pi * unit(gen);
-        l.width = width();
-        if (kind == 5) l.psi = pi / 2 + (unit(gen) * 2 - 1) * pi / 180;
-        if (kind == 4) {
-            const COLORREF colours[] = {RGB(220, 0, 0), RGB(0, 0, 230), RGB(0, 150, 0),
-                                        RGB(200, 0, 200)};
-            l.colour = colours[gen() % 4];
-        }
-        bool ok = true;
-        for (const TrueLine& m : c.lines)
-            ok = ok && !near(l, m);
-        if (!ok) continue;
-        c.lines.push_back(l);
-        if (kind == 6 && static_cast<int>(c.lines.size()) < n) {
-            // Its parallel twin 6 or 8 px off.
-            TrueLine t = l;
-            const double gap = gen() % 2 ? 6.0 : 8.0;
-            t.width = std::min(l.width, 2.0);
-            c.lines.back().width = t.width;
-            t.px += -std::sin(l.psi) * gap;
-            t.py += std::cos(l.psi) * gap;
-            bool ok2 = true;
-            for (std::size_t k = 0; k + 1 < c.lines.size(); ++k)
-                ok2 = ok2 && !near(t, c.lines[k]);
-            if (ok2)
-                c.lines.push_back(t);
-            else
-                c.lines.pop_back();
-        }
-    }
-    switch (kind) {
-        case 1:
-            c.spec.noise = 25;
-            break;
-        case 2:
-            c.spec.nBits = 1;
-            c.spec.noise = 30;
-            for (TrueLine& l : c.lines)
-                l.width += 0.5;
-            break;
-        case 3:
-            c.spec.nBits = 4;
-            c.spec.noise = 10;
-            break;
-        case 7:
-            c.bLight = true;
-            c.spec.ground = RGB(20, 20, 30);
-            c.spec.noise = 10;
-            for (TrueLine& l : c.lines)
-                l.colour = RGB(230, 230, 200);
-            break;
-        default:
-            break;
-    }
-    return c;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +67,7 @@ int main(int argc, char** argv) {
     int nNoiseFalse = 0;
     for (int p = 0; p < nPictures; ++p) {
         const int kind = p % kNumKinds;
-        const Case c = MakeCase(kind, gen, W, H);
+        const LinesCase c = MakeLinesCase(kind, gen, W, H);
         const CDibPtr dib = DrawLinesPicture(c.spec, c.lines);
         LineFinderSettings s;
         s.bHighPrecision = bHigh ? 1 : 0;

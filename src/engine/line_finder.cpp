@@ -142,8 +142,7 @@ public:
 
 // Where the line p + t * u lies inside [x0, x1] x [y0, y1]: t in [*t0, *t1]; false if
 // nowhere.
-bool ClipToRect(Vec p, Vec u, double x0, double x1, double y0, double y1, double* t0,
-                double* t1) {
+bool ClipToRect(Vec p, Vec u, double x0, double x1, double y0, double y1, double* t0, double* t1) {
     double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
     const double pc[2] = {p.x, p.y}, uc[2] = {u.x, u.y}, mn[2] = {x0, y0}, mx[2] = {x1, y1};
     for (int k = 0; k < 2; ++k) {
@@ -194,11 +193,29 @@ public:
             m_weight[k] = std::exp2(-4.0 * k / kWeights);
     }
 
-    LineMean Mean(const Line& l) const { return m_bHigh ? Gaussian(l) : Walk(l); }
+    // pMask (may be null): lines whose neighbourhood (within dMask px) is left out.
+    LineMean Mean(const Line& l, const std::vector<Line>* pMask = nullptr,
+                  double dMask = 0.0) const {
+        const Mask mask{pMask && !pMask->empty() ? pMask : nullptr, dMask};
+        return m_bHigh ? Gaussian(l, mask) : Walk(l, mask);
+    }
 
 private:
     // The rough method: samples m_dStep apart both ways from the line's point.
-    LineMean Walk(const Line& l) const {
+    struct Mask {
+        const std::vector<Line>* pLines;
+        double dRadius;
+        bool Covers(Vec p) const {
+            if (!pLines) return false;
+            for (const Line& m : *pLines) {
+                const Vec n = m.Normal();
+                if (std::abs((p.x - m.c.x) * n.x + (p.y - m.c.y) * n.y) < dRadius) return true;
+            }
+            return false;
+        }
+    };
+
+    LineMean Walk(const Line& l, const Mask& mask) const {
         LineMean r;
         double t0, t1;
         if (!ClipToPicture(l.c, l.u, m_pic.W, m_pic.H, &t0, &t1) || t1 - t0 < m_dMinChord) return r;
@@ -209,6 +226,7 @@ private:
             Vec p = l.c + (k * m_dStep) * l.u;
             p.x = std::clamp(p.x, 0.0, m_pic.W - 1.0);
             p.y = std::clamp(p.y, 0.0, m_pic.H - 1.0);
+            if (mask.Covers(p)) continue;
             sum += m_pic.Bilinear(p, &sq);
             ++n;
         }
@@ -221,7 +239,7 @@ private:
 
     // The high-precision method: the grid points within the line width, Gaussian-weighted by
     // their distance from the line.
-    LineMean Gaussian(const Line& l) const {
+    LineMean Gaussian(const Line& l, const Mask& mask) const {
         LineMean r;
         double t0, t1;
         if (!ClipToPicture(l.c, l.u, m_pic.W, m_pic.H, &t0, &t1) || t1 - t0 < m_dMinChord) return r;
@@ -245,6 +263,9 @@ private:
                 const int qi = std::min(static_cast<int>(q), kWeights - 1);
                 const double w = m_weight[qi] + (q - qi) * (m_weight[qi + 1] - m_weight[qi]);
                 const double v = bAlongX ? m_pic.At(a, b) : m_pic.At(b, a);
+                if (mask.pLines &&
+                    mask.Covers(bAlongX ? Vec{double(a), double(b)} : Vec{double(b), double(a)}))
+                    continue;
                 sw += w;
                 swv += w * v;
                 sww += w * w;
@@ -747,8 +768,8 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
                 const double count = (t1 - t0) / red.f;
                 if (count < minCount) continue;
                 const std::size_t jj = static_cast<std::size_t>(j);
-                const double sum = double(acc[jj]) + acc[jj + lane] + acc[jj + 2 * lane] +
-                                   acc[jj + 3 * lane];
+                const double sum =
+                    double(acc[jj]) + acc[jj + lane] + acc[jj + 2 * lane] + acc[jj + 3 * lane];
                 out[j] = static_cast<float>(sum / count);
             }
             return true;
@@ -846,7 +867,12 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
             if (a->fl.a != b->fl.a) return a->fl.a < b->fl.a;
             return a->fl.rho < b->fl.rho;
         });
+        // Strongest first; a line must keep its prominence without the pixels of the lines
+        // taken before it, so the lines that only cross a stronger one at a shallow angle
+        // (the arms around its peak) go.
         std::vector<const Found*> chosen;
+        std::vector<Line> taken;
+        const double dMask = std::max(3.0, s.bHighPrecision ? s.dLineWidth : 0.0);
         for (const Found* fd : order) {
             if (static_cast<int>(chosen.size()) >= s.nCount) break;
             bool near = false;
@@ -855,7 +881,13 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
                     near = true;
                     break;
                 }
-            if (!near) chosen.push_back(fd);
+            if (near) continue;
+            if (!taken.empty()) {
+                const LineMean m = sampler.Mean(fd->line, &taken, dMask);
+                if (!m.ok || m.value - fd->background < refiner.Needed(m.varFactor)) continue;
+            }
+            chosen.push_back(fd);
+            taken.push_back(fd->line);
         }
 
         for (const Found* fd : chosen) {

@@ -18,6 +18,8 @@ struct TrueLine {
     double psi = 0.0;           // direction in radians, from +x towards +y
     double width = 1.5;         // px
     COLORREF colour = RGB(0, 0, 0);
+    // Drawn only from (px, py) + tFrom * direction to tTo * direction.
+    double tFrom = -1e9, tTo = 1e9;
 };
 
 struct PictureSpec {
@@ -49,7 +51,10 @@ inline CDibPtr DrawLinesPicture(const PictureSpec& spec, const std::vector<TrueL
                     for (int sx = 0; sx < kSub; ++sx) {
                         const double qx = x - 0.5 + (sx + 0.5) / kSub;
                         const double qy = y - 0.5 + (sy + 0.5) / kSub;
-                        if (std::abs((qx - l.px) * -uy + (qy - l.py) * ux) <= l.width / 2) ++in;
+                        const double t = (qx - l.px) * ux + (qy - l.py) * uy;
+                        if (std::abs((qx - l.px) * -uy + (qy - l.py) * ux) <= l.width / 2 &&
+                            t >= l.tFrom && t <= l.tTo)
+                            ++in;
                     }
                 const double cov = static_cast<double>(in) / (kSub * kSub);
                 double* p = &rgb[(static_cast<std::size_t>(y) * W + x) * 3];
@@ -177,4 +182,93 @@ inline double MedianOf(std::vector<double> v) {
 
 inline double MaxOf(const std::vector<double>& v) {
     return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
+// A random picture of one kind with its true lines.
+struct LinesCase {
+    PictureSpec spec;
+    std::vector<TrueLine> lines;
+    bool bLight = false;
+};
+
+// Kinds: 0 clean, 1 noise, 2 1-bit scan, 3 4-bit scan, 4 coloured lines, 5 within a degree of
+// vertical, 6 parallel pairs 6 or 8 px apart, 7 light lines on a dark ground. The frame is
+// the automatic one (origin in the middle, axis point to its right).
+inline LinesCase MakeLinesCase(int kind, std::mt19937& gen, int W, int H) {
+    const double pi = std::acos(-1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    LinesCase c;
+    c.spec.W = W;
+    c.spec.H = H;
+    c.spec.seed = gen();
+    const int n = 3 + static_cast<int>(gen() % 6);
+    auto width = [&] { return 1.0 + 2.0 * unit(gen); };
+    auto near = [&](const TrueLine& a, const TrueLine& b) {
+        const CPoint o{W / 2, H / 2}, ax{W * 4 / 5, H / 2};
+        FoundLine f;
+        const ShownLine sa = ToShown(a, o, ax), sb = ToShown(b, o, ax);
+        f.dAngle = sb.angle;
+        f.dOffset = sb.offset;
+        const ShownLine e = LineError(sa, f);
+        return e.angle < 3.0 && e.offset < 12.0;
+    };
+    while (static_cast<int>(c.lines.size()) < n) {
+        TrueLine l;
+        l.px = W * (0.2 + 0.6 * unit(gen));
+        l.py = H * (0.2 + 0.6 * unit(gen));
+        l.psi = pi * unit(gen);
+        l.width = width();
+        if (kind == 5) l.psi = pi / 2 + (unit(gen) * 2 - 1) * pi / 180;
+        if (kind == 4) {
+            const COLORREF colours[] = {RGB(220, 0, 0), RGB(0, 0, 230), RGB(0, 150, 0),
+                                        RGB(200, 0, 200)};
+            l.colour = colours[gen() % 4];
+        }
+        bool ok = true;
+        for (const TrueLine& m : c.lines)
+            ok = ok && !near(l, m);
+        if (!ok) continue;
+        c.lines.push_back(l);
+        if (kind == 6 && static_cast<int>(c.lines.size()) < n) {
+            // Its parallel twin 6 or 8 px off.
+            TrueLine t = l;
+            const double gap = gen() % 2 ? 6.0 : 8.0;
+            t.width = std::min(l.width, 2.0);
+            c.lines.back().width = t.width;
+            t.px += -std::sin(l.psi) * gap;
+            t.py += std::cos(l.psi) * gap;
+            bool ok2 = true;
+            for (std::size_t k = 0; k + 1 < c.lines.size(); ++k)
+                ok2 = ok2 && !near(t, c.lines[k]);
+            if (ok2)
+                c.lines.push_back(t);
+            else
+                c.lines.pop_back();
+        }
+    }
+    switch (kind) {
+        case 1:
+            c.spec.noise = 25;
+            break;
+        case 2:
+            c.spec.nBits = 1;
+            c.spec.noise = 30;
+            for (TrueLine& l : c.lines)
+                l.width += 0.5;
+            break;
+        case 3:
+            c.spec.nBits = 4;
+            c.spec.noise = 10;
+            break;
+        case 7:
+            c.bLight = true;
+            c.spec.ground = RGB(20, 20, 30);
+            c.spec.noise = 10;
+            for (TrueLine& l : c.lines)
+                l.colour = RGB(230, 230, 200);
+            break;
+        default:
+            break;
+    }
+    return c;
 }
