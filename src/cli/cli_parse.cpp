@@ -1,8 +1,18 @@
 #include "cli/cli_parse.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_interrupt.h"
+#include "platform/format.h"
 
 bool ParseInt(const std::string& s, int* pValue) {
     if (s.empty()) return false;
@@ -44,64 +54,135 @@ bool ParseNumber(const std::string& s, double* pValue) {
     return true;
 }
 
-bool ParseRangeValue(const std::string& cmd, const std::string& value, CRect* pRange,
-                     std::string* pError) {
+bool ParseRange(const std::string& s, CRect* pRange, std::string* pWhat) {
     int v[4];
-    if (!ParseInts(value, 4, v)) {
-        *pError = cmd + ": --range wants L,T,R,B in pixels, not '" + value + "'";
+    if (!ParseInts(s, 4, v)) {
+        *pWhat = "wants L,T,R,B in pixels";
         return false;
     }
     CRect rc(v[0], v[1], v[2], v[3]);
     rc.NormalizeRect();
-    if (rc.Width() < 4 || rc.Height() < 4) {
-        *pError = cmd + ": --range must be at least 4 x 4 pixels, not '" + value + "'";
+    // In 64 bits: the span of two ints may not fit one.
+    if (rc.Width64() < 4 || rc.Height64() < 4) {
+        *pWhat = "must be at least 4 x 4 pixels";
         return false;
     }
     *pRange = rc;
     return true;
 }
 
-OptionResult ParseTransformOption(const std::string& cmd, const std::string& option,
-                                  const std::string& value, const TransformOptionTargets& to,
-                                  std::string* pError) {
-    auto bad = [&](const std::string& what) {
-        *pError = cmd + ": " + option + " " + what + ", not '" + value + "'";
-        return OptionResult::kBad;
-    };
-    if (option == "--mode") {
-        if (value == "distance")
-            *to.pMode = 1;
-        else if (value == "intercept")
-            *to.pMode = 0;
-        else
-            return bad("is distance or intercept");
-    } else if (option == "--method") {
-        if (value == "rough")
-            *to.pHighPrecision = 0;
-        else if (value == "high")
-            *to.pHighPrecision = 1;
-        else
-            return bad("is rough or high");
-    } else if (option == "--step") {
-        if (!ParseNumber(value, to.pStep) || *to.pStep < 0)
-            return bad("wants a number of pixels >= 0");
-    } else if (option == "--line-width") {
-        if (!ParseNumber(value, to.pLineWidth) || *to.pLineWidth < 0)
-            return bad("wants a number of pixels >= 0");
-    } else if (option == "--threads") {
-        if (!ParseInt(value, to.pThreads) || *to.pThreads < 1)
-            return bad("wants a whole number >= 1");
-    } else {
-        return OptionResult::kNotMine;
-    }
-    return OptionResult::kOk;
+bool CheckRangeInside(const std::string& cmd, const CRect& rc, int w, int h, std::string* pError) {
+    if (rc.left >= 0 && rc.top >= 0 && rc.right <= w && rc.bottom <= h) return true;
+    *pError = FormatText("%s: --range %d,%d,%d,%d lies outside the %d x %d image", cmd.c_str(),
+                         rc.left, rc.top, rc.right, rc.bottom, w, h);
+    return false;
 }
 
+namespace {
+
+// A word of a code's list, by its position, into *pValue.
+bool ParseWord(const std::string& s, std::initializer_list<std::pair<const char*, int>> words,
+               int* pValue) {
+    for (const auto& [word, value] : words) {
+        if (s == word) {
+            *pValue = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseMode(const std::string& s, int* pMode) {
+    return ParseWord(s, {{"distance", 1}, {"intercept", 0}}, pMode);
+}
+
+bool ParsePrecision(const std::string& s, int* pHighPrecision) {
+    return ParseWord(s, {{"rough", 0}, {"high", 1}}, pHighPrecision);
+}
+
+bool ParseProfileMethod(const std::string& s, int* pMethod) {
+    return ParseWord(s, {{"sum", 0}, {"min", 1}, {"max", 2}}, pMethod);
+}
+
+namespace {
+
+constexpr const char* kStdioName = "-";
+
+// Standard input, read whole: the reader wants the file's length before it starts.
+bool ReadStandardInput(std::vector<BYTE>* pData, std::string* pError) {
+    if (::isatty(STDIN_FILENO)) {
+        *pError = "standard input is a terminal, not a BMP file";
+        return false;
+    }
+    // One byte more than a BMP file may have is enough to refuse it.
+    constexpr std::size_t kMost = static_cast<std::size_t>(INT_MAX) + 1;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t r = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) {
+            if (InterruptScope::Interrupted()) return false;
+            continue;
+        }
+        if (r < 0) {
+            *pError = std::string("cannot read standard input: ") + std::strerror(errno);
+            return false;
+        }
+        if (r == 0) return true;
+        if (pData->size() + static_cast<std::size_t>(r) > kMost) {
+            *pError = "standard input is too large for a BMP file";
+            return false;
+        }
+        pData->insert(pData->end(), buf, buf + r);
+    }
+}
+
+}  // namespace
+
 CDibPtr LoadImage(const std::string& path, std::string* pError) {
+    std::string why;
+    if (path == kStdioName) {
+        std::vector<BYTE> data;
+        if (!ReadStandardInput(&data, pError)) return nullptr;
+        CMemFile file(std::move(data));
+        CDibPtr dib = CDib::LoadDib(&file, 0, &why);
+        if (!dib) *pError = "cannot read standard input: " + why;
+        return dib;
+    }
     CFile file;
     if (!file.Open(path, CFile::modeRead, pError)) return nullptr;
-    std::string why;
     CDibPtr dib = CDib::LoadDib(&file, 0, &why);
     if (!dib) *pError = "cannot read '" + path + "': " + why;
     return dib;
+}
+
+bool SaveImage(const CDib& dib, const std::string& path, std::string* pError) {
+    if (path != kStdioName) return dib.Save(path.c_str(), pError) != FALSE;
+    if (::isatty(STDOUT_FILENO)) {
+        *pError = "standard output is a terminal; redirect it to a file or a pipe";
+        return false;
+    }
+    CMemFile file;
+    if (!dib.Write(&file)) {
+        *pError = "nothing to save";
+        return false;
+    }
+    const std::vector<BYTE>& bytes = file.Data();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            *pError =
+                std::string("cannot write standard output: ") + std::strerror(w < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool IsStdio(const std::string& path) {
+    return path == kStdioName;
 }

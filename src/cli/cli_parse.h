@@ -1,4 +1,4 @@
-// Parsing shared by the commands: numbers, points, ranges and the input image.
+// Parsing shared by the commands: numbers, points, ranges, the codes and the input image.
 #pragma once
 
 #include <string>
@@ -14,23 +14,21 @@ bool ParseInts(const std::string& s, int n, int* pValues);
 bool ParsePoint(const std::string& s, CPoint* pPoint);
 // A finite number.
 bool ParseNumber(const std::string& s, double* pValue);
-// --range L,T,R,B: normalised, and refused below 4 x 4 pixels as a dragged range is.
-bool ParseRangeValue(const std::string& cmd, const std::string& value, CRect* pRange,
-                     std::string* pError);
-// Where the transform settings' options (--mode, --method, --step, --line-width, --threads)
-// store their values.
-struct TransformOptionTargets {
-    int* pMode;
-    int* pHighPrecision;
-    double* pStep;
-    double* pLineWidth;
-    int* pThreads;
-};
-enum class OptionResult { kNotMine, kOk, kBad };
-// Takes `option` with its `value` when it is one of the transform settings; kBad with a reason
-// (prefixed with cmd) when the value is not one the option takes.
-OptionResult ParseTransformOption(const std::string& cmd, const std::string& option,
-                                  const std::string& value, const TransformOptionTargets& to,
-                                  std::string* pError);
-// Reads a BMP file; null with a reason naming the file.
+// L,T,R,B: normalised, and refused below 4 x 4 pixels as a dragged range is; on refusal
+// *pWhat says what the value should be.
+bool ParseRange(const std::string& s, CRect* pRange, std::string* pWhat);
+// The range must lie inside a w x h image, as a dragged range does; else a reason naming cmd.
+bool CheckRangeInside(const std::string& cmd, const CRect& rc, int w, int h, std::string* pError);
+// distance | intercept, into the document's mode.
+bool ParseMode(const std::string& s, int* pMode);
+// rough | high, into the document's precision flag.
+bool ParsePrecision(const std::string& s, int* pHighPrecision);
+// sum | min | max, into the document's profile method.
+bool ParseProfileMethod(const std::string& s, int* pMethod);
+// Reads a BMP file, or standard input for "-" (read whole first); null with a reason naming
+// the file.
 CDibPtr LoadImage(const std::string& path, std::string* pError);
+// Saves a BMP file (CDib::Save's rules), or writes it to standard output for "-".
+bool SaveImage(const CDib& dib, const std::string& path, std::string* pError);
+// "-": standard input or output.
+bool IsStdio(const std::string& path);

@@ -1,6 +1,7 @@
 // info, copy and convert: the image model on the command line.
 #include <cstdio>
 
+#include "cli/cli_interrupt.h"
 #include "cli/cli_parse.h"
 #include "cli/commands.h"
 #include "image/dib.h"
@@ -15,6 +16,7 @@ int RunInfo(const CliArgs& args) {
     std::string error;
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
+    if (InterruptScope::Interrupted()) return CliInterrupted("info");
     std::printf("width=%d height=%d bits=%d colors=%d\n", dib->GetWidth(), dib->GetHeight(),
                 dib->GetBitCount(), dib->m_nColors);
     return 0;
@@ -25,7 +27,8 @@ int RunCopy(const CliArgs& args) {
     std::string error;
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
-    if (!dib->Save(args[1].c_str(), &error)) return CliFail(error);
+    if (InterruptScope::Interrupted()) return CliInterrupted("copy");
+    if (!SaveImage(*dib, args[1], &error)) return CliFail(error);
     return 0;
 }
 
@@ -42,6 +45,7 @@ int RunConvert(const CliArgs& args) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             dst->SetPixelColorDirect({x, y}, src->GetPixelColorDirect({x, y}));
-    if (!dst->Save(args[1].c_str(), &error)) return CliFail(error);
+    if (InterruptScope::Interrupted()) return CliInterrupted("convert");
+    if (!SaveImage(*dst, args[1], &error)) return CliFail(error);
     return 0;
 }

@@ -1,178 +1,125 @@
 // invert, power, extreme: the result-image jobs on a result image read from a BMP file.
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/cli_interrupt.h"
+#include "cli/cli_options.h"
 #include "cli/cli_parse.h"
 #include "cli/commands.h"
-#include "image/dib.h"
 #include "engine/jobs/extreme_readout.h"
-#include "platform/format.h"
 #include "engine/jobs/memory_job_host.h"
 #include "engine/jobs/transform_job.h"
+#include "image/dib.h"
+#include "platform/format.h"
 
 namespace {
 
-// What the three commands share: files, the range and their own options.
-struct JobArgs {
-    std::string in, out;
+// The result image of the file at path in a host, with the range (checked against it) set;
+// false with a reason.
+bool LoadResult(const std::string& cmd, const std::string& path, const std::optional<CRect>& range,
+                CMemoryJobHost* pHost, std::string* pError) {
+    pHost->m_pDibResult = LoadImage(path, pError);
+    if (!pHost->m_pDibResult) return false;
+    if (range) {
+        if (!CheckRangeInside(cmd, *range, pHost->m_pDibResult->GetWidth(),
+                              pHost->m_pDibResult->GetHeight(), pError))
+            return false;
+        pHost->m_rcRange = *range;
+    }
+    return true;
+}
+
+// The job on the host under Ctrl-C; false when it was interrupted.
+bool RunWatched(CMemoryJobHost& host, int nJob) {
+    const InterruptScope::Watch watch(&host.m_nStop);
+    RunJobHeadless(host, nJob);
+    return !InterruptScope::Interrupted();
+}
+
+// What invert and power are given besides their files; the table's rows write into it.
+struct RewriteArgs {
     std::optional<CRect> range;
+    double dN = 1.5;  // the document's default exponent
 };
 
-// --range: normalised, and refused below 4 x 4 pixels as a dragged range is.
-bool ParseRange(const std::string& cmd, const std::string& value, JobArgs* pArgs,
-                std::string* pError) {
-    CRect rc;
-    if (!ParseRangeValue(cmd, value, &rc, pError)) return false;
-    pArgs->range = rc;
-    return true;
-}
-
-// The range must lie inside the image, as a dragged range does.
-bool CheckRange(const std::string& cmd, const JobArgs& args, const CDib& image,
-                std::string* pError) {
-    if (!args.range) return true;
-    const CRect& rc = *args.range;
-    if (rc.left < 0 || rc.top < 0 || rc.right > image.GetWidth() || rc.bottom > image.GetHeight()) {
-        *pError =
-            FormatText("%s: --range %d,%d,%d,%d lies outside the %d x %d image", cmd.c_str(),
-                       rc.left, rc.top, rc.right, rc.bottom, image.GetWidth(), image.GetHeight());
-        return false;
-    }
-    return true;
-}
-
-// Runs invert or power: IN OUT [--range] plus --n for power.
-int RunRewrite(const CliArgs& args, const std::string& cmd, int nJob, const char* usage) {
-    JobArgs a;
-    double n = 1.5;  // the document's default exponent
-    int nPositional = 0;
+// invert or power: IN OUT and the options of the table, which writes into a.
+int RunRewrite(const CliArgs& args, const std::string& cmd, int nJob, const CliOptions& options,
+               const RewriteArgs& a, const char* usage) {
+    std::vector<std::string> files;
     std::string error;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& arg = args[k];
-        if (arg.rfind("--", 0) != 0) {
-            if (nPositional == 0)
-                a.in = arg;
-            else if (nPositional == 1)
-                a.out = arg;
-            else
-                return CliFail(cmd + ": unexpected argument '" + arg + "'");
-            ++nPositional;
-            continue;
-        }
-        if (k + 1 >= args.size()) return CliFail(cmd + ": " + arg + " needs a value");
-        const std::string& v = args[++k];
-        if (arg == "--range") {
-            if (!ParseRange(cmd, v, &a, &error)) return CliFail(error);
-        } else if (arg == "--n" && nJob == JOB_POWER) {
-            if (!ParseNumber(v, &n)) return CliFail(cmd + ": --n wants a number, not '" + v + "'");
-        } else {
-            return CliFail(cmd + ": unknown option '" + arg + "'");
-        }
-    }
-    if (nPositional != 2) return CliFail(usage);
-
+    if (!ParseCommandLine(cmd, args, options, 2, &files, &error)) return CliFail(error);
+    if (files.size() != 2) return CliFail(usage);
     CMemoryJobHost host;
-    host.m_pDibResult = LoadImage(a.in, &error);
-    if (!host.m_pDibResult) return CliFail(error);
-    if (!CheckRange(cmd, a, *host.m_pDibResult, &error)) return CliFail(error);
-    if (a.range) host.m_rcRange = *a.range;
-    host.m_dPowerN = n;
-    RunJobHeadless(host, nJob);
-    if (!host.m_pDibResult->Save(a.out.c_str(), &error)) return CliFail(error);
+    if (!LoadResult(cmd, files[0], a.range, &host, &error)) return CliFail(error);
+    host.m_dPowerN = a.dN;
+    if (!RunWatched(host, nJob)) return CliInterrupted(cmd);
+    if (!SaveImage(*host.m_pDibResult, files[1], &error)) return CliFail(error);
     return 0;
 }
 
 }  // namespace
 
 int RunInvert(const CliArgs& args) {
-    return RunRewrite(args, "invert", JOB_INVERT,
+    RewriteArgs a;
+    const CliOptions options = {RangeOption(&a.range)};
+    return RunRewrite(args, "invert", JOB_INVERT, options, a,
                       "usage: ortax-cli invert IN OUT [--range L,T,R,B]");
 }
 
 int RunPower(const CliArgs& args) {
-    return RunRewrite(args, "power", JOB_POWER,
+    RewriteArgs a;
+    const CliOptions options = {RangeOption(&a.range), NumberOption("--n", &a.dN)};
+    return RunRewrite(args, "power", JOB_POWER, options, a,
                       "usage: ortax-cli power IN OUT [--n N] [--range L,T,R,B]");
 }
+
+namespace {
+
+// The readout lines after point=: only with an origin, and only when the search found one.
+void PrintReadout(const ExtremeReadout& r) {
+    if (r.status != ExtremeReadout::Status::kDone) return;
+    std::fputs(FormatText("angle=%.3lf\n", r.dAngle).c_str(), stdout);
+    std::fputs(FormatText("distance=%.1lf\n", r.dDistance).c_str(), stdout);
+    if (r.bLine)
+        std::printf("line=%d,%d,%d,%d\n", r.rcLine.left, r.rcLine.top, r.rcLine.right,
+                    r.rcLine.bottom);
+    else
+        std::puts("line=none");
+    std::printf("value=%d\n", r.nValue);
+}
+
+}  // namespace
 
 int RunExtreme(const CliArgs& args) {
     constexpr const char* kUsage =
         "usage: ortax-cli extreme IN [--method sum|min|max] [--range L,T,R,B] "
         "[--origin X,Y [--axis X,Y] [--mode distance|intercept]]";
-    JobArgs a;
-    int nMethod = 2;  // the document's default: maximum
-    int nMode = 1;
+    std::optional<CRect> range;
     std::optional<CPoint> origin, axis;
-    int nPositional = 0;
+    CMemoryJobHost host;  // its fields carry the document's defaults
+    const CliOptions options = {
+        RangeOption(&range),
+        ProfileMethodOption("--method", &host.m_nProfileMethod),
+        PointOption("--origin", &origin),
+        PointOption("--axis", &axis),
+        ModeOption(&host.m_params.m_nMode),
+    };
+    std::vector<std::string> files;
     std::string error;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& arg = args[k];
-        if (arg.rfind("--", 0) != 0) {
-            if (nPositional != 0) return CliFail("extreme: unexpected argument '" + arg + "'");
-            a.in = arg;
-            ++nPositional;
-            continue;
-        }
-        if (k + 1 >= args.size()) return CliFail("extreme: " + arg + " needs a value");
-        const std::string& v = args[++k];
-        if (arg == "--range") {
-            if (!ParseRange("extreme", v, &a, &error)) return CliFail(error);
-        } else if (arg == "--method") {
-            if (v == "sum")
-                nMethod = 0;
-            else if (v == "min")
-                nMethod = 1;
-            else if (v == "max")
-                nMethod = 2;
-            else
-                return CliFail("extreme: --method is sum, min or max, not '" + v + "'");
-        } else if (arg == "--origin" || arg == "--axis") {
-            int p[2];
-            if (!ParseInts(v, 2, p))
-                return CliFail("extreme: " + arg + " wants X,Y in pixels, not '" + v + "'");
-            (arg == "--origin" ? origin : axis) = CPoint(p[0], p[1]);
-        } else if (arg == "--mode") {
-            if (v == "distance")
-                nMode = 1;
-            else if (v == "intercept")
-                nMode = 0;
-            else
-                return CliFail("extreme: --mode is distance or intercept, not '" + v + "'");
-        } else {
-            return CliFail("extreme: unknown option '" + arg + "'");
-        }
-    }
-    if (nPositional != 1) return CliFail(kUsage);
+    if (!ParseCommandLine("extreme", args, options, 1, &files, &error)) return CliFail(error);
+    if (files.size() != 1) return CliFail(kUsage);
     if (axis && !origin) return CliFail("extreme: --axis needs --origin");
     if (origin && origin->x < 0)
         return CliFail("extreme: the origin is unset (x < 0); the line cannot be computed");
 
-    CMemoryJobHost host;
-    host.m_pDibResult = LoadImage(a.in, &error);
-    if (!host.m_pDibResult) return CliFail(error);
-    if (!CheckRange("extreme", a, *host.m_pDibResult, &error)) return CliFail(error);
-    if (a.range) host.m_rcRange = *a.range;
-    host.m_nProfileMethod = nMethod;
-    host.m_params.m_nMode = nMode;
+    if (!LoadResult("extreme", files[0], range, &host, &error)) return CliFail(error);
     if (origin) host.m_ptOrigin = *origin;
     if (axis) host.m_ptAxis = *axis;
-    RunJobHeadless(host, JOB_EXTREME);
+    if (!RunWatched(host, JOB_EXTREME)) return CliInterrupted("extreme");
 
-    const CPoint pt = host.m_ptExtreme;
-    std::printf("point=%d,%d\n", pt.x, pt.y);
-    const ExtremeReadout& r = host.m_lastReadout;
-    if (origin && r.status == ExtremeReadout::Status::kDone) {
-        std::fputs(FormatText("angle=%.3lf\n", r.dAngle).c_str(), stdout);
-        std::fputs(FormatText("distance=%.1lf\n", r.dDistance).c_str(), stdout);
-        if (r.bLine)
-            std::printf("line=%d,%d,%d,%d\n", r.rcLine.left, r.rcLine.top, r.rcLine.right,
-                        r.rcLine.bottom);
-        else
-            std::puts("line=none");
-        std::printf("value=%d\n", r.nValue);
-    }
+    std::printf("point=%d,%d\n", host.m_ptExtreme.x, host.m_ptExtreme.y);
+    if (origin) PrintReadout(host.m_lastReadout);
     return std::fflush(stdout) == 0 ? 0 : CliFail("extreme: cannot write the output");
 }

@@ -2,18 +2,17 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/cli_interrupt.h"
+#include "cli/cli_options.h"
 #include "cli/cli_parse.h"
 #include "cli/commands.h"
-#include "image/dib.h"
+#include "document/ortax_doc.h"
 #include "engine/line_transform.h"
+#include "image/dib.h"
 
 namespace {
 
@@ -21,14 +20,6 @@ constexpr const char* kUsage =
     "usage: ortax-cli transform IN OUT (--origin X,Y --axis X,Y | --auto-axis) "
     "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
     "[--threads N]";
-
-// The stop word; a lock-free atomic is safe to set from a signal handler.
-std::atomic<int> g_nStop{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void OnInterrupt(int) {
-    g_nStop.store(2);
-}
 
 // A bar on stderr, redrawn only when the percentage changes.
 class ProgressBar : public ITransformProgress {
@@ -67,82 +58,43 @@ private:
 }  // namespace
 
 int RunTransform(const CliArgs& args) {
-    std::string in, out;
-    std::optional<CPoint> origin, axis;
-    bool bAutoAxis = false;
-    TransformParams params;  // the document's defaults: distance, rough, 10.0, 2.5
+    AxisArgs axis;
+    TransformParams params;  // the document's defaults
     int nThreads = 0;
-    std::string error;
+    CliOptions options = TransformOptions({&params.m_nMode, &params.m_bHighPrecision,
+                                           &params.m_dStep, &params.m_dLineWidth, &nThreads});
+    const CliOptions axisOptions = AxisOptions(&axis);
+    options.insert(options.end(), axisOptions.begin(), axisOptions.end());
 
-    int nPositional = 0;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        if (a.rfind("--", 0) != 0) {
-            if (nPositional == 0)
-                in = a;
-            else if (nPositional == 1)
-                out = a;
-            else
-                return CliFail(std::string("transform: unexpected argument '") + a + "'");
-            ++nPositional;
-            continue;
-        }
-        if (a == "--auto-axis") {
-            bAutoAxis = true;
-            continue;
-        }
-        if (k + 1 >= args.size()) return CliFail("transform: " + a + " needs a value");
-        const std::string& v = args[++k];
-        if (a == "--origin" || a == "--axis") {
-            CPoint pt;
-            if (!ParsePoint(v, &pt))
-                return CliFail("transform: " + a + " wants X,Y in pixels, not '" + v + "'");
-            (a == "--origin" ? origin : axis) = pt;
-        } else if (const OptionResult r =
-                       ParseTransformOption("transform", a, v,
-                                            {&params.m_nMode, &params.m_bHighPrecision,
-                                             &params.m_dStep, &params.m_dLineWidth, &nThreads},
-                                            &error);
-                   r != OptionResult::kNotMine) {
-            if (r == OptionResult::kBad) return CliFail(error);
-        } else {
-            return CliFail("transform: unknown option '" + a + "'");
-        }
-    }
-    if (nPositional != 2) return CliFail(kUsage);
-    if (bAutoAxis && (origin || axis))
-        return CliFail("transform: give either --auto-axis or --origin and --axis");
-    if (!bAutoAxis && !(origin && axis))
+    std::vector<std::string> files;
+    std::string error;
+    if (!ParseCommandLine("transform", args, options, 2, &files, &error)) return CliFail(error);
+    if (files.size() != 2) return CliFail(kUsage);
+    if (!CheckAxisArgs("transform", axis, &error)) return CliFail(error);
+    if (!axis.bAutoAxis && !axis.origin)
         return CliFail("transform: give --origin and --axis, or --auto-axis");
 
-    CDibPtr original = LoadImage(in, &error);
+    CDibPtr original = LoadImage(files[0], &error);
     if (!original) return CliFail(error);
-    const int w = original->GetWidth(), h = original->GetHeight();
-    if (bAutoAxis) {
-        origin = CPoint(static_cast<int>(w * 0.5), static_cast<int>(h * 0.5));
-        axis = CPoint(static_cast<int>(w * 0.8), static_cast<int>(h * 0.5));
-    }
+    CPoint ptOrigin = axis.origin.value_or(CPoint()), ptAxis = axis.axis.value_or(CPoint());
+    if (axis.bAutoAxis) AutoAxisPoints(original->GetSize(), &ptOrigin, &ptAxis);
     CDibPtr result = CDib::CloneDib(original->GetSize(), original.get());
     if (!result) return CliFail("transform: not enough memory for the result image");
 
     ProgressBar bar;
     const bool bShowProgress = isatty(STDERR_FILENO) != 0;
-    struct sigaction action {};
-    struct sigaction previous {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous);
-    const TransformResult r = RunLineTransform(*original, *result, *origin, *axis, params, g_nStop,
-                                               bShowProgress ? &bar : nullptr, nThreads);
-    sigaction(SIGINT, &previous, nullptr);
+    std::atomic<int> stop{0};
+    TransformResult r;
+    {
+        const InterruptScope::Watch watch(&stop);
+        r = RunLineTransform(*original, *result, ptOrigin, ptAxis, params, stop,
+                             bShowProgress ? &bar : nullptr, nThreads);
+    }
     bar.Done();
 
     if (r.status == TransformStatus::kRefused || r.status == TransformStatus::kFailed)
         return CliFail("transform: " + r.message);
-    if (r.nStop != 0 || g_nStop.load() != 0) {
-        std::fputs("ortax-cli: transform: interrupted; nothing was written\n", stderr);
-        return 130;
-    }
-    if (!result->Save(out.c_str(), &error)) return CliFail(error);
+    if (r.nStop != 0 || InterruptScope::Interrupted()) return CliInterrupted("transform");
+    if (!SaveImage(*result, files[1], &error)) return CliFail(error);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_interrupt.h"
 #include "cli/commands.h"
 
 namespace {
@@ -37,7 +38,8 @@ void Usage(FILE* out) {
         "                                 --copy-original, --invert, --power N, --profile,\n"
         "                                 --range L,T,R,B, --extreme, --open-as-result FILE\n"
         "  A range is left,top,right,bottom (right and bottom exclusive), inside the\n"
-        "  image and at least 4 x 4 pixels; without one the whole image is used.\n",
+        "  image and at least 4 x 4 pixels; without one the whole image is used.\n"
+        "  IN may be - for standard input; OUT - writes to standard output (not for run).\n",
         out);
 }
 
@@ -66,7 +68,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const Command& c : kCommands) {
-        if (cmd == c.name) return c.run(args);
+        if (cmd != c.name) continue;
+        const InterruptScope interrupt;
+        return c.run(args);
     }
     std::fprintf(stderr, "ortax-cli: unknown command '%s' (try --help)\n", cmd.c_str());
     return 2;

@@ -97,11 +97,14 @@ BOOL COrtaxDoc::Undo() {
     return TRUE;
 }
 
+void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
+    *pOrigin = CPoint(static_cast<int>(size.cx * 0.5), static_cast<int>(size.cy * 0.5));
+    *pAxis = CPoint(static_cast<int>(size.cx * 0.8), static_cast<int>(size.cy * 0.5));
+}
+
 void COrtaxDoc::SetAutoAxis() {
     if (!m_pDibOriginal) return;
-    const int W = m_pDibOriginal->GetWidth(), H = m_pDibOriginal->GetHeight();
-    m_ptOrigin = CPoint(static_cast<int>(W * 0.5), static_cast<int>(H * 0.5));
-    m_ptAxis = CPoint(static_cast<int>(W * 0.8), static_cast<int>(H * 0.5));
+    AutoAxisPoints(m_pDibOriginal->GetSize(), &m_ptOrigin, &m_ptAxis);
     ComputeAxisLines();
     m_nState = STATE_AXIS;
 }

@@ -9,12 +9,14 @@
 // document as it was.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/jobs/extreme_readout.h"
 #include "image/dib.h"
 #include "platform/document.h"
-#include "engine/jobs/extreme_readout.h"
 #include "platform/wintypes.h"
 
 enum DocState : int {
@@ -150,9 +152,24 @@ public:
     CPoint m_ptOrigin{-1, -1};
 
 private:
+    // One companion of a save: its path and what goes into it.
+    struct SaveFile {
+        std::string path;
+        std::function<void(CArchive&)> write;
+    };
     void Load(CArchive& ar);
+    // The chosen image, then the companions; every target is checked before anything is
+    // written.
     void Store(CArchive& ar);
+    // The companions the options call for, in the order they are written and put in place.
+    // The one list of them: a new companion file goes here.
+    std::vector<SaveFile> Companions(const std::string& stem, const CDib* pSaved) const;
+    bool WriteSavedImage(CArchive& ar, CDib* pSaved);
 };
+
+// The points the automatic axis sets on a picture of that size: the origin at its centre, the
+// axis point at 0.8 of its width on the same row (each truncated to a pixel).
+void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis);
 
 // The name part up to the first '.'; empty when the name has no '.'.
 std::string ResultBaseName(const std::string& fileName);

@@ -1,10 +1,12 @@
 // COrtaxDoc: loading the original image, saving the result set, the profile files and
 // opening a bitmap as the result image.
 #include <algorithm>
+#include <climits>
+#include <vector>
 
+#include "document/ortax_doc.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
-#include "document/ortax_doc.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -44,6 +46,8 @@ std::string FormatProfileYData(const int* pnProfile, int h) {
 CDibPtr ComposeWithProfiles(CDib* pImage, CDib* pStripX, CDib* pStripY) {
     const int w = pImage->GetWidth(), h = pImage->GetHeight();
     const int extra = kProfileStripSize + kProfileStripGap;
+    // A 1-bit image may be nearly INT_MAX pixels wide.
+    if (w > INT_MAX - extra || h > INT_MAX - extra) return nullptr;
     CDibPtr composed = CDib::CloneDib({w + extra, h + extra}, pImage);
     if (!composed) return nullptr;
     composed->Blt(0, 0, pImage, 0, 0, w, h);
@@ -94,6 +98,37 @@ void COrtaxDoc::Load(CArchive& ar) {
     }
 }
 
+std::vector<COrtaxDoc::SaveFile> COrtaxDoc::Companions(const std::string& stem,
+                                                       const CDib* pSaved) const {
+    std::vector<SaveFile> files;
+    auto image = [](const CDib* pDib) {
+        return [pDib](CArchive& out) {
+            if (!pDib->Write(out.GetFile())) out.Fail(out.GetFile()->GetLastError());
+        };
+    };
+    const bool bStrips = m_pDibProfileX && m_pDibProfileY && m_pnProfileX && m_pnProfileY;
+    if (m_bSaveProfileData && bStrips) {
+        // The arrays have the strips' lengths, which are the saved image's size.
+        const int w = std::min(pSaved->GetWidth(), m_pDibProfileX->GetWidth());
+        const int h = std::min(pSaved->GetHeight(), m_pDibProfileY->GetHeight());
+        files.push_back({stem + kProfileXBmpSuffix, image(m_pDibProfileX.get())});
+        files.push_back({stem + kProfileYBmpSuffix, image(m_pDibProfileY.get())});
+        files.push_back({stem + kProfileXDatSuffix, [this, w](CArchive& out) {
+                             out.WriteString(FormatProfileXData(m_pnProfileX.get(), w));
+                         }});
+        files.push_back({stem + kProfileYDatSuffix, [this, h](CArchive& out) {
+                             out.WriteString(FormatProfileYData(m_pnProfileY.get(), h));
+                         }});
+    }
+    // The detail file stays last: the set's commit puts it in place last, so a set stopped
+    // half way is one without its detail file.
+    if (m_bSaveInfoText) {
+        files.push_back({stem + kInfoTextSuffix,
+                         [this](CArchive& out) { out.WriteString(Utf8ToCp932(InfoText())); }});
+    }
+    return files;
+}
+
 void COrtaxDoc::Store(CArchive& ar) {
     CDib* pSaved = m_bSaveAxes ? m_pDibResultWithAxes.get() : m_pDibResult.get();
     if (!pSaved) {
@@ -104,7 +139,6 @@ void COrtaxDoc::Store(CArchive& ar) {
     const std::string name = FileNameOf(path);
     // Companions go beside the saved image, whatever the current directory is.
     const std::string stem = DirectoryOf(path) + ResultBaseName(name);
-    const bool bStrips = m_pDibProfileX && m_pDibProfileY && m_pnProfileX && m_pnProfileY;
     // A chosen name such as "a.txt" would have the detail file replace the saved image.
     if (m_bSaveInfoText && stem + kInfoTextSuffix == path) {
         ar.Fail(
@@ -112,67 +146,51 @@ void COrtaxDoc::Store(CArchive& ar) {
                        path.c_str()));
         return;
     }
+    const std::vector<SaveFile> companions = Companions(stem, pSaved);
 
+    // Every target is checked, and its temporary file made, before anything is written.
+    std::vector<CFile*> outs;
+    for (const SaveFile& f : companions) {
+        std::string error;
+        CFile* pFile = ar.GetSaveSet() ? ar.GetSaveSet()->Add(f.path, &error) : nullptr;
+        if (!pFile) {
+            ar.Fail(SaveFailedMessage(f.path, ar.GetSaveSet() ? error : "no file set"));
+            return;
+        }
+        outs.push_back(pFile);
+    }
+
+    if (!WriteSavedImage(ar, pSaved)) return;
+    BuildInfoSaved(name);
+    for (std::size_t i = 0; i < companions.size(); ++i) {
+        CArchive out(outs[i], CArchive::store, companions[i].path);
+        companions[i].write(out);
+        if (!out.Ok()) {
+            ar.Fail(SaveFailedMessage(companions[i].path, out.GetErrorMessage()));
+            return;
+        }
+    }
+}
+
+bool COrtaxDoc::WriteSavedImage(CArchive& ar, CDib* pSaved) {
     // Exactly one image goes into the chosen file, whatever the state.
+    const bool bStrips = m_pDibProfileX && m_pDibProfileY && m_pnProfileX && m_pnProfileY;
     BOOL bWritten;
     if (m_bSaveProfileInImage && bStrips) {
         CDibPtr composed = ComposeWithProfiles(pSaved, m_pDibProfileX.get(), m_pDibProfileY.get());
         if (!composed) {
             ar.Fail(kNoMemoryMessage);
-            return;
+            return false;
         }
         bWritten = composed->Write(ar.GetFile());
     } else {
         bWritten = pSaved->Write(ar.GetFile());
     }
     if (!bWritten) {
-        ar.Fail(SaveFailedMessage(path, ar.GetFile()->GetLastError()));
-        return;
+        ar.Fail(SaveFailedMessage(ar.GetPathName(), ar.GetFile()->GetLastError()));
+        return false;
     }
-
-    // Each companion is a file of the same save: written in full or not at all.
-    auto writeCompanion = [&](const std::string& suffix, auto&& write) -> bool {
-        const std::string companion = stem + suffix;
-        std::string error;
-        CFile* pFile = ar.GetSaveSet() ? ar.GetSaveSet()->Add(companion, &error) : nullptr;
-        if (!pFile) {
-            ar.Fail(SaveFailedMessage(companion, ar.GetSaveSet() ? error : "no file set"));
-            return false;
-        }
-        CArchive out(pFile, CArchive::store, companion);
-        write(out);
-        if (!out.Ok()) {
-            ar.Fail(SaveFailedMessage(companion, out.GetErrorMessage()));
-            return false;
-        }
-        return true;
-    };
-    auto writeImage = [](CDib* pDib) {
-        return [pDib](CArchive& out) {
-            if (!pDib->Write(out.GetFile())) out.Fail(out.GetFile()->GetLastError());
-        };
-    };
-
-    if (m_bSaveProfileData && bStrips) {
-        // The arrays have the strips' lengths, which are the saved image's size.
-        const int w = std::min(pSaved->GetWidth(), m_pDibProfileX->GetWidth());
-        const int h = std::min(pSaved->GetHeight(), m_pDibProfileY->GetHeight());
-        if (!writeCompanion(kProfileXBmpSuffix, writeImage(m_pDibProfileX.get()))) return;
-        if (!writeCompanion(kProfileYBmpSuffix, writeImage(m_pDibProfileY.get()))) return;
-        if (!writeCompanion(kProfileXDatSuffix, [&](CArchive& out) {
-                out.WriteString(FormatProfileXData(m_pnProfileX.get(), w));
-            }))
-            return;
-        if (!writeCompanion(kProfileYDatSuffix, [&](CArchive& out) {
-                out.WriteString(FormatProfileYData(m_pnProfileY.get(), h));
-            }))
-            return;
-    }
-    BuildInfoSaved(name);
-    if (m_bSaveInfoText) {
-        writeCompanion(kInfoTextSuffix,
-                       [&](CArchive& out) { out.WriteString(Utf8ToCp932(InfoText())); });
-    }
+    return true;
 }
 
 BOOL COrtaxDoc::OpenAsResult(const std::string& strPathName) {

@@ -1,31 +1,9 @@
 #include "platform/document.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/message_box.h"
-
-namespace {
-
-// Where a rename onto path really lands: the file a link points to, as CAtomicFile does.
-std::string ResolvedTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string r = real;
-            std::free(real);
-            return r;
-        }
-    }
-    return path;
-}
-
-}  // namespace
 
 CSaveSet::~CSaveSet() {
     DiscardAll();
@@ -34,67 +12,68 @@ CSaveSet::~CSaveSet() {
 CFile* CSaveSet::Add(const std::string& path, std::string* pError) {
     auto file = std::make_unique<CAtomicFile>();
     if (!file->Open(path, pError)) return nullptr;
+    // Two names of one file in a set would leave whichever came last.
+    for (const auto& f : m_files) {
+        if (f->Target() == file->Target() ||
+            (f->Existed() && file->Existed() && f->Device() == file->Device() &&
+             f->Inode() == file->Inode())) {
+            if (pError) *pError = "'" + path + "' is the same file as another file of this save";
+            return nullptr;
+        }
+    }
     m_files.push_back(std::move(file));
     m_paths.push_back(path);
     return &m_files.back()->File();
 }
 
-bool CSaveSet::CommitAll(std::string* pFailedPath, std::string* pError) {
-    // Push every file to the disk first, so that only renames remain.
+bool CSaveSet::PrepareAll(std::size_t* pFailed, std::string* pError) {
     for (std::size_t i = 0; i < m_files.size(); ++i) {
-        if (!m_files[i]->File().Flush()) {
-            if (pFailedPath) *pFailedPath = m_paths[i];
-            if (pError) *pError = m_files[i]->File().GetLastError();
-            DiscardAll();
+        if (!m_files[i]->Prepare(pError)) {
+            *pFailed = i;
             return false;
         }
     }
-    // Keep a second name for every file about to be replaced, to put it back on a failure.
-    struct Backup {
-        std::string target;
-        std::string backup;  // empty: no second name was made
-        bool existed = false;
-    };
-    std::vector<Backup> backups;
-    bool ok = true;
+    return true;
+}
+
+bool CSaveSet::InstallAll(std::size_t* pFailed, std::string* pError) {
+    // The last file marks a whole set: its old version goes first and its new one comes last.
+    if (m_files.size() > 1) m_files.back()->Withdraw();
+    for (std::size_t i = 0; i < m_files.size(); ++i) {
+        if (!m_files[i]->Install(pError)) {
+            *pFailed = i;
+            for (auto& f : m_files)
+                f->Rollback();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSaveSet::SyncFolders() const {
+    std::vector<std::string> folders;
+    for (const auto& f : m_files) {
+        if (std::find(folders.begin(), folders.end(), f->Folder()) == folders.end())
+            folders.push_back(f->Folder());
+    }
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
+}
+
+bool CSaveSet::CommitAll(std::string* pFailedPath, std::string* pError) {
+    if (m_files.empty()) return true;
     std::size_t failed = 0;
     std::string why;
-    for (std::size_t i = 0; i < m_files.size(); ++i) {
-        Backup b{ResolvedTarget(m_paths[i]), {}};
-        struct stat st {};
-        if (::stat(b.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            b.existed = true;
-            b.backup = b.target + ".bak-" + std::to_string(::getpid()) + "-" + std::to_string(i);
-            // A file system without hard links saves as before, only without the way back.
-            if (::link(b.target.c_str(), b.backup.c_str()) != 0) b.backup.clear();
-        }
-        backups.push_back(b);
-    }
-    {
-        for (std::size_t i = 0; i < m_files.size(); ++i) {
-            if (!m_files[i]->Commit(&why)) {
-                ok = false;
-                failed = i;
-                // Put back every file renamed before this one.
-                for (std::size_t k = 0; k < i; ++k) {
-                    if (!backups[k].backup.empty())
-                        ::rename(backups[k].backup.c_str(), backups[k].target.c_str());
-                    else if (!backups[k].existed)
-                        ::unlink(backups[k].target.c_str());
-                    backups[k].backup.clear();
-                }
-                break;
-            }
-        }
-    }
-    for (const Backup& b : backups)
-        if (!b.backup.empty()) ::unlink(b.backup.c_str());
-    if (!ok) {
+    if (!PrepareAll(&failed, &why) || !InstallAll(&failed, &why)) {
         if (pFailedPath) *pFailedPath = m_paths[failed];
         if (pError) *pError = why;
         DiscardAll();
+        SyncFolders();
         return false;
     }
+    for (auto& f : m_files)
+        f->Finish();
+    SyncFolders();
     m_files.clear();
     return true;
 }

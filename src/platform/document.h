@@ -20,9 +20,11 @@ struct CCmdUI {
     void Enable(BOOL bOn = TRUE) { m_bEnabled = bOn; }
 };
 
-// The files of one save. Each is written under a temporary name beside its target; CommitAll
-// renames them into place only when all were written, and puts back what was there if a
-// rename fails part way.
+// The files of one save, each a CAtomicFile (see its rules). CommitAll puts them in place only
+// when all were written, in the order they were added, and puts back what was there if one
+// fails part way. The last file added marks a complete set: its old version is taken away
+// before the first file goes in and its new one goes in last, so a set stopped half way
+// (a kill, a power loss) shows it missing; saving the set again repairs it.
 class CSaveSet {
 public:
     CSaveSet() = default;
@@ -30,7 +32,8 @@ public:
     CSaveSet(const CSaveSet&) = delete;
     CSaveSet& operator=(const CSaveSet&) = delete;
 
-    // Opens the temporary file for path; null (with a reason) when it cannot be created.
+    // Checks the target and opens the temporary file for path; null (with a reason naming
+    // path) when the target is refused or the temporary file cannot be created.
     CFile* Add(const std::string& path, std::string* pError);
     // On failure returns false with the failing file's path and the reason; no target is then
     // changed and no temporary file is left.
@@ -40,6 +43,11 @@ public:
     const std::vector<std::string>& Paths() const { return m_paths; }
 
 private:
+    // The steps of CommitAll; on failure, the index of the file that failed.
+    bool PrepareAll(std::size_t* pFailed, std::string* pError);
+    bool InstallAll(std::size_t* pFailed, std::string* pError);
+    void SyncFolders() const;
+
     std::vector<std::unique_ptr<CAtomicFile>> m_files;
     std::vector<std::string> m_paths;
 };

@@ -2,6 +2,8 @@
 // Failures are return values with a reason, never exceptions.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +24,9 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // On failure returns false and, when pError is given, a reason such as
-    // "cannot open 'x.bmp': No such file or directory".
+    // Only regular files are opened: a FIFO, a device, a socket or a folder is refused
+    // without waiting on it. On failure returns false and, when pError is given, a reason
+    // such as "cannot open 'x.bmp': No such file or directory".
     bool Open(const std::string& path, UINT flags, std::string* pError = nullptr);
     virtual void Close();
     bool IsOpen() const { return m_fd >= 0; }
@@ -37,6 +40,7 @@ public:
     // Pushes written data to the disk.
     bool Flush();
 
+    // The name the file goes by in messages.
     const std::string& GetFilePath() const { return m_path; }
     // Reason of the last failed Read or Write.
     const std::string& GetLastError() const { return m_lastError; }
@@ -45,6 +49,9 @@ protected:
     std::string m_lastError;
 
 private:
+    friend class CAtomicFile;
+    void Attach(int fd, const std::string& name);
+
     int m_fd = -1;
     std::string m_path;
 };
@@ -69,8 +76,21 @@ private:
     std::size_t m_pos = 0;
 };
 
-// Writes a file under a temporary name in the target's folder and renames it into place on
-// Commit, so a failed or abandoned write leaves whatever was there before untouched.
+// Writes a file under a temporary name beside its target and puts it in place on Commit, so
+// a failed or abandoned write leaves whatever was there before untouched.
+//
+// Rules of a save:
+// - the target is the file a link points to; a target (or link) that exists and is not a
+//   regular file, or that the user may not write, is refused by Open, before anything is
+//   written;
+// - the new file keeps the old one's mode, owner and group; where the owner or group cannot be
+//   kept, or the file has other hard links, the new bytes are written into the old file itself,
+//   with a copy of the old bytes kept beside it until the write has succeeded;
+// - the data is on the disk before the rename, and the folder after it;
+// - temporaries are named ".NAME.ortax-KIND-PID-XXXXXX" (KIND tmp, bak or old; a long NAME is
+//   cut and hashed), and Open removes those that a process no longer alive left in the folder:
+//   any stale tmp, and the bak and old of its own target (an old copy is first written back);
+// - messages name the target as the user gave it, never a temporary file.
 class CAtomicFile {
 public:
     CAtomicFile() = default;
@@ -80,13 +100,49 @@ public:
 
     bool Open(const std::string& path, std::string* pError = nullptr);
     CFile& File() { return m_file; }
-    // Flushes, closes and renames over the target. False (with a reason) when any step fails;
+    // Prepare, Install, Finish and the folder's sync. False (with a reason) when a step fails;
     // the temporary file is then removed and the target is as it was.
     bool Commit(std::string* pError = nullptr);
     void Discard();
 
+    // The steps of Commit, for a set of files that land together.
+    // The new bytes, and a way back to the old ones, on the disk.
+    bool Prepare(std::string* pError);
+    // Takes the old file's name away (it stays reachable for Rollback), so that a set stopped
+    // before this file is in place shows it missing. Only where the way back is a link.
+    void Withdraw();
+    // The new bytes under the target's name; on failure the target is as it was.
+    bool Install(std::string* pError);
+    // After Install or Withdraw: the old bytes back under the target's name.
+    void Rollback();
+    // Drops the way back and the temporary file.
+    void Finish();
+
+    // The file the save writes (links followed), and its folder ("" for the current one).
+    const std::string& Target() const { return m_target; }
+    std::string Folder() const;
+    // Device and inode of an existing target, to tell two names of one file apart.
+    bool Existed() const { return m_existed; }
+    dev_t Device() const { return m_dev; }
+    ino_t Inode() const { return m_ino; }
+
 private:
+    bool Fail(std::string* pError, const std::string& what, int err);
+
     CFile m_file;
-    std::string m_target;
-    std::string m_temp;
+    std::string m_shown;   // the name messages give
+    std::string m_target;  // links followed
+    std::string m_temp;    // the new bytes until Install
+    std::string m_backup;  // bak link or old copy; empty when there is no way back
+    bool m_existed = false;
+    bool m_inPlace = false;
+    bool m_withdrawn = false;
+    bool m_installed = false;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
 };
+
+// Makes the entries of a folder ("" for the current one) durable.
+void SyncFolder(const std::string& folder);
+// The kind of a node that is not a regular file, for messages: "is a named pipe (FIFO)".
+std::string NodeKindText(mode_t mode);

@@ -56,8 +56,16 @@ struct CRect {
     constexpr CRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
     constexpr CRect(const CPoint& pt, const CSize& size)
         : left(pt.x), top(pt.y), right(pt.x + size.cx), bottom(pt.y + size.cy) {}
+    // For rectangles whose span fits an int (inside an image); one made of any two ints
+    // (user input) is measured with Width64 and Height64.
     constexpr int Width() const { return right - left; }
     constexpr int Height() const { return bottom - top; }
+    constexpr std::int64_t Width64() const {
+        return static_cast<std::int64_t>(right) - static_cast<std::int64_t>(left);
+    }
+    constexpr std::int64_t Height64() const {
+        return static_cast<std::int64_t>(bottom) - static_cast<std::int64_t>(top);
+    }
     constexpr CPoint TopLeft() const { return {left, top}; }
     constexpr CSize Size() const { return {Width(), Height()}; }
     constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }

@@ -1,5 +1,6 @@
 // ortax-cli as a user runs it: output, exit codes and files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -102,6 +103,78 @@ TEST_F(CliTest, AFailedCopyLeavesTheOldFileAlone) {
     }
     EXPECT_EQ(RunCli("copy " + P("bad.bmp") + " " + P("keep.bmp")).code, 2);
     EXPECT_EQ(fs::file_size(dir / "keep.bmp"), before);
+}
+
+TEST_F(CliTest, DashIsStandardInputAndOutput) {
+    MakePicture("a.bmp");
+    ASSERT_EQ(RunCli("copy " + P("a.bmp") + " " + P("b.bmp")).code, 0);
+    CliRun r = RunCli("copy - - <" + P("a.bmp") + " >" + P("c.bmp"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadText((dir / "c.bmp").string()), ReadText((dir / "b.bmp").string()));
+    r = RunCli("info - <" + P("a.bmp"));
+    EXPECT_EQ(r.out, "width=5 height=3 bits=4 colors=16\n");
+    r = RunCli("invert - - <" + P("a.bmp") + " | " + ORTAX_CLI + " info -");
+    EXPECT_EQ(r.out, "width=5 height=3 bits=4 colors=16\n") << r.err;
+    r = RunCli("info - </dev/null");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("standard input"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, NodesThatAreNotFilesAreRefusedWithoutWaiting) {
+    MakePicture("a.bmp");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "sub");
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    // Nobody writes into the FIFO: an open that waited would hang the test.
+    const Case cases[] = {
+        {"info " + P("fifo"), "FIFO"},
+        {"copy " + P("fifo") + " " + P("o.bmp"), "FIFO"},
+        {"copy " + P("a.bmp") + " " + P("fifo"), "FIFO"},
+        {"info /dev/zero", "device"},
+        {"copy " + P("a.bmp") + " /dev/null", "device"},
+        {"info " + P("sub"), "directory"},
+        {"run " + P("fifo") + " --out " + P("o.bmp") + " --auto-axis", "FIFO"},
+        {"run - --out " + P("o.bmp") + " --auto-axis", "not '-'"},
+        {"run " + P("a.bmp") + " --out - --auto-axis", "not '-'"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists(dir / "o.bmp"));
+}
+
+TEST_F(CliTest, RangesAtTheEndsOfTheIntRangeGetTheRightMessage) {
+    MakePicture("a.bmp");
+    struct Case {
+        const char* range;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"-2147483648,0,10,10", "lies outside"},
+        {"2147483647,0,-2147483648,10", "lies outside"},
+        {"0,-2147483648,4,2147483647", "lies outside"},
+        {"-2147483648,-2147483648,2147483647,2147483647", "lies outside"},
+        {"0,0,3,3", "at least 4 x 4"},
+        {"-2147483649,0,1,1", "wants L,T,R,B"},
+    };
+    for (const Case& c : cases) {
+        for (const char* cmd : {"invert", "power"}) {
+            const CliRun r = RunCli(std::string(cmd) + " " + P("a.bmp") + " " + P("o.bmp") +
+                                    " --range " + c.range);
+            EXPECT_EQ(r.code, 2) << cmd << " " << c.range;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << c.range << "\n" << r.err;
+        }
+        const CliRun r = RunCli("extreme " + P("a.bmp") + " --range " + c.range);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.range << "\n" << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "o.bmp"));
 }
 
 }  // namespace

@@ -38,8 +38,11 @@ public:
             return;
         }
         ar.WriteString("main");
-        if (CFile* f = ar.GetSaveSet()->Add(ar.GetPathName() + ".side", nullptr))
+        std::string error;
+        if (CFile* f = ar.GetSaveSet()->Add(ar.GetPathName() + ".side", &error))
             f->Write("side", 4);
+        else
+            ar.Fail(error);
     }
     int m_nCalls = 0;
     bool m_bFail = false;
@@ -84,17 +87,57 @@ TEST_F(DocumentBase, SaveWritesTheWholeSetOrNothing) {
     EXPECT_EQ(ReadBytes(dir / "m.side"), "side");
     EXPECT_EQ(Listing(), (std::vector<std::string>{"m", "m.side"}));
 
-    // The first file is renamed before the second fails: it is put back.
+    // A folder where the second file goes is refused before anything is written.
     WriteBytes(dir / "n", "old");
     fs::create_directory(dir / "n.side");
     EXPECT_FALSE(d.OnSaveDocument((dir / "n").string()));
     EXPECT_EQ(ReadBytes(dir / "n"), "old");
-    // A first file that did not exist is removed again.
-    fs::create_directory(dir / "o.side");
-    EXPECT_FALSE(d.OnSaveDocument((dir / "o").string()));
-    EXPECT_FALSE(fs::exists(dir / "o"));
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"m", "m.side", "n", "n.side", "o.side"}));
+    ASSERT_FALSE(box.m_texts.empty());
+    EXPECT_NE(box.m_texts.back().find("n.side"), std::string::npos) << box.m_texts.back();
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"m", "m.side", "n", "n.side"}));
     EXPECT_EQ(d.GetTitle(), "m");
+}
+
+TEST_F(DocumentBase, SetThatFailsAtItsSecondRenamePutsTheFirstBack) {
+    for (bool bExisted : {true, false}) {
+        SCOPED_TRACE(bExisted);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (bExisted) WriteBytes(dir / "a", "old a");
+        CSaveSet set;
+        std::string error;
+        CFile* a = set.Add((dir / "a").string(), &error);
+        CFile* b = set.Add((dir / "b").string(), &error);
+        ASSERT_TRUE(a && b) << error;
+        ASSERT_TRUE(a->Write("new a", 5) && b->Write("new b", 5));
+        fs::create_directory(dir / "b");  // appears after the check: the rename fails
+        std::string failed;
+        EXPECT_FALSE(set.CommitAll(&failed, &error));
+        EXPECT_EQ(failed, (dir / "b").string());
+        EXPECT_NE(error.find((dir / "b").string()), std::string::npos) << error;
+        EXPECT_EQ(error.find(".ortax-"), std::string::npos) << error;
+        if (bExisted)
+            EXPECT_EQ(ReadBytes(dir / "a"), "old a");
+        else
+            EXPECT_FALSE(fs::exists(dir / "a"));
+        EXPECT_EQ(Listing(),
+                  bExisted ? (std::vector<std::string>{"a", "b"}) : std::vector<std::string>{"b"});
+    }
+}
+
+TEST_F(DocumentBase, TwoNamesOfOneFileInASetAreRefused) {
+    WriteBytes(dir / "a", "old");
+    fs::create_symlink(dir / "a", dir / "via-link");
+    fs::create_hard_link(dir / "a", dir / "hard");
+    for (const char* other : {"via-link", "hard"}) {
+        CSaveSet set;
+        std::string error;
+        ASSERT_NE(set.Add((dir / "a").string(), &error), nullptr) << error;
+        EXPECT_EQ(set.Add((dir / other).string(), &error), nullptr) << other;
+        EXPECT_NE(error.find(other), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadBytes(dir / "a"), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a", "hard", "via-link"}));
 }
 
 TEST(DocumentNames, FileAndDirectoryParts) {

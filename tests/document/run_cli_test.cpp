@@ -1,5 +1,10 @@
 // ortax-cli run as a batch user runs it: the files it writes and prints, and its refusals.
+#include <fcntl.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <array>
 #include <cstdio>
@@ -94,6 +99,64 @@ TEST_F(RunCliTest, RefusalsWriteNothing) {
         EXPECT_FALSE(fs::exists(dir / "o.bmp")) << c.args;
     }
     EXPECT_EQ(Listing(), (std::vector<std::string>{"in.bmp", "junk.bmp", "small.bmp"}));
+}
+
+TEST_F(RunCliTest, PointsOnTheFarBorderAndLongNamesAreTaken) {
+    Picture("in.bmp", 30, 20);
+    const std::string longName = std::string(246, 'n') + ".bmp";
+    CliRun r = Run(P("in.bmp") + " --out " + P(longName) + " --origin 30,20 --axis 0,20 --profile");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / longName));
+    EXPECT_TRUE(fs::exists(dir / (std::string(246, 'n') + "-X.dat")));
+    EXPECT_TRUE(fs::exists(dir / (std::string(246, 'n') + ".txt")));
+    for (const char* points :
+         {"--origin 31,0 --axis 0,0", "--origin 0,0 --axis 0,21", "--origin -1,0 --axis 0,0"}) {
+        r = Run(P("in.bmp") + " --out " + P("o.bmp") + " " + points);
+        EXPECT_EQ(r.code, 2) << points;
+        EXPECT_NE(r.err.find("lies outside"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "o.bmp"));
+}
+
+// Killed at any moment of a run, a save leaves at most temporaries of its own kind, and the
+// next save of the set removes them and writes the whole set.
+TEST_F(RunCliTest, KilledSavesLeaveNothingAfterTheNextSave) {
+    Picture("in.bmp", 240, 180);
+    const std::string args = "run " + (dir / "in.bmp").string() + " --out " +
+                             (dir / "o.bmp").string() + " --auto-axis --transform --profile";
+    auto spawn = [&]() {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl("/bin/sh", "sh", "-c", ("exec " + std::string(ORTAX_CLI) + " " + args).c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(spawn(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::vector<std::string> set = {"in.bmp",  "o-X.bmp", "o-X.dat", "o-Y.bmp",
+                                          "o-Y.dat", "o.bmp",   "o.txt"};
+    for (int i = 0; i < 40; ++i) {
+        const pid_t pid = spawn();
+        std::this_thread::sleep_for(took * (i % 20) / 16);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::waitpid(spawn(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Listing(), set);
+    CFile f;
+    ASSERT_TRUE(f.Open((dir / "o.bmp").string(), CFile::modeRead));
+    CDibPtr saved = CDib::LoadDib(&f);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetSize(), CSize(240 + 69, 180 + 69));
 }
 
 }  // namespace

@@ -210,16 +210,17 @@ TEST_F(AtomicFileTest, MissingFolderFailsWithReason) {
 }
 
 TEST_F(AtomicFileTest, RenameFailureKeepsTheOldEntryAndCleansUp) {
-    // A folder in the target's place: rename refuses it even for root.
+    // A folder in the target's place, made after Open: rename refuses it even for root.
     const std::string target = Path("taken");
-    std::filesystem::create_directory(target);
-    WriteText(Path("taken/inside.txt"), "still here");
     CAtomicFile af;
     ASSERT_TRUE(af.Open(target));
     ASSERT_TRUE(af.File().Write("data", 4));
+    std::filesystem::create_directory(target);
+    WriteText(Path("taken/inside.txt"), "still here");
     std::string error;
     EXPECT_FALSE(af.Commit(&error));
     EXPECT_THAT(error, HasSubstr("taken"));
+    EXPECT_THAT(error, ::testing::Not(HasSubstr(".ortax-")));
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_EQ(ReadText(Path("taken/inside.txt")), "still here");
     EXPECT_EQ(Names(), std::set<std::string>{"taken"});
