@@ -836,6 +836,19 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
                 }
             if (!near) kept.push_back(c);
         }
+        // On a reduced picture, parallel lines a few pixels apart share one coarse peak: seed
+        // the refinement on both sides of each peak too. Seeds that climb back to the same
+        // line are suppressed like any other duplicate.
+        if (cg.f > 1) {
+            const std::size_t n = kept.size();
+            for (std::size_t k = 0; k < n; ++k)
+                for (const double side : {-1.0, 1.0}) {
+                    Candidate c = kept[k];
+                    c.fl.rho += side * 1.5 * cg.f;
+                    c.score *= 0.5;
+                    kept.push_back(c);
+                }
+        }
 
         // Refinement on the picture itself.
         const Sampler sampler(pic, s, dMinChord);
