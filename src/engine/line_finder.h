@@ -26,18 +26,18 @@ struct LineFinderSettings {
     double dStep = 10.0;
     double dLineWidth = 2.5;
 
-    int nCount = 20;            // at most this many lines, strongest first
-    double dAngleStep = 0.0;    // degrees between grid columns; <= 0: 180 / W
-    double dMinAngle = -1.0;    // suppression radius in degrees; < 0: two columns' worth
-    double dMinOffset = -1.0;   // suppression radius in px; < 0: twice the line width
+    int nCount = 20;           // at most this many lines, strongest first
+    double dAngleStep = 0.0;   // degrees between grid columns; <= 0: 180 / W
+    double dMinAngle = -1.0;   // suppression radius in degrees; < 0: two columns' worth
+    double dMinOffset = -1.0;  // suppression radius in px; < 0: twice the line width
     // Least prominence in grey levels. < 0: automatic, at least 12 grey levels and 7 times the
     // noise of the line's own mean (the pixels' robust noise carried through its weights), so
     // that clean lines of any contrast pass and pure noise does not.
     double dThreshold = -1.0;
-    bool bLight = false;        // light lines on a dark ground (minima of darkness)
-    bool bSegments = false;     // also find the segments along each line
-    double dMinLength = 20.0;   // px, the shortest segment kept
-    double dMaxGap = 5.0;       // px, gaps shorter than this are bridged
+    bool bLight = false;       // light lines on a dark ground (minima of darkness)
+    bool bSegments = false;    // also find the segments along each line
+    double dMinLength = 20.0;  // px, the shortest segment kept
+    double dMaxGap = 5.0;      // px, gaps shorter than this are bridged
 };
 
 struct LineSegment {
@@ -46,17 +46,17 @@ struct LineSegment {
 };
 
 struct FoundLine {
-    int nRank = 0;             // 1 = strongest
-    double dAngle = 0.0;       // degrees, counter-clockwise from the frame's X axis, as shown
-    double dOffset = 0.0;      // px, as shown: the distance (positive above the origin), or the
-                               // Y intercept in the intercept mode
-    double dColumn = 0.0;      // fractional column of its spot in the W x H result image
-    double dRow = 0.0;         // fractional row; both may lie outside the result image
-    double dStrength = 0.0;    // grey levels of mean darkness along the line above background
-    double dAngleSd = 0.0;     // standard uncertainty of the angle, degrees
-    double dOffsetSd = 0.0;    // standard uncertainty of the offset, px
+    int nRank = 0;           // 1 = strongest
+    double dAngle = 0.0;     // degrees, counter-clockwise from the frame's X axis, as shown
+    double dOffset = 0.0;    // px, as shown: the distance (positive above the origin), or the
+                             // Y intercept in the intercept mode
+    double dColumn = 0.0;    // fractional column of its spot in the W x H result image
+    double dRow = 0.0;       // fractional row; both may lie outside the result image
+    double dStrength = 0.0;  // grey levels of mean darkness along the line above background
+    double dAngleSd = 0.0;   // standard uncertainty of the angle, degrees
+    double dOffsetSd = 0.0;  // standard uncertainty of the offset, px
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;  // where it crosses the picture's border
-    std::vector<LineSegment> segments;  // only with bSegments
+    std::vector<LineSegment> segments;              // only with bSegments
 };
 
 enum class FindStatus { kDone, kStopped, kRefused, kFailed };
