@@ -7,6 +7,7 @@
 #include "cli/cli_interrupt.h"
 #include "cli/cli_options.h"
 #include "cli/cli_parse.h"
+#include "cli/cmd_lines.h"
 #include "cli/commands.h"
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"
@@ -19,10 +20,20 @@ constexpr const char* kUsage =
     "usage: ortax-cli run IN --out OUT [--origin X,Y --axis X,Y | --auto-axis] "
     "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
     "[--threads N] [--profile-method sum|min|max] [--save-axes] [--no-profile-in-image] "
-    "[--no-profile-data] [--no-info-text] [STEP...]";
+    "[--no-profile-data] [--no-info-text] [finder options] [STEP...]";
 
 struct Step {
-    enum Kind { kTransform, kCopy, kInvert, kPower, kProfile, kExtreme, kRange, kOpenAsResult };
+    enum Kind {
+        kTransform,
+        kCopy,
+        kInvert,
+        kPower,
+        kProfile,
+        kExtreme,
+        kRange,
+        kOpenAsResult,
+        kLines
+    };
     explicit Step(Kind k) : kind(k) {}
     Kind kind;
     double dN = 0.0;
@@ -50,6 +61,8 @@ struct RunArgs {
     std::string in, out;
     AxisArgs axis;
     std::vector<Step> steps;
+    LineFinderSettings finder;
+    bool bFinderLengths = false;
 };
 
 // The option table of run, writing into a, the document and the view.
@@ -64,9 +77,12 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView) {
                                            &pDoc->m_dLineWidth, &pView->m_nThreads});
     const CliOptions axisOptions = AxisOptions(&a->axis);
     options.insert(options.end(), axisOptions.begin(), axisOptions.end());
+    const CliOptions finderOptions = FinderOptions(&a->finder, &a->bFinderLengths);
+    options.insert(options.end(), finderOptions.begin(), finderOptions.end());
     options.insert(options.end(),
                    {
                        TextOption("--out", &a->out),
+                       step("--lines", Step::kLines),
                        ProfileMethodOption("--profile-method", &pDoc->m_nProfileMethod),
                        SwitchOption("--save-axes", &pDoc->m_bSaveAxes, 1),
                        SwitchOption("--no-profile-in-image", &pDoc->m_bSaveProfileInImage, 0),
@@ -127,10 +143,18 @@ bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* p
         return false;
     }
     if (!CheckAxisArgs("run", a->axis, pError)) return false;
-    if (a->steps.empty()) a->steps.emplace_back(Step::kTransform);
+    if (!CheckFinderOptions("run", a->finder, a->bFinderLengths, pError)) return false;
+    // The finder alone saves a result set too: the transform is then the first step.
+    if (std::all_of(a->steps.begin(), a->steps.end(),
+                    [](const Step& s) { return s.kind == Step::kLines; }))
+        a->steps.insert(a->steps.begin(), Step(Step::kTransform));
     for (const Step& s : a->steps) {
         if (s.kind == Step::kTransform && !a->axis.bAutoAxis && !a->axis.origin) {
             *pError = "run: --transform needs --origin and --axis, or --auto-axis";
+            return false;
+        }
+        if (s.kind == Step::kLines && !a->axis.bAutoAxis && !a->axis.origin) {
+            *pError = "run: --lines needs --origin and --axis, or --auto-axis";
             return false;
         }
     }
@@ -162,7 +186,8 @@ bool OpenOriginal(const RunArgs& a, COrtaxDoc& doc, std::string* pError) {
 }
 
 // One step as its command runs it; false with a reason when it cannot run.
-bool RunStep(const Step& s, COrtaxDoc& doc, CHeadlessView& view, std::string* pError) {
+bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, CHeadlessView& view,
+             std::string* pError) {
     auto fail = [pError](const std::string& why) {
         *pError = "run: " + why;
         return false;
@@ -196,6 +221,23 @@ bool RunStep(const Step& s, COrtaxDoc& doc, CHeadlessView& view, std::string* pE
             view.m_rcRange = s.rc;
             return true;
         }
+        case Step::kLines: {
+            LineFinderSettings fs = a.finder;
+            fs.nMode = doc.m_nMode;
+            fs.bHighPrecision = doc.m_bHighPrecision;
+            fs.dStep = doc.m_dStep;
+            fs.dLineWidth = doc.m_dLineWidth;
+            const FindResult r = FindLines(*doc.m_pDibOriginal, doc.m_ptOrigin, doc.m_ptAxis, fs,
+                                           view.m_nStop, nullptr, view.m_nThreads);
+            if (r.status == FindStatus::kStopped) return true;  // reported as interrupted
+            if (!r.Ok()) return fail("lines: " + r.message);
+            doc.m_foundLines = r.lines;
+            doc.m_bLinesSegments = fs.bSegments;
+            doc.m_bHaveLines = true;
+            std::fprintf(stderr, "ortax-cli: run: lines found=%d\n",
+                         static_cast<int>(r.lines.size()));
+            return true;
+        }
         case Step::kOpenAsResult:
             return doc.OpenAsResult(s.path) ||
                    fail("cannot open '" + s.path + "' as the result image");
@@ -217,7 +259,7 @@ int RunRun(const CliArgs& args) {
     if (!OpenOriginal(a, doc, &error)) return CliFail(error);
     for (const Step& s : a.steps) {
         if (InterruptScope::Interrupted()) break;
-        if (!RunStep(s, doc, view, &error)) return CliFail(error);
+        if (!RunStep(s, a, doc, view, &error)) return CliFail(error);
     }
 
     if (InterruptScope::Interrupted() || view.m_nStop.load() != 0) return CliInterrupted("run");

@@ -15,6 +15,7 @@ int RunInvert(const CliArgs& args);
 int RunPower(const CliArgs& args);
 int RunExtreme(const CliArgs& args);
 int RunRun(const CliArgs& args);
+int RunLines(const CliArgs& args);
 
 // One line on stderr, prefixed with the program's name; returns the failure exit code.
 int CliFail(const std::string& message);

@@ -40,6 +40,12 @@ void Usage(FILE* out) {
         "                                 Steps, in the order given: --transform (the default),\n"
         "                                 --copy-original, --invert, --power N, --profile,\n"
         "                                 --range L,T,R,B, --extreme, --open-as-result FILE\n"
+        "  lines IN... [--origin X,Y --axis X,Y | --auto-axis] [transform options]\n"
+        "        [--count N] [--min-angle D] [--min-offset P] [--threshold T] [--light]\n"
+        "        [--segments [--min-length P] [--max-gap P]] [--angle-step D]\n"
+        "        [--format text|csv|json]\n"
+        "                                 every line of each picture, strongest first\n"
+        "                                 (angle, offset, strength and their uncertainties)\n"
         "  A range is left,top,right,bottom (right and bottom exclusive), inside the\n"
         "  image and at least 4 x 4 pixels; without one the whole image is used.\n"
         "  IN may be - for standard input; OUT - writes to standard output (not for run).\n"
@@ -57,7 +63,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", RunInfo},           {"copy", RunCopy},     {"convert", RunConvert},
     {"transform", RunTransform}, {"invert", RunInvert}, {"power", RunPower},
-    {"extreme", RunExtreme},     {"run", RunRun},
+    {"extreme", RunExtreme},     {"run", RunRun},       {"lines", RunLines},
 };
 
 }  // namespace

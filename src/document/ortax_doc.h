@@ -18,6 +18,7 @@
 #include "engine/jobs/extreme_readout.h"
 #include "engine/jobs/profile_store.h"
 #include "engine/jobs/transform_job.h"
+#include "engine/line_finder.h"
 #include "image/dib.h"
 #include "platform/document.h"
 #include "platform/wintypes.h"
@@ -37,6 +38,7 @@ inline constexpr const char* kProfileYBmpSuffix = "-Y.bmp";
 inline constexpr const char* kProfileXDatSuffix = "-X.dat";
 inline constexpr const char* kProfileYDatSuffix = "-Y.dat";
 inline constexpr const char* kInfoTextSuffix = ".txt";
+inline constexpr const char* kLinesCsvSuffix = "-lines.csv";
 // Gap between the saved image and the strips composed beside and below it.
 inline constexpr int kProfileStripGap = 5;
 
@@ -138,6 +140,10 @@ public:
     BOOL m_bSaveAxes = 0;
     BOOL m_bSaveProfileInImage = 1;
     BOOL m_bSaveInfoText = 1;
+    // The line finder's list, saved as B + "-lines.csv" with the result set while it is set.
+    bool m_bHaveLines = false;
+    bool m_bLinesSegments = false;
+    std::vector<FoundLine> m_foundLines;
     BOOL m_bSaveProfileData = 1;
     double m_dPowerN = kDefaultPowerN;
     CPoint m_ptResultOrigin{-1, -1};

@@ -122,6 +122,11 @@ std::vector<COrtaxDoc::SaveFile> COrtaxDoc::Companions(const std::string& stem,
                              out.WriteString(FormatProfileYData(m_pnProfileY.get(), h));
                          }});
     }
+    if (m_bHaveLines) {
+        files.push_back({stem + kLinesCsvSuffix, [this](CArchive& out) {
+                             out.WriteString(FormatLinesCsv(m_foundLines, m_bLinesSegments));
+                         }});
+    }
     // The detail file stays last: the set's commit puts it in place last, so a set stopped
     // half way is one without its detail file.
     if (m_bSaveInfoText) {

@@ -30,7 +30,10 @@ struct LineFinderSettings {
     double dAngleStep = 0.0;   // degrees between grid columns; <= 0: 180 / W
     double dMinAngle = -1.0;   // suppression radius in degrees; < 0: two columns' worth
     double dMinOffset = -1.0;  // suppression radius in px; < 0: twice the line width
-    double dThreshold = -1.0;  // least prominence; < 0: the documented default
+    // Least prominence in grey levels. < 0: automatic, at least 12 grey levels and 7 times the
+    // noise of the line's own mean (the pixels' robust noise carried through its weights), so
+    // that clean lines of any contrast pass and pure noise does not.
+    double dThreshold = -1.0;
     bool bLight = false;       // light lines on a dark ground (minima of darkness)
     bool bSegments = false;    // also find the segments along each line
     double dMinLength = 20.0;  // px, the shortest segment kept

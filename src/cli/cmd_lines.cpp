@@ -1,0 +1,344 @@
+// lines: every line of one or more pictures, as a table, CSV or JSON.
+#include "cli/cmd_lines.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_interrupt.h"
+#include "cli/cli_parse.h"
+#include "cli/commands.h"
+#include "document/ortax_doc.h"
+#include "image/dib.h"
+#include "platform/format.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ortax-cli lines IN... [--origin X,Y --axis X,Y | --auto-axis] "
+    "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
+    "[--count N] [--min-angle D] [--min-offset P] [--threshold T] [--light] "
+    "[--segments [--min-length P] [--max-gap P]] [--angle-step D] [--format text|csv|json] "
+    "[--threads N]";
+
+// Fixed decimals with "." whatever the locale.
+std::string Num(double v, int nDecimals) {
+    if (!std::isfinite(v)) return "nan";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, nDecimals);
+    return std::string(buf, r.ptr);
+}
+
+std::string JsonNum(double v, int nDecimals) {
+    return std::isfinite(v) ? Num(v, nDecimals) : "null";
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += FormatText("\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+// Files done, and the finder's progress within the current one, as one bar on stderr.
+class FilesBar : public ITransformProgress {
+public:
+    explicit FilesBar(int nFiles) : m_nFiles(nFiles) {}
+    void StartFile(int k) {
+        m_file = k;
+        m_upper = 0;
+        Draw(0.0);
+    }
+    void SetRange(int, int nUpper) override { m_upper = nUpper; }
+    void SetPos(int nPos) override { Draw(m_upper > 0 ? double(nPos) / m_upper : 0.0); }
+    void Done() {
+        if (m_shown) std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    void Draw(double within) {
+        const int percent = static_cast<int>(100.0 * (m_file + within) / m_nFiles);
+        if (percent == m_percent) return;
+        m_percent = percent;
+        constexpr int kWidth = 40;
+        char bar[kWidth + 1];
+        for (int k = 0; k < kWidth; ++k)
+            bar[k] = k < percent * kWidth / 100 ? '#' : '.';
+        bar[kWidth] = '\0';
+        if (m_nFiles > 1)
+            std::fprintf(stderr, "\rlines %d/%d [%s] %3d%%", m_file + 1, m_nFiles, bar, percent);
+        else
+            std::fprintf(stderr, "\rlines [%s] %3d%%", bar, percent);
+        std::fflush(stderr);
+        m_shown = true;
+    }
+    int m_nFiles, m_file = 0, m_upper = 0, m_percent = -1;
+    bool m_shown = false;
+};
+
+struct FileLines {
+    std::string file;
+    std::string error;  // empty when found
+    CPoint origin, axis;
+    FindResult result;
+};
+
+std::string TextOf(const FileLines& f, int nMode, bool bSeveral) {
+    std::string out;
+    const LineFinderSettings& s = f.result.used;
+    if (bSeveral) out += f.file + ":\n";
+    out += FormatText("origin %d,%d  axis %d,%d  %s  %s  %d line%s\n", f.origin.x, f.origin.y,
+                      f.axis.x, f.axis.y, nMode == 0 ? "intercept" : "distance",
+                      s.bHighPrecision ? "high" : "rough", static_cast<int>(f.result.lines.size()),
+                      f.result.lines.size() == 1 ? "" : "s");
+    if (f.result.lines.empty()) return out;
+    out += FormatText("%4s %10s %8s %10s %7s %9s %9s %9s  %s\n", "rank", "angle", "+-",
+                      nMode == 0 ? "intercept" : "offset", "+-", "strength", "column", "row",
+                      "border crossings");
+    for (const FoundLine& l : f.result.lines) {
+        out += FormatText("%4d %10s %8s %10s %7s %9s %9s %9s  (%s, %s) - (%s, %s)\n", l.nRank,
+                          Num(l.dAngle, 4).c_str(), Num(l.dAngleSd, 4).c_str(),
+                          Num(l.dOffset, 3).c_str(), Num(l.dOffsetSd, 3).c_str(),
+                          Num(l.dStrength, 1).c_str(), Num(l.dColumn, 2).c_str(),
+                          Num(l.dRow, 2).c_str(), Num(l.x1, 1).c_str(), Num(l.y1, 1).c_str(),
+                          Num(l.x2, 1).c_str(), Num(l.y2, 1).c_str());
+        for (const LineSegment& g : l.segments)
+            out += FormatText("     segment (%s, %s) - (%s, %s)  %s px\n", Num(g.x1, 1).c_str(),
+                              Num(g.y1, 1).c_str(), Num(g.x2, 1).c_str(), Num(g.y2, 1).c_str(),
+                              Num(g.dLength, 1).c_str());
+    }
+    return out;
+}
+
+std::string JsonOf(const FileLines& f, int nMode, const std::string& indent) {
+    std::string out = indent + "{\n";
+    const std::string in = indent + "  ";
+    out += in + "\"file\": " + JsonString(f.file) + ",\n";
+    if (!f.error.empty())
+        return out + in + "\"error\": " + JsonString(f.error) + "\n" + indent + "}";
+    const LineFinderSettings& s = f.result.used;
+    out += in +
+           FormatText("\"frame\": {\"origin\": [%d, %d], \"axis\": [%d, %d], \"mode\": \"%s\"},\n",
+                      f.origin.x, f.origin.y, f.axis.x, f.axis.y,
+                      nMode == 0 ? "intercept" : "distance");
+    out += in + "\"settings\": {\"method\": \"" + (s.bHighPrecision ? "high" : "rough") +
+           "\", \"step\": " + JsonNum(s.dStep, 6) +
+           ", \"line_width\": " + JsonNum(s.dLineWidth, 6) +
+           ", \"count\": " + std::to_string(s.nCount) +
+           ", \"angle_step\": " + JsonNum(s.dAngleStep, 6) +
+           ", \"min_angle\": " + JsonNum(s.dMinAngle, 6) +
+           ", \"min_offset\": " + JsonNum(s.dMinOffset, 6) + ", \"threshold\": " +
+           (s.dThreshold < 0 ? std::string("\"auto\"") : JsonNum(s.dThreshold, 6)) +
+           ", \"light\": " + (s.bLight ? "true" : "false") +
+           ", \"segments\": " + (s.bSegments ? "true" : "false");
+    if (s.bSegments)
+        out += ", \"min_length\": " + JsonNum(s.dMinLength, 6) +
+               ", \"max_gap\": " + JsonNum(s.dMaxGap, 6);
+    out += "},\n" + in + "\"lines\": [";
+    for (std::size_t k = 0; k < f.result.lines.size(); ++k) {
+        const FoundLine& l = f.result.lines[k];
+        out += k ? ",\n" : "\n";
+        out += in + "  {\"rank\": " + std::to_string(l.nRank) +
+               ", \"angle_deg\": " + JsonNum(l.dAngle, 4) +
+               ", \"offset_px\": " + JsonNum(l.dOffset, 3) +
+               ", \"column\": " + JsonNum(l.dColumn, 3) + ", \"row\": " + JsonNum(l.dRow, 3) +
+               ", \"strength\": " + JsonNum(l.dStrength, 2) +
+               ", \"angle_sd\": " + JsonNum(l.dAngleSd, 5) +
+               ", \"offset_sd\": " + JsonNum(l.dOffsetSd, 3) + ", \"x1\": " + JsonNum(l.x1, 2) +
+               ", \"y1\": " + JsonNum(l.y1, 2) + ", \"x2\": " + JsonNum(l.x2, 2) +
+               ", \"y2\": " + JsonNum(l.y2, 2);
+        if (s.bSegments) {
+            out += ", \"segments\": [";
+            for (std::size_t q = 0; q < l.segments.size(); ++q) {
+                const LineSegment& g = l.segments[q];
+                out += (q ? ", " : "") + std::string("{\"x1\": ") + JsonNum(g.x1, 2) +
+                       ", \"y1\": " + JsonNum(g.y1, 2) + ", \"x2\": " + JsonNum(g.x2, 2) +
+                       ", \"y2\": " + JsonNum(g.y2, 2) + ", \"length\": " + JsonNum(g.dLength, 2) +
+                       "}";
+            }
+            out += "]";
+        }
+        out += "}";
+    }
+    out += f.result.lines.empty() ? "]\n" : "\n" + in + "]\n";
+    return out + indent + "}";
+}
+
+}  // namespace
+
+CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
+    auto length = [s, pLengths](const char* name, double* p) -> CliOption {
+        return {name, true, [p, pLengths](const std::string& v) {
+                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
+                    *pLengths = true;
+                    return std::string();
+                }};
+    };
+    auto positive = [](const char* name, double* p) -> CliOption {
+        return {name, true, [p](const std::string& v) {
+                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
+                    return std::string();
+                }};
+    };
+    return {
+        {"--count", true,
+         [s](const std::string& v) {
+             if (!ParseInt(v, &s->nCount) || s->nCount < 1)
+                 return std::string("wants a whole number of at least 1");
+             return std::string();
+         }},
+        positive("--min-angle", &s->dMinAngle),
+        positive("--min-offset", &s->dMinOffset),
+        positive("--threshold", &s->dThreshold),
+        {"--angle-step", true,
+         [s](const std::string& v) {
+             if (!ParseNumber(v, &s->dAngleStep) || s->dAngleStep <= 0 || s->dAngleStep > 10)
+                 return std::string("wants degrees above 0 and at most 10");
+             return std::string();
+         }},
+        FlagOption("--light", &s->bLight),
+        FlagOption("--segments", &s->bSegments),
+        length("--min-length", &s->dMinLength),
+        length("--max-gap", &s->dMaxGap),
+    };
+}
+
+bool CheckFinderOptions(const std::string& cmd, const LineFinderSettings& s, bool bLengths,
+                        std::string* pError) {
+    if (bLengths && !s.bSegments) {
+        *pError = cmd + ": --min-length and --max-gap go with --segments";
+        return false;
+    }
+    return true;
+}
+
+int RunLines(const CliArgs& args) {
+    AxisArgs axis;
+    TransformParams params;  // the document's defaults
+    LineFinderSettings s;
+    bool bLengths = false;
+    int nThreads = 0;
+    std::string format = "text";
+    CliOptions options = TransformOptions({&params.m_nMode, &params.m_bHighPrecision,
+                                           &params.m_dStep, &params.m_dLineWidth, &nThreads});
+    const CliOptions axisOptions = AxisOptions(&axis);
+    options.insert(options.end(), axisOptions.begin(), axisOptions.end());
+    const CliOptions finderOptions = FinderOptions(&s, &bLengths);
+    options.insert(options.end(), finderOptions.begin(), finderOptions.end());
+    options.push_back({"--format", true, [&format](const std::string& v) {
+                           if (v != "text" && v != "csv" && v != "json")
+                               return std::string("wants text, csv or json");
+                           format = v;
+                           return std::string();
+                       }});
+
+    std::vector<std::string> files;
+    std::string error;
+    if (!ParseCommandLine("lines", args, options, static_cast<std::size_t>(-1), &files, &error))
+        return CliFail(error);
+    if (files.empty()) return CliFail(kUsage);
+    if (!CheckAxisArgs("lines", axis, &error)) return CliFail(error);
+    if (!CheckFinderOptions("lines", s, bLengths, &error)) return CliFail(error);
+    s.nMode = params.m_nMode;
+    s.bHighPrecision = params.m_bHighPrecision;
+    s.dStep = params.m_dStep;
+    s.dLineWidth = params.m_dLineWidth;
+
+    const bool bSeveral = files.size() > 1;
+    FilesBar bar(static_cast<int>(files.size()));
+    const bool bShowProgress = isatty(STDERR_FILENO) != 0;
+    std::atomic<int> stop{0};
+    bool bFailed = false;
+    std::string out;
+    bool bFirstJson = true;
+    if (format == "csv") {
+        out = bSeveral ? "file," : "";
+        out += kLinesCsvHeader;
+        if (s.bSegments) out += ",segments";
+        out += '\n';
+    } else if (format == "json" && bSeveral) {
+        out = "{\"files\": [\n";
+    }
+    auto flush = [&out] {
+        std::fputs(out.c_str(), stdout);
+        out.clear();
+    };
+    flush();
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        FileLines f;
+        f.file = files[k];
+        if (bShowProgress) bar.StartFile(static_cast<int>(k));
+        CDibPtr dib = LoadImage(f.file, &f.error);
+        if (dib) {
+            f.origin = axis.origin.value_or(CPoint());
+            f.axis = axis.axis.value_or(CPoint());
+            if (!axis.origin) AutoAxisPoints(dib->GetSize(), &f.origin, &f.axis);
+            {
+                const InterruptScope::Watch watch(&stop);
+                f.result = FindLines(*dib, f.origin, f.axis, s, stop,
+                                     bShowProgress ? &bar : nullptr, nThreads);
+            }
+            if (InterruptScope::Interrupted() || f.result.status == FindStatus::kStopped) {
+                bar.Done();
+                return CliInterrupted("lines");
+            }
+            if (!f.result.Ok()) f.error = f.file + ": " + f.result.message;
+        }
+        if (!f.error.empty()) {
+            bFailed = true;
+            if (bShowProgress) bar.Done();
+            std::fprintf(stderr, "ortax-cli: lines: %s\n", f.error.c_str());
+        }
+        if (format == "csv") {
+            if (f.error.empty()) {
+                const std::string csv = FormatLinesCsv(f.result.lines, s.bSegments);
+                std::size_t pos = csv.find('\n') + 1;  // past the header
+                while (pos < csv.size()) {
+                    const std::size_t end = csv.find('\n', pos);
+                    if (bSeveral) out += CsvField(f.file) + ',';
+                    out += csv.substr(pos, end + 1 - pos);
+                    pos = end + 1;
+                }
+            }
+        } else if (format == "json") {
+            if (bSeveral) {
+                out += (bFirstJson ? "" : ",\n") + JsonOf(f, s.nMode, "  ");
+                bFirstJson = false;
+            } else if (f.error.empty()) {
+                out += JsonOf(f, s.nMode, "") + "\n";
+            }
+        } else if (f.error.empty()) {
+            out += (k ? "\n" : "") + TextOf(f, s.nMode, bSeveral);
+        }
+        flush();
+    }
+    if (bShowProgress) bar.Done();
+    if (format == "json" && bSeveral) out += "\n]}\n";
+    flush();
+    if (std::fflush(stdout) != 0) return CliFail("lines: cannot write the output");
+    return bFailed ? 2 : 0;
+}
