@@ -147,8 +147,8 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
                                  int nThreads) {
     if (result.IsEmpty()) return Refuse("there is no image to transform");
     Frame f;
-    if (TransformResult refusal; !Prepare(original, result.GetBitCount(), ptOrigin, ptAxis,
-                                          params, nThreads, f, &refusal))
+    if (TransformResult refusal;
+        !Prepare(original, result.GetBitCount(), ptOrigin, ptAxis, params, nThreads, f, &refusal))
         return refusal;
     const bool bPrecise = params.m_bHighPrecision != 0;
 
