@@ -191,7 +191,7 @@ std::string JsonOf(const FileLines& f, int nMode, const std::string& indent) {
 }  // namespace
 
 CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
-    auto length = [s, pLengths](const char* name, double* p) -> CliOption {
+    auto length = [pLengths](const char* name, double* p) -> CliOption {
         return {name, true, [p, pLengths](const std::string& v) {
                     if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
                     *pLengths = true;
