@@ -17,6 +17,7 @@
 
 #include "engine/column_scheduler.h"
 #include "engine/line_transform.h"
+#include "platform/flat_index.h"
 
 namespace {
 
@@ -85,12 +86,12 @@ public:
     void Load(const CDib& dib, bool bLight, int nThreads) {
         W = dib.GetWidth();
         H = dib.GetHeight();
-        d.assign(static_cast<std::size_t>(W) * H, 0.0f);
+        d.assign(FlatSize(H, W), 0.0f);
         ParallelFor(H, nThreads, [&](int y0, int y1) {
             std::vector<std::uint32_t> row(static_cast<std::size_t>(W));
             for (int y = y0; y < y1; ++y) {
                 dib.ColorRows(CRect(0, y, W, y + 1), row.data(), W);
-                float* out = d.data() + static_cast<std::size_t>(y) * W;
+                float* out = d.data() + FlatIndex(y, W);
                 for (int x = 0; x < W; ++x) {
                     const std::uint32_t c = row[static_cast<std::size_t>(x)];
                     const float grey =
@@ -100,7 +101,7 @@ public:
             }
         });
     }
-    float At(int x, int y) const { return d[static_cast<std::size_t>(y) * W + x]; }
+    float At(int x, int y) const { return d[FlatIndex(y, W, x)]; }
     bool Inside(Vec p) const { return p.x >= 0 && p.y >= 0 && p.x <= W - 1 && p.y <= H - 1; }
     // Bilinear value at a point inside; *pSq gets the sum of the squared weights.
     double Bilinear(Vec p, double* pSq = nullptr) const {
@@ -341,7 +342,7 @@ struct Coarse {
     double a0 = 0.0, da = 0.0;
     double r0 = 0.0, dr = 0.0;  // offset of row 0 and the row step, px
     std::vector<float> mean;    // column by column; NaN where the line is too short
-    float At(int i, int j) const { return mean[static_cast<std::size_t>(i) * nR + j]; }
+    float At(int i, int j) const { return mean[FlatIndex(i, nR, j)]; }
 };
 
 // The picture reduced by f (box means), centres in full-size coordinates.
@@ -355,7 +356,7 @@ Reduced Reduce(const Picture& pic, int f, int nThreads) {
     r.f = f;
     r.W = (pic.W + f - 1) / f;
     r.H = (pic.H + f - 1) / f;
-    r.v.assign(static_cast<std::size_t>(r.W) * r.H, 0.0f);
+    r.v.assign(FlatSize(r.H, r.W), 0.0f);
     ParallelFor(r.H, nThreads, [&](int y0, int y1) {
         for (int Y = y0; Y < y1; ++Y)
             for (int X = 0; X < r.W; ++X) {
@@ -364,7 +365,7 @@ Reduced Reduce(const Picture& pic, int f, int nThreads) {
                 for (int y = Y * f; y < std::min(pic.H, (Y + 1) * f); ++y)
                     for (int x = X * f; x < std::min(pic.W, (X + 1) * f); ++x, ++n)
                         s += pic.At(x, y);
-                r.v[static_cast<std::size_t>(Y) * r.W + X] = static_cast<float>(s / n);
+                r.v[FlatIndex(Y, r.W, X)] = static_cast<float>(s / n);
             }
     });
     return r;
@@ -714,8 +715,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         cg.r0 = -nHalf * cg.dr;
         if (static_cast<std::int64_t>(cg.nA) * cg.nR > kMaxCells)
             return refuse("the angle step is too fine for this picture");
-        cg.mean.assign(static_cast<std::size_t>(cg.nA) * cg.nR,
-                       std::numeric_limits<float>::quiet_NaN());
+        cg.mean.assign(FlatSize(cg.nA, cg.nR), std::numeric_limits<float>::quiet_NaN());
         const double minCount = dMinChord / cg.f;
 
         std::vector<std::vector<float>> scratch(static_cast<std::size_t>(nThreads));
@@ -735,7 +735,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
                 const double py = Y * red.f + half - oy;
                 // Row position of the line through each pixel, in rows of the grid.
                 const double b0 = ((py * cp - (half - ox) * sp) - cg.r0) / cg.dr;
-                const float* row = red.v.data() + static_cast<std::size_t>(Y) * red.W;
+                const float* row = red.v.data() + FlatIndex(Y, red.W);
                 // Four lanes of sums, so that neighbouring pixels landing in the same row do
                 // not wait for each other's additions.
                 int X = 0;
@@ -745,7 +745,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
                         const int k = static_cast<int>(b);
                         const float fr = static_cast<float>(b - k);
                         const float v = row[X + q];
-                        float* sum = acc.data() + q * lane;
+                        float* sum = acc.data() + static_cast<std::size_t>(q) * lane;
                         sum[k] += v - v * fr;
                         sum[k + 1] += v * fr;
                     }
@@ -757,7 +757,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
                     acc[static_cast<std::size_t>(k) + 1] += row[X] * fr;
                 }
             }
-            float* out = cg.mean.data() + static_cast<std::size_t>(i) * cg.nR;
+            float* out = cg.mean.data() + FlatIndex(i, cg.nR);
             for (int j = 0; j < cg.nR; ++j) {
                 // The number of reduced pixels on the line: its chord through their cells.
                 const double rho = cg.r0 + j * cg.dr;
@@ -822,7 +822,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
             if (a.fl.a != b.fl.a) return a.fl.a < b.fl.a;
             return a.fl.rho < b.fl.rho;
         });
-        const std::size_t nKeep = static_cast<std::size_t>(8) * s.nCount + 40;
+        const std::size_t nKeep = 8 * static_cast<std::size_t>(s.nCount) + 40;
         std::vector<Candidate> kept;
         const double coarseAngle = std::max(s.dMinAngle, 1.01 * cg.da);
         const double coarseOffset = std::max(s.dMinOffset, 1.01 * cg.dr);

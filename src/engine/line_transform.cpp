@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/transform_frame.h"
+#include "platform/flat_index.h"
 #include "platform/format.h"
 
 using transform_detail::Frame;
@@ -173,10 +174,9 @@ TransformResult RunLineTransformValues(const CDib& original, int nBitCount, cons
     if (TransformResult refusal;
         !Prepare(original, nBitCount, ptOrigin, ptAxis, params, nThreads, f, &refusal))
         return refusal;
-    const std::size_t H = static_cast<std::size_t>(f.H);
     try {
         // Column by column as the methods compute them, then turned into rows.
-        std::vector<double> acc(static_cast<std::size_t>(f.W) * H, 0.0);
+        std::vector<double> acc(FlatSize(f.W, f.H), 0.0);
         if (params.m_bHighPrecision == 0)
             transform_detail::RunRoughValues(f, original, params.m_dStep, acc.data(), nStop,
                                              pProgress);
@@ -186,7 +186,7 @@ TransformResult RunLineTransformValues(const CDib& original, int nBitCount, cons
         transform_detail::ParallelFor(f.H, f.nThreads, [&](int j0, int j1) {
             for (int j = j0; j < j1; ++j)
                 for (int i = 0; i < f.W; ++i)
-                    pOut[static_cast<std::size_t>(j) * f.W + i] = acc[i * H + j];
+                    pOut[FlatIndex(j, f.W, i)] = acc[FlatIndex(i, f.H, j)];
         });
         return Finish(nStop);
     } catch (const std::bad_alloc&) {

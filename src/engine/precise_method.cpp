@@ -9,6 +9,7 @@
 #include "engine/column_scheduler.h"
 #include "engine/transform_frame.h"
 #include "engine/transform_weight.h"
+#include "platform/flat_index.h"
 
 namespace transform_detail {
 namespace {
@@ -24,7 +25,7 @@ public:
 
     // L - red of every grid point, grid column by grid column (padded like Scratch::by).
     void Load(const CDib& original, int nThreads) {
-        m_value.assign(static_cast<std::size_t>(m_nx) * m_ny + kPad, 0);
+        m_value.assign(FlatSize(m_nx, m_ny) + kPad, 0);
         const ColorReader reader(original);
         // Blocks of grid columns read row by row, as the image is stored.
         constexpr int kBlock = 64;
@@ -34,9 +35,8 @@ public:
                 for (int ky = 0; ky < m_ny; ++ky) {
                     const int y = 1 + ky * m_tstep;
                     for (int kx = kx0; kx < kx1; ++kx)
-                        m_value[static_cast<std::size_t>(kx) * m_ny + ky] =
-                            static_cast<std::int16_t>(m_f.L -
-                                                      GetRValue(reader.At(1 + kx * m_tstep, y)));
+                        m_value[FlatIndex(kx, m_ny, ky)] = static_cast<std::int16_t>(
+                            m_f.L - GetRValue(reader.At(1 + kx * m_tstep, y)));
                 }
             }
         });
@@ -68,13 +68,15 @@ public:
         s.value.resize(kBatch + kPad);
         s.product.resize(kBatch);
         double maxCx = 0.0, maxBy = 0.0;
+        double* cx = s.cx.data();
         for (int kx = 0; kx < m_nx; ++kx) {
-            s.cx[kx] = (1 + kx * m_tstep - m_f.ox) * sp;
-            maxCx = std::max(maxCx, std::fabs(s.cx[kx]));
+            cx[kx] = (1 + kx * m_tstep - m_f.ox) * sp;
+            maxCx = std::max(maxCx, std::fabs(cx[kx]));
         }
+        double* by = s.by.data();
         for (int ky = 0; ky < m_ny; ++ky) {
-            s.by[ky] = (1 + ky * m_tstep - m_f.oy) * cp;
-            maxBy = std::max(maxBy, std::fabs(s.by[ky]));
+            by[ky] = (1 + ky * m_tstep - m_f.oy) * cp;
+            maxBy = std::max(maxBy, std::fabs(by[ky]));
         }
         const Geometry geo(*this, cp, sp);
         const int nLevel = TransformVectorLevel();
@@ -134,7 +136,7 @@ private:
             const double c = line.cx[kx];
             int k0, k1;
             if (!band.Rows(c, k0, k1)) continue;
-            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            const std::int16_t* col = m_value.data() + FlatIndex(kx, m_ny);
             for (int ky = k0; ky <= k1;) {
                 const int end = static_cast<int>(
                     std::min<std::int64_t>(k1 + 1, ky + static_cast<std::int64_t>(kBatch - m)));
@@ -168,7 +170,7 @@ private:
             const double c = line.cx[kx];
             int k0, k1;
             if (!band.Rows(c, k0, k1)) continue;
-            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            const std::int16_t* col = m_value.data() + FlatIndex(kx, m_ny);
             const __m256d vc = _mm256_set1_pd(c);
             for (int ky = k0; ky <= k1; ky += 4) {
                 if (m + 4 > kBatch) {
@@ -218,7 +220,7 @@ private:
             const double c = line.cx[kx];
             int k0, k1;
             if (!band.Rows(c, k0, k1)) continue;
-            const std::int16_t* col = m_value.data() + static_cast<std::size_t>(kx) * m_ny;
+            const std::int16_t* col = m_value.data() + FlatIndex(kx, m_ny);
             const __m512d vc = _mm512_set1_pd(c);
             for (int ky = k0; ky <= k1; ky += 8) {
                 if (m + 8 > kBatch) flush();
@@ -378,19 +380,21 @@ private:
 void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
                       double dLineWidth, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress) {
-    const std::size_t H = static_cast<std::size_t>(f.H);
     const int nThreads = f.nThreads;
     PreciseEngine engine(f, dStep, dLineWidth);
     engine.Load(original, nThreads);
-    auto acc = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(f.W) * H);
+    auto acc = std::make_unique_for_overwrite<double[]>(FlatSize(f.W, f.H));
     std::vector<PreciseEngine::Scratch> scratch(static_cast<std::size_t>(nThreads));
     const int nReached = RunColumnsInOrder(
         f.W, nThreads, f.W, kWriteBlock, nStop, pProgress,
-        [&](int t, int i, int) { return engine.Column(i, acc.get() + i * H, scratch[t], nStop); },
+        [&](int t, int i, int) {
+            return engine.Column(i, acc.get() + FlatIndex(i, f.H),
+                                 scratch[static_cast<std::size_t>(t)], nStop);
+        },
         [](int, int) {});
 
     // Second pass over every pixel; columns never reached hold no value and give 0.
-    const std::size_t nCells = static_cast<std::size_t>(nReached) * H;
+    const std::size_t nCells = FlatSize(nReached, f.H);
     double mn = 0.0, mx = 0.0;
     if (nCells > 0) {
         mn = mx = acc[0];
@@ -412,7 +416,7 @@ void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer
                     BYTE g = 0;
                     if (i > 0 && i < f.W - 1 && j > 0 && j < f.H - 1 && i < nReached && mx != mn)
                         g = static_cast<BYTE>(
-                            static_cast<int>((acc[i * H + j] - mn) * L / (mx - mn)));
+                            static_cast<int>((acc[FlatIndex(i, f.H, j)] - mn) * L / (mx - mn)));
                     writer.Put(i, j, g);
                 }
             }
@@ -423,13 +427,15 @@ void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer
 void RunPreciseValues(const Frame& f, const CDib& original, double dStep, double dLineWidth,
                       double* pColumns, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress) {
-    const std::size_t H = static_cast<std::size_t>(f.H);
     PreciseEngine engine(f, dStep, dLineWidth);
     engine.Load(original, f.nThreads);
     std::vector<PreciseEngine::Scratch> scratch(static_cast<std::size_t>(f.nThreads));
     RunColumnsInOrder(
         f.W, f.nThreads, f.W, kWriteBlock, nStop, pProgress,
-        [&](int t, int i, int) { return engine.Column(i, pColumns + i * H, scratch[t], nStop); },
+        [&](int t, int i, int) {
+            return engine.Column(i, pColumns + FlatIndex(i, f.H),
+                                 scratch[static_cast<std::size_t>(t)], nStop);
+        },
         [](int, int) {});
 }
 

@@ -8,6 +8,7 @@
 #include "engine/column_scheduler.h"
 #include "engine/transform_frame.h"
 #include "engine/vector_level.h"
+#include "platform/flat_index.h"
 
 #if ORTAX_HAVE_AVX2_PATH
 #include <immintrin.h>
@@ -20,7 +21,8 @@ constexpr double kOneThird = 0.3333333333333333;
 
 class RoughEngine {
 public:
-    RoughEngine(const Frame& f, double dStep) : m_f(f), m_dStep(dStep), m_stride(f.W + 1) {
+    RoughEngine(const Frame& f, double dStep)
+        : m_f(f), m_dStep(dStep), m_stride(static_cast<std::size_t>(f.W) + 1) {
         // The four-lane walk indexes with 32-bit products.
         m_bVector = TransformVectorLevel() >= 1 &&
                     static_cast<std::int64_t>(f.W + 1) * (f.H + 1) < (std::int64_t{1} << 31);
@@ -227,30 +229,30 @@ private:
 
 void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
                     const std::atomic<int>& nStop, ITransformProgress* pProgress) {
-    const std::size_t H = static_cast<std::size_t>(f.H);
     const int nWindow = f.nWindow;
     RoughEngine engine(f, dStep);
     engine.Load(original, f.nThreads);
-    std::vector<BYTE> slots(static_cast<std::size_t>(nWindow) * H);
+    std::vector<BYTE> slots(FlatSize(nWindow, f.H));
     RunColumnsInOrder(
         f.W, f.nThreads, nWindow, kWriteBlock, nStop, pProgress,
-        [&](int, int i, int slot) { return engine.Column(i, slots.data() + slot * H, nStop); },
+        [&](int, int i, int slot) {
+            return engine.Column(i, slots.data() + FlatIndex(slot, f.H), nStop);
+        },
         [&](int first, int end) {
             // Row by row across the block: the image is stored by rows.
             for (int j = 0; j < f.H; ++j)
                 for (int i = first; i < end; ++i)
-                    writer.Put(i, j, slots[(i % nWindow) * H + j]);
+                    writer.Put(i, j, slots[FlatIndex(i % nWindow, f.H, j)]);
         });
 }
 
 void RunRoughValues(const Frame& f, const CDib& original, double dStep, double* pColumns,
                     const std::atomic<int>& nStop, ITransformProgress* pProgress) {
-    const std::size_t H = static_cast<std::size_t>(f.H);
     RoughEngine engine(f, dStep);
     engine.Load(original, f.nThreads);
     RunColumnsInOrder(
         f.W, f.nThreads, f.W, kWriteBlock, nStop, pProgress,
-        [&](int, int i, int) { return engine.Column(i, pColumns + i * H, nStop); },
+        [&](int, int i, int) { return engine.Column(i, pColumns + FlatIndex(i, f.H), nStop); },
         [](int, int) {});
 }
 

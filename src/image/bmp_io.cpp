@@ -219,7 +219,8 @@ bool BuildInfoBlock(const BmpLayout& L, CDib& dib, std::string* pError) {
         if (bits <= 8 && entries > (1 << bits)) entries = 1 << bits;
         hdr.biSizeImage = static_cast<DWORD>(L.imageSize);
         hdr.biClrUsed = static_cast<DWORD>(entries);
-        dib.m_nInfoSize = static_cast<int>(BITMAPINFOHEADER::kSize + 4 * entries);
+        dib.m_nInfoSize =
+            static_cast<int>(static_cast<std::int64_t>(BITMAPINFOHEADER::kSize) + 4 * entries);
         dib.m_pInfo.reset(new BYTE[static_cast<std::size_t>(dib.m_nInfoSize)]());
         hdr.Write(dib.m_pInfo.get());
         const BYTE* src = L.info + BITMAPCOREHEADER::kSize;

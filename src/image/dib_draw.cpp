@@ -6,6 +6,7 @@
 
 #include "image/dib.h"
 #include "platform/dc.h"
+#include "platform/flat_index.h"
 
 namespace {
 
@@ -40,9 +41,9 @@ private:
 // Images of up to 8 bits: the colour of every possible stored value, then one lookup a pixel.
 template <int Bits>
 void TableRows(const CDib& dib, const CRect& rc, std::uint32_t* pOut, std::ptrdiff_t nStride) {
-    constexpr int kValues = 1 << Bits;
+    constexpr std::size_t kValues = std::size_t{1} << Bits;
     std::uint32_t table[kValues];
-    for (int v = 0; v < kValues; ++v)
+    for (std::size_t v = 0; v < kValues; ++v)
         table[v] = RgbWord(dib.PixelToColor(static_cast<DWORD>(v)));
     const int cx = rc.Width();
     for (int y = rc.top; y < rc.bottom; ++y, pOut += nStride) {
@@ -185,7 +186,7 @@ template <class MaskRows>
 BOOL DrawBands(const CDib& dib, CDC* pDC, const CPoint& dst, const CPoint& src, const CSize& size,
                MaskRows maskRows) {
     const int rows = std::min(BandRows(size.cx), size.cy);
-    std::vector<std::uint32_t> colours(static_cast<std::size_t>(size.cx) * rows);
+    std::vector<std::uint32_t> colours(FlatSize(rows, size.cx));
     BOOL drawn = FALSE;
     for (int top = 0; top < size.cy; top += rows) {
         const int n = std::min(rows, size.cy - top);
@@ -249,12 +250,11 @@ BOOL CDib::BuildColourMask() {
             match[v] = PixelToColor(v) == m_crTransparent;
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i)
-                mask[static_cast<std::size_t>(j) * w + i] = match[GetPixelDirect({i, j})];
+                mask[FlatIndex(j, w, i)] = match[GetPixelDirect({i, j})];
     } else {
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i)
-                mask[static_cast<std::size_t>(j) * w + i] =
-                    GetPixelColorDirect({i, j}) == m_crTransparent;
+                mask[FlatIndex(j, w, i)] = GetPixelColorDirect({i, j}) == m_crTransparent;
     }
     m_pMaskBitmap = std::move(mask);
     return TRUE;
@@ -285,10 +285,10 @@ BOOL CDib::DrawTransparent(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int
     const CDib& maskDib = *m_pMaskDib;
     return DrawBands(*this, pDC, dst, src, size,
                      [&](int top, int n, std::ptrdiff_t* pStride) -> const BYTE* {
-                         bytes.resize(static_cast<std::size_t>(size.cx) * n);
+                         bytes.resize(FlatSize(n, size.cx));
                          for (int j = 0; j < n; ++j) {
                              const BYTE* row = maskDib.RowAddress(src.y + top + j);
-                             BYTE* out = bytes.data() + static_cast<std::size_t>(j) * size.cx;
+                             BYTE* out = bytes.data() + FlatIndex(j, size.cx);
                              for (int i = 0, xm = src.x; i < size.cx; ++i, ++xm)
                                  out[i] = (row[xm >> 3] >> (7 - (xm & 7))) & 1;
                          }
@@ -318,7 +318,7 @@ BOOL CDib::StoreRgb(int x, int y, int cx, int cy, const std::uint32_t* pRows,
         std::vector<DWORD> values(static_cast<std::size_t>(size.cx));
         PixelMemo memo(*this);
         for (int j = 0; j < size.cy; ++j, pRows += nRowStride) {
-            for (int i = 0; i < size.cx; ++i)
+            for (std::size_t i = 0; i < values.size(); ++i)
                 values[i] = memo.Get(pRows[i] & 0x00FFFFFF);
             StoreValueRow(pt.x, pt.y + j, size.cx, values.data());
         }

@@ -280,7 +280,7 @@ CDibPtr FromColour(const QImage& img, bool bGrey, std::string* pError) {
         if (wide) {
             const auto* s = reinterpret_cast<const QRgba64*>(row.constScanLine(0));
             for (int x = 0; x < w; ++x) {
-                const int a = s[x].alpha();
+                const std::uint64_t a = s[x].alpha();
                 if (bGrey) {
                     d[x] = Over16(s[x].red(), a);
                 } else {

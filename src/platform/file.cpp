@@ -45,8 +45,8 @@ constexpr const char* kMark = ".ortax-";
 std::string ShortName(const std::string& name) {
     if (name.size() <= kLongestKeptName) return name;
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : name) {
-        h ^= c;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
     }
     std::size_t cut = 48;

@@ -100,8 +100,9 @@ void AppendHalfAway(std::string& out, const Directive& d, F x, int p) {
     else if (d.Has(' '))
         sign = " ";
     const std::size_t len = sign.size() + digits.size();
-    const std::size_t pad =
-        d.width > 0 && static_cast<std::size_t>(d.width) > len ? d.width - len : 0;
+    const std::size_t pad = d.width > 0 && static_cast<std::size_t>(d.width) > len
+                                ? static_cast<std::size_t>(d.width) - len
+                                : 0;
     if (d.Has('-'))
         out += sign + digits + std::string(pad, ' ');
     else if (d.Has('0'))

@@ -21,8 +21,8 @@ std::string Utf8ToCp932(const std::string& utf8) {
     iconv_t cd = ::iconv_open("CP932", "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // Without the converter only ASCII can be passed on faithfully.
-        for (unsigned char c : utf8)
-            out += c < 0x80 ? static_cast<char>(c) : '?';
+        for (char c : utf8)
+            out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
         return out;
     }
     char* in = const_cast<char*>(utf8.data());
@@ -32,7 +32,7 @@ std::string Utf8ToCp932(const std::string& utf8) {
         char* outPtr = buf;
         std::size_t outLeft = sizeof buf;
         const std::size_t r = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buf, outPtr - buf);
+        out.append(buf, static_cast<std::size_t>(outPtr - buf));
         if (r != static_cast<std::size_t>(-1)) break;
         if (errno == E2BIG) continue;
         // EILSEQ or EINVAL: one '?' for the character that cannot be converted.
@@ -51,7 +51,7 @@ std::string Utf8ToCp932(const std::string& utf8) {
     char* outPtr = buf;
     std::size_t outLeft = sizeof buf;
     ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    out.append(buf, outPtr - buf);
+    out.append(buf, static_cast<std::size_t>(outPtr - buf));
     ::iconv_close(cd);
     return out;
 }

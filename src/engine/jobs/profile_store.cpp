@@ -11,9 +11,10 @@ BOOL CProfileStore::CreateProfiles(const CDib* pOriginal, const CDib* pResult) {
     CDibPtr x = CDib::CloneDib({W, kProfileStripSize}, pResult);
     CDibPtr y = CDib::CloneDib({kProfileStripSize, H}, pResult);
     if (!x || !y) return FALSE;
-    // Value-initialised: all 0.
-    std::unique_ptr<std::int64_t[]> nx(new (std::nothrow) std::int64_t[W]());
-    std::unique_ptr<std::int64_t[]> ny(new (std::nothrow) std::int64_t[H]());
+    // Value-initialised: all 0. The sizes are those of the strips just made, so not negative.
+    const auto nW = static_cast<std::size_t>(W), nH = static_cast<std::size_t>(H);
+    std::unique_ptr<std::int64_t[]> nx(new (std::nothrow) std::int64_t[nW]());
+    std::unique_ptr<std::int64_t[]> ny(new (std::nothrow) std::int64_t[nH]());
     if (!nx || !ny) return FALSE;
     m_pDibProfileX = std::move(x);
     m_pDibProfileY = std::move(y);
