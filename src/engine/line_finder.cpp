@@ -908,7 +908,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
             out.nRank = static_cast<int>(res.lines.size()) + 1;
             const FrameLine& fl = fd->fl;
             const double theta = -fl.a * kPi / kDeg;
-            const double r = s.nMode == 0 ? fl.rho / std::cos(theta) : fl.rho;
+            const double r = s.nMode == MODE_INTERCEPT ? fl.rho / std::cos(theta) : fl.rho;
             out.dAngle = fl.a;
             out.dOffset = -r;
             out.dColumn = W / 2 + fl.a * W / kDeg;
@@ -920,7 +920,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
             const Line l = frame.ToLine(fl);
             const double lever = (fd->line.c.x - l.c.x) * l.u.x + (fd->line.c.y - l.c.y) * l.u.y;
             const double sdRho = std::hypot(fd->sdOffset, lever * fd->sdAngle);
-            if (s.nMode == 0) {
+            if (s.nMode == MODE_INTERCEPT) {
                 const double ct = std::cos(theta), st = std::sin(theta);
                 const double dTheta = fl.rho * st / (ct * ct) * fd->sdAngle;
                 out.dOffsetSd = std::hypot(sdRho / std::abs(ct), dTheta);

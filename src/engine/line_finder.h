@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/line_transform.h"
 #include "engine/transform_progress.h"
 #include "image/dib.h"
 #include "platform/wintypes.h"
@@ -21,10 +22,10 @@
 struct LineFinderSettings {
     // The transform's own settings: mode (0 angle and Y intercept, else distance), method
     // (0 rough, else high precision), step and line width, as TransformParams holds them.
-    int nMode = 1;
-    int bHighPrecision = 0;
-    double dStep = 10.0;
-    double dLineWidth = 2.5;
+    int nMode = kDefaultTransformMode;
+    int bHighPrecision = kDefaultHighPrecision;
+    double dStep = kDefaultStep;
+    double dLineWidth = kDefaultLineWidth;
 
     int nCount = 20;           // at most this many lines, strongest first
     double dAngleStep = 0.0;   // degrees between grid columns; <= 0: 180 / W

@@ -84,7 +84,7 @@ public:
         for (int j = 0; j < m_f.H; ++j) {
             if (nStop.load(std::memory_order_relaxed)) return false;
             const double r = j - m_f.oy;
-            const double rho = m_f.nMode == 0 ? r * ct : r;
+            const double rho = m_f.nMode == MODE_INTERCEPT ? r * ct : r;
             std::int64_t n = 0;
             double S = 0.0;
             if (m_lw > 0 && m_ny > 0 && m_nx > 0) {

@@ -56,7 +56,7 @@ public:
             if (nStop.load(std::memory_order_relaxed)) return false;
             const double r = j - m_f.oy;
             double p0x, p0y;
-            if (m_f.nMode == 0) {
+            if (m_f.nMode == MODE_INTERCEPT) {
                 p0x = 0.0;
                 p0y = r;
             } else {
