@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/line_transform.h"
+#include "engine/parallel_for.h"
 #include "engine/transform_progress.h"
 #include "image/dib.h"
 
@@ -79,28 +80,7 @@ inline int ColorSum(COLORREF c) {
     return GetRValue(c) + GetGValue(c) + GetBValue(c);
 }
 
-// Runs body(first, end) over nThreads bands of 0 .. n-1, each on its own thread.
-template <class Body>
-void ParallelFor(int n, int nThreads, Body body) {
-    const int nBands = std::max(1, std::min(nThreads, n));
-    std::vector<std::thread> threads;
-    auto band = [&](int b) {
-        body(static_cast<int>(static_cast<std::int64_t>(n) * b / nBands),
-             static_cast<int>(static_cast<std::int64_t>(n) * (b + 1) / nBands));
-    };
-    int b = 1;
-    try {
-        for (; b < nBands; ++b)
-            threads.emplace_back(band, b);
-    } catch (const std::system_error&) {
-        // Fewer threads only make it slower.
-    }
-    for (int rest = b; rest < nBands; ++rest)
-        band(rest);
-    band(0);
-    for (std::thread& t : threads)
-        t.join();
-}
+using ::ParallelFor;
 
 // The two methods, each writing the result as RunLineTransform describes; std::bad_alloc
 // passes through to the caller, which has written nothing yet when it comes from the loading.
