@@ -67,7 +67,8 @@ CFoundLinesPanel::CFoundLinesPanel(COrtaxDoc* pDoc, COrtaxView* pView, QWidget* 
     m_pStatus->setObjectName(QStringLiteral("status"));
     m_pStatus->setWordWrap(true);
 
-    m_pTable = new QTableWidget(0, kColumns, pBody);
+    m_pTable = new CTable(this, pBody);
+    m_pTable->setColumnCount(kColumns);
     m_pTable->setObjectName(QStringLiteral("lines"));
     m_pTable->setHorizontalHeaderLabels({Tr(kRank), Tr(kAngle), QStringLiteral("±"), Tr(kDistance),
                                          QStringLiteral("±"), Tr(kStrength)});
@@ -78,7 +79,7 @@ CFoundLinesPanel::CFoundLinesPanel(COrtaxDoc* pDoc, COrtaxView* pView, QWidget* 
     m_pTable->setSortingEnabled(true);
     m_pTable->horizontalHeader()->setStretchLastSection(true);
     m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 6);
-    m_pTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pTable->setMinimumWidth(160);
 
     m_pReadout = new QLabel(pBody);
     m_pReadout->setObjectName(QStringLiteral("readout"));
@@ -165,11 +166,17 @@ void CFoundLinesPanel::Fill() {
 }
 
 void CFoundLinesPanel::FitWidth() {
-    // Every column readable without scrolling sideways.
+    // Every column readable without scrolling sideways, while the window leaves the panel
+    // that much room; the user may still make it narrower.
     m_pTable->resizeColumnsToContents();
-    const int w = m_pTable->horizontalHeader()->length() + 2 * m_pTable->frameWidth() +
-                  m_pTable->verticalScrollBar()->sizeHint().width();
-    m_pTable->setMinimumWidth(std::max(w, 200));
+    m_nContentWidth = m_pTable->horizontalHeader()->length() + 2 * m_pTable->frameWidth() +
+                      m_pTable->verticalScrollBar()->sizeHint().width();
+    m_pTable->updateGeometry();
+}
+
+QSize CFoundLinesPanel::CTable::sizeHint() const {
+    const QSize hint = QTableWidget::sizeHint();
+    return {std::max(hint.width(), m_pPanel->m_nContentWidth), hint.height()};
 }
 
 void CFoundLinesPanel::ShowStatus() {

@@ -8,6 +8,7 @@
 
 #include <QDockWidget>
 #include <QString>
+#include <QTableWidget>
 #include <functional>
 #include <vector>
 
@@ -15,7 +16,6 @@ class COrtaxDoc;
 class COrtaxView;
 class QLabel;
 class QPushButton;
-class QTableWidget;
 
 class CFoundLinesPanel : public QDockWidget {
     Q_OBJECT
@@ -40,6 +40,17 @@ public:
     std::function<void()> m_onExport;
 
 private:
+    // The table, asking for the width its columns need.
+    class CTable : public QTableWidget {
+    public:
+        CTable(CFoundLinesPanel* pPanel, QWidget* pParent)
+            : QTableWidget(pParent), m_pPanel(pPanel) {}
+        QSize sizeHint() const override;
+
+    private:
+        CFoundLinesPanel* m_pPanel;
+    };
+
     void Fill();
     void OnSelectionChanged();
     void OnCurrentRowChanged();
@@ -53,6 +64,7 @@ private:
     QLabel* m_pReadout;
     QPushButton* m_pExport;
     unsigned m_nSerial = ~0u;
+    int m_nContentWidth = 0;
     bool m_bFilling = false;
     QString m_strSpotNote;
 };

@@ -332,8 +332,11 @@ void COrtaxView::DrawFoundLines(QPainter& p, bool bScalable) const {
         QColor halo, line;
         double haloWidth, lineWidth;
     };
-    const Style styles[2] = {{QColor(0, 0, 0, 170), QColor(0, 230, 255), 3.0, 1.0},
-                             {QColor(0, 0, 0, 200), QColor(255, 40, 220), 5.0, 3.0}};
+    // From 2:1 on, a picture pixel's centre falls between two window pixels: a 2 px line
+    // covers both whole instead of half of each.
+    const double w = !bScalable && p.worldTransform().m11() >= 2.0 ? 2.0 : 1.0;
+    const Style styles[2] = {{QColor(0, 0, 0, 170), QColor(0, 230, 255), w + 2, w},
+                             {QColor(0, 0, 0, 200), QColor(255, 40, 220), w + 4, w + 2}};
     for (int pass = 0; pass < 2; ++pass) {
         for (int layer = 0; layer < 2; ++layer) {
             const Style& st = styles[pass];
