@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
     CMainFrame* frame = app.GetMainFrame();
     COrtaxView* view = app.GetView();
     const QSize screen = frame->screen()->availableGeometry().size();
-    frame->resize(std::min(bLines ? 1380 : 1080, screen.width() - 20),
-                  std::min(bLines ? 860 : 540, screen.height() - 20));
+    frame->resize(std::min(1080, screen.width() - 20), std::min(540, screen.height() - 20));
     frame->move(10, 10);
     if (!QTest::qWaitForWindowExposed(frame)) return 1;
     QTest::qWait(300);
