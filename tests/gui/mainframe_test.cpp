@@ -271,9 +271,8 @@ private slots:
         QTest::newRow("open") << uint(ID_FILE_OPEN) << true << true;
         QTest::newRow("save") << uint(ID_FILE_SAVE) << false << false;
         QTest::newRow("save as") << uint(ID_FILE_SAVE_AS) << false << true;
-        QTest::newRow("find lines")
-            << uint(ID_FIND_LINES) << "元画像の直線をすべて検出して一覧にします"
-            << "直線検出";
+        QTest::newRow("find lines") << uint(ID_FIND_LINES) << false << true;
+        QTest::newRow("export lines") << uint(ID_FILE_EXPORT_LINES) << false << false;
         QTest::newRow("open as result") << uint(ID_OPEN_AS_RESULT) << false << true;
         QTest::newRow("cut") << uint(ID_EDIT_CUT) << false << false;
         // Copy puts the result image on the clipboard.
