@@ -3,18 +3,24 @@
 // dialog included), drags a range, finds its extreme point, and saves a grab of the screen area the
 // window covers. Run it under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1100x560x24" window-screenshot samples/lines.bmp docs/screenshot.png
+// With "lines" after the language it runs the line finder instead of the range and the extreme
+// search, and chooses the second line of the list in its panel.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
+#include "app/found_lines_panel.h"
 #include "app/main_frame.h"
 #include "app/ortax_app.h"
 #include "document/ortax_doc.h"
 #include "platform/command_ids.h"
 #include "view/ortax_view.h"
+#include "view/view_command_ids.h"
 
 namespace {
 
@@ -25,18 +31,20 @@ void Click(QWidget* w, Qt::MouseButton b, QPoint at) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: window-screenshot IMAGE.bmp OUT.png [ja|en]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: window-screenshot IMAGE.bmp OUT.png [ja|en] [lines]\n");
         return 2;
     }
     QApplication qapp(argc, argv);
     COrtaxApp app;
-    const QString lang = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("ja");
+    const QString lang = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("ja");
+    const bool bLines = argc == 5 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("lines");
     if (!app.InitInstance({QString::fromLocal8Bit(argv[1]), QStringLiteral("--lang"), lang}))
         return 1;
     CMainFrame* frame = app.GetMainFrame();
     COrtaxView* view = app.GetView();
-    frame->resize(1080, 540);
+    const QSize screen = frame->screen()->availableGeometry().size();
+    frame->resize(std::min(1080, screen.width() - 20), std::min(540, screen.height() - 20));
     frame->move(10, 10);
     if (!QTest::qWaitForWindowExposed(frame)) return 1;
     QTest::qWait(300);
@@ -53,12 +61,21 @@ int main(int argc, char** argv) {
     Click(vp, Qt::LeftButton, at(w * 2 / 5, h * 3 / 5));
     Click(vp, Qt::RightButton, at(w * 4 / 5, h * 3 / 5 - h / 20));
     frame->OnCmdMsg(ID_TRANSFORM);
-    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at(x0 + w / 6, h / 12));
-    QMouseEvent move(QEvent::MouseMove, at(x0 + w * 3 / 8, h * 5 / 12), vp->mapToGlobal(QPoint()),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &move);
-    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at(x0 + w * 3 / 8, h * 5 / 12));
-    frame->OnCmdMsg(ID_EXTREME);
+    if (bLines) {
+        frame->OnCmdMsg(ID_FIND_LINES);
+        QTableWidget* pTable = frame->LinesPanel()->Table();
+        if (pTable->rowCount() > 1) {
+            pTable->setFocus();
+            pTable->selectRow(1);
+        }
+    } else {
+        QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at(x0 + w / 6, h / 12));
+        QMouseEvent move(QEvent::MouseMove, at(x0 + w * 3 / 8, h * 5 / 12),
+                         vp->mapToGlobal(QPoint()), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at(x0 + w * 3 / 8, h * 5 / 12));
+        frame->OnCmdMsg(ID_EXTREME);
+    }
     QTest::qWait(500);
 
     const QRect area = frame->frameGeometry();

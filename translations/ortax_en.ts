@@ -1,6 +1,65 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>CFoundLinesPanel</name>
+    <message>
+        <source>検出した直線</source>
+        <translation>Found lines</translation>
+    </message>
+    <message>
+        <source>変換 &gt; 直線検出 で一覧にします</source>
+        <translation>Transform &gt; Find Lines lists them here</translation>
+    </message>
+    <message>
+        <source>%1 本の直線</source>
+        <translation>%1 lines</translation>
+    </message>
+    <message>
+        <source>直線は見つかりませんでした</source>
+        <translation>No line was found</translation>
+    </message>
+    <message>
+        <source>直線検出を中断しました（一覧は前のまま）</source>
+        <translation>Line finding was stopped (the list is unchanged)</translation>
+    </message>
+    <message>
+        <source>原点、Ｘ軸方向か変換モードが検出の後に変わったため、極点は置けません</source>
+        <translation>The origin, the X axis or the mode changed after the lines were found: no marker can be placed</translation>
+    </message>
+    <message>
+        <source>この直線の点は変換後の画像の外にあります</source>
+        <translation>This line's spot lies outside the result image</translation>
+    </message>
+    <message>
+        <source>極点なし</source>
+        <translation>No marker</translation>
+    </message>
+    <message>
+        <source>CSV に書き出す...</source>
+        <translation>Export CSV...</translation>
+    </message>
+    <message>
+        <source>順位</source>
+        <translation>Rank</translation>
+    </message>
+    <message>
+        <source>角度 (deg)</source>
+        <translation>Angle (deg)</translation>
+    </message>
+    <message>
+        <source>距離 (px)</source>
+        <translation>Distance (px)</translation>
+    </message>
+    <message>
+        <source>Y切片 (px)</source>
+        <translation>Y intercept (px)</translation>
+    </message>
+    <message>
+        <source>強度</source>
+        <translation>Strength</translation>
+    </message>
+</context>
+<context>
     <name>COrtaxApp</name>
     <message>
         <source>表示の言語は次回の起動から切り替わります</source>
@@ -65,6 +124,10 @@
         <source>極点</source>
         <translation>Point</translation>
     </message>
+    <message>
+        <source>[ %1 ] の直線を検出中</source>
+        <translation>Finding the lines of [ %1 ]</translation>
+    </message>
 </context>
 <context>
     <name>Core</name>
@@ -128,6 +191,10 @@
         <source>変換できません: </source>
         <translation>Cannot transform: </translation>
     </message>
+    <message>
+        <source>直線を検出できません: </source>
+        <translation>Cannot find lines: </translation>
+    </message>
 </context>
 <context>
     <name>DocCommands</name>
@@ -142,6 +209,14 @@
 %1</source>
         <translation>These files exist already. Replace them?
 %1</translation>
+    </message>
+    <message>
+        <source>直線リストの書き出し</source>
+        <translation>Export the Line List</translation>
+    </message>
+    <message>
+        <source>CSVファイル (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
     </message>
 </context>
 <context>
@@ -548,6 +623,40 @@ English</translation>
         <source>操作方法の説明</source>
         <translation>How to use it</translation>
     </message>
+    <message>
+        <source>元画像の直線をすべて検出して一覧にします
+直線検出</source>
+        <translation>Find every line of the original and list them
+Find Lines</translation>
+    </message>
+    <message>
+        <source>検出した直線の一覧を CSV ファイルに書き出します
+直線リストの書き出し</source>
+        <translation>Write the list of found lines to a CSV file
+Export Line List</translation>
+    </message>
+    <message>
+        <source>検出した直線の一覧の表示/非表示を切り替えます
+直線の一覧</source>
+        <translation>Show or hide the list of found lines
+Line List</translation>
+    </message>
+    <message>
+        <source>直線リストの書き出し(&amp;L)...</source>
+        <translation>Export &amp;Line List...</translation>
+    </message>
+    <message>
+        <source>直線の一覧(&amp;L)</source>
+        <translation>&amp;Line List</translation>
+    </message>
+    <message>
+        <source>直線検出(&amp;L)</source>
+        <translation>Find &amp;Lines</translation>
+    </message>
+    <message>
+        <source>画像ファイル (*.bmp *.png *.jpg *.jpeg *.jpe *.tif *.tiff *.gif *.webp *.pbm *.pgm *.ppm *.pnm *.BMP *.PNG *.JPG *.JPEG *.TIF *.TIFF *.GIF *.WEBP)</source>
+        <translation>Pictures (*.bmp *.png *.jpg *.jpeg *.jpe *.tif *.tiff *.gif *.webp *.pbm *.pgm *.ppm *.pnm *.BMP *.PNG *.JPG *.JPEG *.TIF *.TIFF *.GIF *.WEBP)</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -646,6 +755,58 @@ English</translation>
     <message>
         <source>ｷｬﾝｾﾙ</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>直線検出</source>
+        <translation>Line Finder</translation>
+    </message>
+    <message>
+        <source>検出</source>
+        <translation>Finding</translation>
+    </message>
+    <message>
+        <source>最大の本数</source>
+        <translation>Most lines</translation>
+    </message>
+    <message>
+        <source>角度の刻み (deg)</source>
+        <translation>Angle step (deg)</translation>
+    </message>
+    <message>
+        <source>同一とみなす角度差 (deg)</source>
+        <translation>Same line within (deg)</translation>
+    </message>
+    <message>
+        <source>同一とみなす距離差 (px)</source>
+        <translation>Same line within (px)</translation>
+    </message>
+    <message>
+        <source>しきい値 (階調)</source>
+        <translation>Threshold (grey levels)</translation>
+    </message>
+    <message>
+        <source>暗い背景の明るい直線</source>
+        <translation>Light lines on a dark ground</translation>
+    </message>
+    <message>
+        <source>線分</source>
+        <translation>Segments</translation>
+    </message>
+    <message>
+        <source>直線上の線分も求める</source>
+        <translation>Find the segments on each line</translation>
+    </message>
+    <message>
+        <source>最短の長さ (px)</source>
+        <translation>Shortest length (px)</translation>
+    </message>
+    <message>
+        <source>つなぐ隙間 (px)</source>
+        <translation>Bridge gaps up to (px)</translation>
     </message>
 </context>
 </TS>

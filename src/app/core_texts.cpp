@@ -30,6 +30,7 @@ namespace {
 [[maybe_unused]] constexpr const char* kCorePrefixes[] = {
     QT_TRANSLATE_NOOP("Core", "ファイルを保存できません: "),
     QT_TRANSLATE_NOOP("Core", "変換できません: "),
+    QT_TRANSLATE_NOOP("Core", "直線を検出できません: "),
 };
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include "app/resources.h"
 #include "document/ortax_doc.h"
 #include "platform/command_ids.h"
+#include "platform/file.h"
+#include "platform/format.h"
 #include "platform/message_box.h"
+#include "view/view_command_ids.h"
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -32,6 +35,9 @@ BOOL DocOnUpdateCmdUI(const COrtaxDoc& doc, UINT nID, CCmdUI* pCmdUI) {
         case ID_OPEN_AS_RESULT:
             doc.OnUpdateFileOpenAsResult(pCmdUI);
             return TRUE;
+        case ID_FILE_EXPORT_LINES:
+            pCmdUI->Enable(doc.m_bHaveLines);
+            return TRUE;
         default:
             return FALSE;
     }
@@ -51,6 +57,9 @@ BOOL DocOnCmdMsg(COrtaxDoc& doc, UINT nID, QWidget* pParent, const std::string& 
             return TRUE;
         case ID_OPEN_AS_RESULT:
             OnFileOpenAsResult(doc, pParent);
+            return TRUE;
+        case ID_FILE_EXPORT_LINES:
+            ExportFoundLines(doc, pParent, strOriginalPath);
             return TRUE;
         default:
             return FALSE;
@@ -85,6 +94,7 @@ std::vector<std::string> SaveSetFiles(const COrtaxDoc& doc, const std::string& s
         for (const char* suffix :
              {kProfileXBmpSuffix, kProfileYBmpSuffix, kProfileXDatSuffix, kProfileYDatSuffix})
             files.push_back(stem + suffix);
+    if (doc.m_bHaveLines) files.push_back(stem + kLinesCsvSuffix);
     if (doc.m_bSaveInfoText) files.push_back(stem + kInfoTextSuffix);
     return files;
 }
@@ -154,4 +164,55 @@ void OnFileOpenAsResult(COrtaxDoc& doc, QWidget* pParent) {
 
 QStringList DocumentFileFilters() {
     return QStringList{QString::fromUtf8(kPictureFilter)} + TemplateFilters();
+}
+
+std::string ProposedLinesName(const COrtaxDoc& doc, const std::string& strOriginalPath) {
+    const std::string image = ProposedSaveName(doc, strOriginalPath);
+    const std::string base = ResultBaseName(FileNameOf(image));
+    return DirectoryOf(image) + (base.empty() ? FileNameOf(image) : base) + kLinesCsvSuffix;
+}
+
+BOOL ExportFoundLines(const COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPath) {
+    if (!doc.m_bHaveLines) return FALSE;
+    FileDialogRequest request;
+    request.bOpen = false;
+    request.caption = QCoreApplication::translate("DocCommands", "直線リストの書き出し");
+    request.proposedPath = QString::fromStdString(ProposedLinesName(doc, strOriginalPath));
+    request.filters = {QCoreApplication::translate("DocCommands", "CSVファイル (*.csv)"),
+                       ResourceText(kAllFilesFilterName) + " (*)"};
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString chosen = PromptFileName(pParent, request);
+    if (chosen.isEmpty()) return FALSE;
+    const std::string path = chosen.toStdString();
+    if (!strOriginalPath.empty() && SameFile(path, strOriginalPath)) {
+        const QString text =
+            QCoreApplication::translate(
+                "DocCommands", "元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
+                .arg(chosen);
+        AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        const QString text = QCoreApplication::translate(
+                                 "DocCommands", "次のファイルは既にあります。置き換えますか？\n%1")
+                                 .arg(chosen);
+        if (AfxMessageBox(text.toStdString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
+    }
+    const std::string csv = FormatLinesCsv(doc.m_foundLines, doc.m_bLinesSegments);
+    CAtomicFile file;
+    std::string error;
+    bool bDone = file.Open(path, &error);
+    if (bDone && !file.File().Write(csv.data(), static_cast<UINT>(csv.size()))) {
+        error = file.File().GetLastError();
+        bDone = false;
+    }
+    if (bDone) bDone = file.Commit(&error);
+    if (!bDone) {
+        file.Discard();
+        AfxMessageBox(FormatText("ファイルを保存できません: %s\n(%s)", path.c_str(), error.c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -33,6 +33,15 @@ std::string ProposedSaveName(const COrtaxDoc& doc, const std::string& strOrigina
 std::vector<std::string> SaveSetFiles(const COrtaxDoc& doc, const std::string& strPath);
 void OnFileOpenAsResult(COrtaxDoc& doc, QWidget* pParent);
 
+// The name the export of the found lines offers: the one Save As would give the list beside
+// the result, BASE-lines.csv in the original picture's folder.
+std::string ProposedLinesName(const COrtaxDoc& doc, const std::string& strOriginalPath);
+// Asks for a name and writes the found lines there as CSV through a temporary file, so a
+// failed write leaves an old file as it was. The original picture is refused; an existing file
+// is replaced only when the user agrees. FALSE when cancelled, refused or failed.
+BOOL ExportFoundLines(const COrtaxDoc& doc, QWidget* pParent,
+                      const std::string& strOriginalPath = {});
+
 // The filters of the open and save dialogs, from the document template: its type, then all
 // files.
 QStringList DocumentFileFilters();

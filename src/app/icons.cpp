@@ -6,6 +6,7 @@
 
 #include "app/resources.h"
 #include "platform/command_ids.h"
+#include "view/view_command_ids.h"
 
 namespace {
 
@@ -152,6 +153,17 @@ void DrawButton(QPainter& p, UINT nID) {
             p.setPen(QColor(255, 0, 0));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(4, 4, 6, 6);
+            break;
+        case ID_FIND_LINES:
+            // Lines on paper, and the list they become.
+            p.setPen(kInk);
+            p.setBrush(kPaper);
+            p.drawRect(0, 1, 8, 12);
+            p.drawLine(1, 11, 7, 3);
+            p.drawLine(1, 5, 7, 8);
+            p.setPen(QColor(0, 160, 192));
+            for (int y : {3, 6, 9, 12})
+                p.drawLine(10, y, 14, y);
             break;
         case ID_APP_ABOUT:
             p.setRenderHint(QPainter::Antialiasing, true);

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/doc_commands.h"
+#include "app/found_lines_panel.h"
 #include "app/icons.h"
 #include "app/lock_state.h"
 #include "app/ortax_app.h"
@@ -69,7 +70,7 @@ int CMainFrame::OnCreate() {
                 if (!pMenu) return -1;
                 QAction* pAction = MakeAction(e.nID, ResourceText(e.text));
                 if (e.nID == ID_VIEW_OVERLAYS || e.nID == ID_VIEW_LANGUAGE_JA ||
-                    e.nID == ID_VIEW_LANGUAGE_EN)
+                    e.nID == ID_VIEW_LANGUAGE_EN || e.nID == ID_VIEW_LINES_PANEL)
                     pAction->setCheckable(true);
                 if (e.nID == ID_VIEW_TOOLBAR || e.nID == ID_VIEW_STATUS_BAR) {
                     pAction->setCheckable(true);
@@ -203,10 +204,18 @@ BOOL CMainFrame::IsCommandEnabled(UINT nID) const {
 BOOL CMainFrame::OnCmdMsg(UINT nID) {
     if (!IsCommandEnabled(nID)) return FALSE;
     BOOL bHandled = FALSE;
-    if (m_pView && m_pView->OnCmdMsg(nID))
+    if (nID == ID_VIEW_LINES_PANEL && m_pLinesPanel) {
+        m_pLinesPanel->setVisible(m_pLinesPanel->isHidden());
         bHandled = TRUE;
-    else if (m_pDoc &&
-             DocOnCmdMsg(*m_pDoc, nID, this, m_pApp ? m_pApp->GetOriginalPath() : std::string()))
+    } else if (m_pView && m_pView->OnCmdMsg(nID)) {
+        bHandled = TRUE;
+        // The list the finder made is what the user looks at next.
+        if (nID == ID_FIND_LINES && m_pLinesPanel) {
+            m_pLinesPanel->show();
+            m_pLinesPanel->Refresh();
+        }
+    } else if (m_pDoc &&
+               DocOnCmdMsg(*m_pDoc, nID, this, m_pApp ? m_pApp->GetOriginalPath() : std::string()))
         bHandled = TRUE;
     else if (m_pApp && m_pApp->OnCmdMsg(nID))
         bHandled = TRUE;
@@ -240,6 +249,8 @@ void CMainFrame::ApplyCmdUI(QAction* pAction, UINT nID) {
     if (nID == ID_VIEW_STATUS_BAR)
         pAction->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
     if (nID == ID_VIEW_OVERLAYS && m_pView) pAction->setChecked(m_pView->OverlaysShown());
+    if (nID == ID_VIEW_LINES_PANEL)
+        pAction->setChecked(m_pLinesPanel && !m_pLinesPanel->isHidden());
     if ((nID == ID_VIEW_LANGUAGE_JA || nID == ID_VIEW_LANGUAGE_EN) && m_pApp)
         pAction->setChecked(
             m_pApp->ChosenLanguage() ==
@@ -306,6 +317,15 @@ void CMainFrame::SetRecentFileNames(const std::vector<std::string>& names) {
         m_recentFileActions.push_back(pAction);
     }
     m_pRecentFilePlaceholder->setVisible(m_recentFileActions.empty());
+}
+
+void CMainFrame::SetLinesPanel(CFoundLinesPanel* pPanel) {
+    m_pLinesPanel = pPanel;
+    if (!pPanel) return;
+    pPanel->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                        QDockWidget::DockWidgetClosable);
+    addDockWidget(Qt::RightDockWidgetArea, pPanel);
+    pPanel->m_onExport = [this] { OnCmdMsg(ID_FILE_EXPORT_LINES); };
 }
 
 void CMainFrame::OnViewToolbar() {

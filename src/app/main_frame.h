@@ -13,6 +13,7 @@
 #include "platform/document.h"
 #include "platform/wintypes.h"
 
+class CFoundLinesPanel;
 class COrtaxApp;
 class COrtaxDoc;
 class COrtaxView;
@@ -49,6 +50,9 @@ public:
 
     void OnViewToolbar();
     void OnViewStatusBar();
+    // The found lines' panel, docked on the right; shown again by the finder.
+    void SetLinesPanel(CFoundLinesPanel* pPanel);
+    CFoundLinesPanel* LinesPanel() const { return m_pLinesPanel; }
 
     // The action of a command in the menu and on the toolbar (the recent-file placeholder
     // for ID_FILE_MRU_FILE1 when the list is empty); null when there is none.
@@ -76,6 +80,7 @@ private:
     COrtaxApp* m_pApp = nullptr;
     COrtaxDoc* m_pDoc = nullptr;
     COrtaxView* m_pView = nullptr;
+    CFoundLinesPanel* m_pLinesPanel = nullptr;
     std::map<UINT, QAction*> m_actions;
     std::vector<QMenu*> m_popups;
     QAction* m_pRecentFilePlaceholder = nullptr;

@@ -13,6 +13,7 @@
 #include "app/about_dlg.h"
 #include "app/doc_commands.h"
 #include "app/file_dialogs.h"
+#include "app/found_lines_panel.h"
 #include "app/main_frame.h"
 #include "app/resources.h"
 #include "document/ortax_doc.h"
@@ -105,6 +106,10 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     m_pView->SetPrinter(m_pPrinter.get());
     m_pMainWnd->setCentralWidget(m_pView);
     m_pMainWnd->SetCommandTargets(this, m_pDoc.get(), m_pView);
+    auto* pLines = new CFoundLinesPanel(m_pDoc.get(), m_pView, m_pMainWnd.get());
+    m_pMainWnd->SetLinesPanel(pLines);
+    // Copy takes the chosen found lines while their panel has the keys, else the result.
+    m_pView->m_copyTextHook = [pLines] { return pLines->CopyText(); };
 
     m_pDoc->m_onUpdateViews = [this] { m_pView->OnUpdate(); };
     m_pDoc->m_onTitleChanged = [this](const std::string& title) { UpdateFrameTitle(title); };

@@ -67,6 +67,13 @@ constexpr StringEntry kPrompts[] = {
     {ID_VIEW_OVERLAYS,
      QT_TRANSLATE_NOOP("Resources",
                        "原点、座標軸、範囲、極点のマーカーの表示/非表示を切り替えます\n重ね描き")},
+    {ID_FIND_LINES,
+     QT_TRANSLATE_NOOP("Resources", "元画像の直線をすべて検出して一覧にします\n直線検出")},
+    {ID_FILE_EXPORT_LINES,
+     QT_TRANSLATE_NOOP("Resources",
+                       "検出した直線の一覧を CSV ファイルに書き出します\n直線リストの書き出し")},
+    {ID_VIEW_LINES_PANEL,
+     QT_TRANSLATE_NOOP("Resources", "検出した直線の一覧の表示/非表示を切り替えます\n直線の一覧")},
     {ID_VIEW_LANGUAGE_JA,
      QT_TRANSLATE_NOOP("Resources", "次回の起動から日本語で表示します\n日本語")},
     {ID_VIEW_LANGUAGE_EN,
@@ -80,6 +87,7 @@ constexpr MenuEntry kMenu[] = {
     {K::Item, QT_TRANSLATE_NOOP("Resources", "開く(&O)...\tCtrl+O"), ID_FILE_OPEN},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "上書き保存(&S)\tCtrl+S"), ID_FILE_SAVE},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "名前を付けて保存(&A)..."), ID_FILE_SAVE_AS},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "直線リストの書き出し(&L)..."), ID_FILE_EXPORT_LINES},
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "変換後の画像として開く(&T)...\tCtrl+T"),
      ID_OPEN_AS_RESULT},
@@ -111,6 +119,7 @@ constexpr MenuEntry kMenu[] = {
     {K::Item, QT_TRANSLATE_NOOP("Resources", "ウィンドウに合わせる(&W)"), ID_VIEW_ZOOM_FIT},
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "座標軸とマーカーを表示(&M)"), ID_VIEW_OVERLAYS},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "直線の一覧(&L)"), ID_VIEW_LINES_PANEL},
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "日本語(&J)"), ID_VIEW_LANGUAGE_JA},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "English(&E)"), ID_VIEW_LANGUAGE_EN},
@@ -122,6 +131,7 @@ constexpr MenuEntry kMenu[] = {
     {K::Item, QT_TRANSLATE_NOOP("Resources", "n乗処理(&N)"), ID_POWER},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "プロファイル計算(&P)"), ID_PROFILE},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "極点算出(&M)"), ID_EXTREME},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "直線検出(&L)"), ID_FIND_LINES},
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "変換パラメータ(&S)"), ID_TRANSFORM_PARAMS},
     {K::End, nullptr, 0},
@@ -153,9 +163,9 @@ constexpr Accelerator kAccelerators[] = {
 };
 
 constexpr UINT kToolbar[] = {
-    ID_FILE_NEW,  ID_FILE_OPEN,  ID_SEPARATOR, ID_FILE_SAVE, ID_SEPARATOR,     ID_EDIT_CUT,
-    ID_EDIT_COPY, ID_EDIT_PASTE, ID_SEPARATOR, ID_TRANSFORM, ID_COPY_ORIGINAL, ID_POWER,
-    ID_INVERT,    ID_PROFILE,    ID_EXTREME,   ID_SEPARATOR, ID_APP_ABOUT,
+    ID_FILE_NEW,  ID_FILE_OPEN,  ID_SEPARATOR, ID_FILE_SAVE,  ID_SEPARATOR,     ID_EDIT_CUT,
+    ID_EDIT_COPY, ID_EDIT_PASTE, ID_SEPARATOR, ID_TRANSFORM,  ID_COPY_ORIGINAL, ID_POWER,
+    ID_INVERT,    ID_PROFILE,    ID_EXTREME,   ID_FIND_LINES, ID_SEPARATOR,     ID_APP_ABOUT,
 };
 
 constexpr UINT kIndicators[] = {

@@ -148,6 +148,10 @@ bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* p
     if (std::all_of(a->steps.begin(), a->steps.end(),
                     [](const Step& s) { return s.kind == Step::kLines; }))
         a->steps.insert(a->steps.begin(), Step(Step::kTransform));
+    // The finder reads only the original and the frame, and a transform clears its list: it
+    // runs after the other steps, wherever it was given.
+    std::stable_partition(a->steps.begin(), a->steps.end(),
+                          [](const Step& s) { return s.kind != Step::kLines; });
     for (const Step& s : a->steps) {
         if (s.kind == Step::kTransform && !a->axis.bAutoAxis && !a->axis.origin) {
             *pError = "run: --transform needs --origin and --axis, or --auto-axis";
@@ -222,20 +226,14 @@ bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, CHeadlessView& vie
             return true;
         }
         case Step::kLines: {
-            LineFinderSettings fs = a.finder;
-            fs.nMode = doc.m_nMode;
-            fs.bHighPrecision = doc.m_bHighPrecision;
-            fs.dStep = doc.m_dStep;
-            fs.dLineWidth = doc.m_dLineWidth;
-            const FindResult r = FindLines(*doc.m_pDibOriginal, doc.m_ptOrigin, doc.m_ptAxis, fs,
-                                           view.m_nStop, nullptr, view.m_nThreads);
-            if (r.status == FindStatus::kStopped) return true;  // reported as interrupted
-            if (!r.Ok()) return fail("lines: " + r.message);
-            doc.m_foundLines = r.lines;
-            doc.m_bLinesSegments = fs.bSegments;
-            doc.m_bHaveLines = true;
+            // The window's command: the document's transform settings with the finder's.
+            doc.m_finderSettings = a.finder;
+            FindStatus status = FindStatus::kDone;
+            if (!view.OnFindLines(&status)) return fail("the line finder cannot run");
+            if (status == FindStatus::kStopped) return true;  // reported as interrupted
+            if (status != FindStatus::kDone) return fail("the line finder failed");
             std::fprintf(stderr, "ortax-cli: run: lines found=%d\n",
-                         static_cast<int>(r.lines.size()));
+                         static_cast<int>(doc.m_foundLines.size()));
             return true;
         }
         case Step::kOpenAsResult:

@@ -23,6 +23,10 @@ bool CAnalysisCommands::CanUndo() const {
     return m_pDoc->GetDib('B') != nullptr;
 }
 
+bool CAnalysisCommands::CanFindLines() const {
+    return m_pDoc->m_nState >= 0 && m_pDoc->GetDib('1') != nullptr;
+}
+
 TransformResult CAnalysisCommands::RunJob(int nJob) {
     COrtaxDoc& doc = *m_pDoc;
     doc.m_nState = STATE_RUNNING;
@@ -57,6 +61,7 @@ BOOL CAnalysisCommands::Transform() {
     if (!doc.SaveUndo()) return FALSE;
     m_pHooks->ClearRange();
     m_pHooks->ClearExtreme();
+    doc.ClearFoundLines();
     const TransformResult r = RunJob(JOB_TRANSFORM);
     if (r.status == TransformStatus::kRefused || r.status == TransformStatus::kFailed)
         AfxMessageBox(kTransformFailedPrefix + r.message, MB_OK | MB_ICONEXCLAMATION);
@@ -69,6 +74,7 @@ BOOL CAnalysisCommands::CopyOriginal() {
     if (!CanCopyOriginal() || !CanUseResult() || !doc.SaveUndo()) return FALSE;
     m_pHooks->ClearRange();
     m_pHooks->ClearExtreme();
+    doc.ClearFoundLines();
     RunJob(JOB_COPY);
     doc.RecordTransform(0);
     return TRUE;
@@ -109,4 +115,33 @@ BOOL CAnalysisCommands::Undo() {
     const BOOL bDone = m_pDoc->Undo();
     m_pHooks->Repaint();
     return bDone;
+}
+
+BOOL CAnalysisCommands::FindLines(FindStatus* pStatus) {
+    COrtaxDoc& doc = *m_pDoc;
+    if (pStatus) *pStatus = FindStatus::kRefused;
+    if (!CanFindLines()) return FALSE;
+    if (doc.m_ptAxis.x < 0 || doc.m_ptOrigin.x < 0) doc.SetAutoAxis();
+    if (doc.m_ptAxis == doc.m_ptOrigin) {
+        AfxMessageBox(kSamePointsMessage, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (!doc.m_bHighPrecision && doc.m_dStep == 0.0) {
+        AfxMessageBox(kZeroStepMessage, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    LineFinderSettings s = doc.m_finderSettings;
+    s.nMode = doc.m_nMode;
+    s.bHighPrecision = doc.m_bHighPrecision;
+    s.dStep = doc.m_dStep;
+    s.dLineWidth = doc.m_dLineWidth;
+    const CPoint origin = doc.m_ptOrigin, axis = doc.m_ptAxis;
+    FindResult r = m_pHooks->RunFinder(*doc.GetDib('1'), origin, axis, s);
+    if (pStatus) *pStatus = r.status;
+    if (r.status == FindStatus::kDone)
+        doc.SetFoundLines(std::move(r.lines), s.bSegments, origin, axis);
+    else if (r.status != FindStatus::kStopped)
+        AfxMessageBox(kFindLinesFailedPrefix + r.message, MB_OK | MB_ICONEXCLAMATION);
+    m_pHooks->Repaint();
+    return TRUE;
 }

@@ -37,6 +37,10 @@ public:
     virtual void Repaint() = 0;
     // Asks for the n-th power's exponent, *pN shown first; false when the user cancels.
     virtual bool AskPowerN(double* pN) = 0;
+    // Runs the line finder to its end, under whatever progress the view shows, with the view's
+    // stop word.
+    virtual FindResult RunFinder(const CDib& original, const CPoint& ptOrigin, const CPoint& ptAxis,
+                                 const LineFinderSettings& settings) = 0;
 };
 
 // Told before anything changes, for what the engine would refuse.
@@ -46,6 +50,8 @@ inline constexpr const char* kZeroStepMessage =
     "Step が 0 のため、ラフ（高速）変換ができません。\n変換パラメータで Step を指定して下さい";
 // Prefix of the engine's reason when a transform was refused or failed.
 inline constexpr const char* kTransformFailedPrefix = "変換できません: ";
+// Likewise for the line finder.
+inline constexpr const char* kFindLinesFailedPrefix = "直線を検出できません: ";
 
 class CAnalysisCommands {
 public:
@@ -58,6 +64,7 @@ public:
     bool CanUseResult() const;     // profile, inversion, n-th power: the result image exists
     bool CanExtreme() const;       // the result image and a range
     bool CanUndo() const;
+    bool CanFindLines() const;  // an original is loaded
 
     // Each returns FALSE, having run no job, when the command is disabled, refused (the user
     // is told why), its snapshot could not be taken or its dialog was cancelled.
@@ -69,6 +76,11 @@ public:
     BOOL Extreme();
     // The document's exchange, then a repaint; FALSE when there was nothing to exchange.
     BOOL Undo();
+    // Every line of the original, in the document's frame, mode, method, step and line width
+    // with its finder settings. Without an axis point the automatic points are set first, as
+    // a transform would need them. A finished run replaces the list; a stopped one leaves it
+    // as it was; a refusal is told. *pStatus, when given, says how the run ended.
+    BOOL FindLines(FindStatus* pStatus = nullptr);
 
 private:
     // The job between state 3 and state 4, and the capture after a transform or inversion.

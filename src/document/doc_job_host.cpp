@@ -34,6 +34,11 @@ TransformResult CHeadlessView::RunJob(int nJob, const std::string& strCaption) {
     return job.TransformOutcome();
 }
 
+FindResult CHeadlessView::RunFinder(const CDib& original, const CPoint& ptOrigin,
+                                    const CPoint& ptAxis, const LineFinderSettings& settings) {
+    return ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, m_pProgress, m_nThreads);
+}
+
 void CHeadlessView::CaptureResultWithAxes() {
     COrtaxDoc& doc = *m_pDoc;
     if (doc.m_pDibResultWithAxes && doc.m_pDibResult)

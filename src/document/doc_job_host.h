@@ -70,6 +70,10 @@ public:
     void CaptureResultWithAxes() override;
     void Repaint() override {}
     bool AskPowerN(double* pN) override;
+    // On the calling thread, with m_pProgress and m_nThreads.
+    FindResult RunFinder(const CDib& original, const CPoint& ptOrigin, const CPoint& ptAxis,
+                         const LineFinderSettings& settings) override;
+    BOOL OnFindLines(FindStatus* pStatus = nullptr) { return m_commands.FindLines(pStatus); }
 
     CRect m_rcRange{-1, 0, 0, 0};
     std::atomic<int> m_nStop{0};

@@ -67,6 +67,25 @@ BOOL COrtaxDoc::Undo() {
     return TRUE;
 }
 
+void COrtaxDoc::SetFoundLines(std::vector<FoundLine> lines, bool bSegments, const CPoint& ptOrigin,
+                              const CPoint& ptAxis) {
+    m_foundLines = std::move(lines);
+    m_bLinesSegments = bSegments;
+    m_bHaveLines = true;
+    m_ptLinesOrigin = ptOrigin;
+    m_ptLinesAxis = ptAxis;
+    m_nLinesMode = m_nMode;
+    ++m_nLinesSerial;
+}
+
+void COrtaxDoc::ClearFoundLines() {
+    if (!m_bHaveLines && m_foundLines.empty()) return;
+    m_foundLines.clear();
+    m_bHaveLines = false;
+    m_bLinesSegments = false;
+    ++m_nLinesSerial;
+}
+
 void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
     *pOrigin = CPoint(static_cast<int>(size.cx * 0.5), static_cast<int>(size.cy * 0.5));
     *pAxis = CPoint(static_cast<int>(size.cx * 0.8), static_cast<int>(size.cy * 0.5));
@@ -114,6 +133,7 @@ BOOL COrtaxDoc::OnNewDocument() {
     if (!CDocument::OnNewDocument()) return FALSE;
     FreeImages();
     FreeProfiles();
+    ClearFoundLines();
     m_nState = STATE_NO_IMAGE;
     return TRUE;
 }

@@ -71,6 +71,17 @@ public:
     // no memory; nothing then changes.
     BOOL Undo();
 
+    // The list found in the frame (origin, axis point) with the current mode, or none.
+    void SetFoundLines(std::vector<FoundLine> lines, bool bSegments, const CPoint& ptOrigin,
+                       const CPoint& ptAxis);
+    void ClearFoundLines();
+    // True while the points and the mode are still those the list was found with, so that
+    // its spots lie where the result image shows these lines.
+    bool FoundLinesMatchFrame() const {
+        return m_bHaveLines && m_ptLinesOrigin == m_ptOrigin && m_ptLinesAxis == m_ptAxis &&
+               m_nLinesMode == m_nMode;
+    }
+
     void SetAutoAxis();
     // Keeps the previous lines while the axis point lies on the origin: there is no direction.
     void ComputeAxisLines();
@@ -144,6 +155,14 @@ public:
     bool m_bHaveLines = false;
     bool m_bLinesSegments = false;
     std::vector<FoundLine> m_foundLines;
+    // The frame and mode the list was found in: its spots are result pixels of that frame.
+    CPoint m_ptLinesOrigin{-1, -1};
+    CPoint m_ptLinesAxis{-1, -1};
+    int m_nLinesMode = kDefaultTransformMode;
+    // One more at every change of the list, so a window can tell that its copy is stale.
+    unsigned m_nLinesSerial = 0;
+    // The finder's own settings; mode, method, step and line width are the fields above.
+    LineFinderSettings m_finderSettings;
     BOOL m_bSaveProfileData = 1;
     double m_dPowerN = kDefaultPowerN;
     CPoint m_ptResultOrigin{-1, -1};

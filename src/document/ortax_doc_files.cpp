@@ -90,6 +90,7 @@ void COrtaxDoc::Load(CArchive& ar) {
     m_pDibResult = std::move(result);
     m_pDibResultWithAxes = std::move(withAxes);
     FreeProfiles();
+    ClearFoundLines();
     BuildInfoOriginal(name);
     if (m_bAutoAxis) {
         SetAutoAxis();

@@ -216,6 +216,7 @@ void COrtaxView::OnUpdate() {
     OnDraw(m_pMemDC.get());
     RedrawScreen();
     EmitReadout();
+    emit pictureUpdated();
 }
 
 void COrtaxView::SetScrollSizes(const CSize& total, const CSize& page, const CSize& line) {
@@ -293,7 +294,87 @@ void COrtaxView::CopyBufferToScreen() {
             p.drawImage(dst, m_pMemBitmap, src);
         }
     }
+    // Drawn at the window's own resolution, so that a line keeps its sub-pixel place and its
+    // thin pen at every factor; a reduced window has them from ComposeReduced.
+    if (m_dZoom >= 1.0) DrawFoundLinesOnScreen();
     viewport()->update();
+}
+
+void COrtaxView::DrawFoundLinesOnScreen() {
+    if (!m_bShowOverlays || !m_pDoc->m_bHaveLines || m_pDoc->m_foundLines.empty()) return;
+    QPainter p(&m_screen);
+    p.translate(m_ptBlit.x, m_ptBlit.y);
+    p.scale(m_dZoom, m_dZoom);
+    DrawFoundLines(p);
+}
+
+void COrtaxView::DrawFoundLines(QPainter& p, bool bScalable) const {
+    const COrtaxDoc& doc = *m_pDoc;
+    const CPictureLayout lay = Layout();
+    if (!doc.m_bHaveLines || doc.m_foundLines.empty() || !lay.HasImage()) return;
+    const int n = static_cast<int>(doc.m_foundLines.size());
+    std::vector<char> selected(static_cast<std::size_t>(n), 0);
+    for (int i : m_selectedLines)
+        if (i >= 0 && i < n) selected[static_cast<std::size_t>(i)] = 1;
+    p.save();
+    const CRect o = lay.Original();
+    p.setClipRect(QRectF(o.left, o.top, o.Width(), o.Height()), Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const auto pen = [bScalable](const QColor& c, double w) {
+        QPen pen(c, w);
+        pen.setCosmetic(!bScalable);
+        pen.setCapStyle(Qt::FlatCap);
+        return pen;
+    };
+    // A saturated colour inside a dark halo shows on light and dark pictures alike; the
+    // selected lines come last, wider and in another colour, so that they stay on top.
+    struct Style {
+        QColor halo, line;
+        double haloWidth, lineWidth;
+    };
+    // From 2:1 on, a picture pixel's centre falls between two window pixels: a 2 px line
+    // covers both whole instead of half of each.
+    const double w = !bScalable && p.worldTransform().m11() >= 2.0 ? 2.0 : 1.0;
+    const Style styles[2] = {{QColor(0, 0, 0, 170), QColor(0, 230, 255), w + 2, w},
+                             {QColor(0, 0, 0, 200), QColor(255, 40, 220), w + 4, w + 2}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int layer = 0; layer < 2; ++layer) {
+            const Style& st = styles[pass];
+            p.setPen(layer == 0 ? pen(st.halo, st.haloWidth) : pen(st.line, st.lineWidth));
+            for (int i = 0; i < n; ++i) {
+                if (selected[static_cast<std::size_t>(i)] != pass) continue;
+                const FoundLine& l = doc.m_foundLines[static_cast<std::size_t>(i)];
+                // Image pixel (x, y) covers the picture's square from (x, y) to (x+1, y+1).
+                p.drawLine(QLineF(l.x1 + 0.5, l.y1 + 0.5, l.x2 + 0.5, l.y2 + 0.5));
+            }
+        }
+    }
+    p.restore();
+}
+
+void COrtaxView::SetSelectedLines(std::vector<int> rows) {
+    m_selectedLines = std::move(rows);
+    UpdateScrollOffset();
+    CopyBufferToScreen();
+}
+
+BOOL COrtaxView::ShowFoundLine(int nIndex) {
+    const COrtaxDoc& doc = *m_pDoc;
+    const CDib* pResult = doc.GetDib('2');
+    const int n = static_cast<int>(doc.m_foundLines.size());
+    bool bInside = pResult && doc.FoundLinesMatchFrame() && nIndex >= 0 && nIndex < n;
+    CPoint spot(-1, -1);
+    if (bInside) {
+        const FoundLine& l = doc.m_foundLines[static_cast<std::size_t>(nIndex)];
+        const double c = std::round(l.dColumn), r = std::round(l.dRow);
+        bInside = c >= 0 && c < pResult->GetWidth() && r >= 0 && r < pResult->GetHeight();
+        if (bInside) spot = CPoint(static_cast<int>(c), static_cast<int>(r));
+    }
+    UpdateScrollOffset();
+    m_ptExtreme = spot;
+    m_nDrag = DRAG_EXTREME;
+    FinishDrag();
+    return bInside;
 }
 
 void COrtaxView::ComposeReduced() {
@@ -331,6 +412,7 @@ void COrtaxView::ComposeReduced() {
         dc.Painter().translate(m_ptBlit.x, m_ptBlit.y);
         dc.Painter().scale(m_dZoom, m_dZoom);
         DrawOverlays(&dc, lay, static_cast<int>(std::ceil(1.0 / m_dZoom - 1e-9)));
+        DrawFoundLines(dc.Painter());
     }
 }
 

@@ -35,6 +35,7 @@
 #include "platform/dc.h"
 #include "view/picture_layout.h"
 
+class QPainter;
 class QPrinter;
 
 enum DragKind : int {
@@ -188,8 +189,23 @@ public:
     // found lines, once there is a list of them).
     void OnEditCopy();
     std::function<QString()> m_copyTextHook;
-    // Lines to draw over the original image in the found lines' colour, set by their panel.
-    std::vector<CRect> m_foundLines;
+
+    // The line finder under the progress dialog; the list is the document's.
+    void OnFindLines();
+    void OnUpdateFindLines(CCmdUI* pCmdUI) const;
+    FindResult RunFinder(const CDib& original, const CPoint& ptOrigin, const CPoint& ptAxis,
+                         const LineFinderSettings& settings) override;
+    // The rows of the document's list chosen in the lines' panel, drawn highlighted.
+    void SetSelectedLines(std::vector<int> rows);
+    const std::vector<int>& SelectedLines() const { return m_selectedLines; }
+    // Puts the extreme marker on the spot of line nIndex of the list, as a right click there
+    // would. FALSE, with the marker removed, when the spot lies outside the result image or the
+    // points or the mode changed since the list was found.
+    BOOL ShowFoundLine(int nIndex);
+    // Every found line over the original, the selected ones highlighted. p draws in picture
+    // coordinates; bScalable: pen widths in picture pixels (the page) rather than in window
+    // pixels.
+    void DrawFoundLines(QPainter& p, bool bScalable = false) const;
 
     int m_nLastDrag = DRAG_NONE;
     CPoint m_ptExtreme{-1, -1};
@@ -213,8 +229,9 @@ public:
     double m_dZoom = 1.0;
     bool m_bShowOverlays = true;
     bool m_bLastJobStopped = false;
-    TransformResult m_lastTransform;  // outcome of the last line transform
-    int m_nThreads = 0;               // the transform's threads; 0: every core
+    TransformResult m_lastTransform;                  // outcome of the last line transform
+    FindStatus m_lastFindStatus = FindStatus::kDone;  // how the last line finder run ended
+    int m_nThreads = 0;                               // the transform's threads; 0: every core
     CAnalysisCommands m_commands{m_pDoc, this};
 
 signals:
@@ -223,6 +240,8 @@ signals:
     // A job ended, Undo exchanged the result, or a picture was opened: the state shown
     // elsewhere (the title's cue) may have changed.
     void analysisStateChanged();
+    // The picture was opened, made anew or drawn afresh from the document.
+    void pictureUpdated();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -265,6 +284,10 @@ private:
     // Picture pixels per marker pixel: markers keep their size on a reduced window.
     int MarkerUnit() const;
 
+    // The found lines onto the window copy, as the window shows the picture now.
+    void DrawFoundLinesOnScreen();
+
+    std::vector<int> m_selectedLines;
     CImageCache m_cacheOriginal;
     CImageCache m_cacheResult;
     CViewMapping m_mapDown;  // the mapping at the button-down of the interaction in progress

@@ -1,4 +1,6 @@
 // The view's commands: the jobs under the progress dialog, the settings, Undo and printing.
+#include <QCoreApplication>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -10,6 +12,7 @@
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
 #include "view/qt_dc.h"
+#include "view/view_command_ids.h"
 
 BOOL COrtaxView::OnCmdMsg(UINT nID) {
     switch (nID) {
@@ -30,6 +33,9 @@ BOOL COrtaxView::OnCmdMsg(UINT nID) {
             return TRUE;
         case ID_EXTREME:
             OnExtreme();
+            return TRUE;
+        case ID_FIND_LINES:
+            OnFindLines();
             return TRUE;
         case ID_TRANSFORM_PARAMS:
             OnTransformParams();
@@ -67,6 +73,9 @@ BOOL COrtaxView::OnUpdateCmdUI(UINT nID, CCmdUI* pCmdUI) const {
             return TRUE;
         case ID_EXTREME:
             OnUpdateExtreme(pCmdUI);
+            return TRUE;
+        case ID_FIND_LINES:
+            OnUpdateFindLines(pCmdUI);
             return TRUE;
         case ID_EDIT_UNDO:
             OnUpdateEditUndo(pCmdUI);
@@ -118,6 +127,35 @@ void COrtaxView::OnProfile() {
 
 void COrtaxView::OnExtreme() {
     m_commands.Extreme();
+}
+
+void COrtaxView::OnUpdateFindLines(CCmdUI* pCmdUI) const {
+    pCmdUI->Enable(m_commands.CanFindLines());
+}
+
+void COrtaxView::OnFindLines() {
+    const unsigned nSerial = m_pDoc->m_nLinesSerial;
+    m_commands.FindLines(&m_lastFindStatus);
+    // A new list: no row of the old one is chosen any more.
+    if (m_pDoc->m_nLinesSerial != nSerial) SetSelectedLines({});
+}
+
+FindResult COrtaxView::RunFinder(const CDib& original, const CPoint& ptOrigin, const CPoint& ptAxis,
+                                 const LineFinderSettings& settings) {
+    CProgressDlg dlg(nullptr);
+    FindResult r;
+    const QString caption = QCoreApplication::translate("COrtaxView", "[ %1 ] の直線を検出中")
+                                .arg(QString::fromStdString(m_pDoc->GetTitle()));
+    dlg.PrepareTask(
+        &m_nStop, caption.toStdString(),
+        [&](ITransformProgress* pProgress) {
+            r = ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, pProgress, m_nThreads);
+        },
+        settings.bHighPrecision != 0);
+    dlg.DoModal();
+    dlg.Cleanup();
+    m_nLastDrag = DRAG_NONE;
+    return r;
 }
 
 void COrtaxView::OnEditUndo() {
@@ -189,8 +227,20 @@ void COrtaxView::OpenSettingsSheet(int nStartPage) {
     page2.m_bSaveAxes = doc.m_bSaveAxes;
     page2.m_bSaveProfileInImage = doc.m_bSaveProfileInImage;
     page2.m_bAutoAxis = doc.m_bAutoAxis;
+    CPropertyPageLineFinder page3;
+    const LineFinderSettings& fs = doc.m_finderSettings;
+    page3.m_nCount = fs.nCount;
+    page3.m_dAngleStep = fs.dAngleStep;
+    page3.m_dMinAngle = fs.dMinAngle;
+    page3.m_dMinOffset = fs.dMinOffset;
+    page3.m_dThreshold = fs.dThreshold;
+    page3.m_bLight = fs.bLight ? 1 : 0;
+    page3.m_bSegments = fs.bSegments ? 1 : 0;
+    page3.m_dMinLength = fs.dMinLength;
+    page3.m_dMaxGap = fs.dMaxGap;
     sheet.AddPage(&page1, "変換ﾊﾟﾗﾒｰﾀ");
     sheet.AddPage(&page2, "その他");
+    sheet.AddPage(&page3);
     sheet.m_nStartPage = nStartPage;
     if (sheet.DoModal() != IDOK) return;
 
@@ -203,6 +253,16 @@ void COrtaxView::OpenSettingsSheet(int nStartPage) {
     doc.m_nProfileMethod = page2.m_nProfileMethod;
     doc.m_bSaveAxes = page2.m_bSaveAxes;
     doc.m_bSaveProfileInImage = page2.m_bSaveProfileInImage;
+    LineFinderSettings& out = doc.m_finderSettings;
+    out.nCount = page3.m_nCount;
+    out.dAngleStep = page3.m_dAngleStep;
+    out.dMinAngle = page3.m_dMinAngle;
+    out.dMinOffset = page3.m_dMinOffset;
+    out.dThreshold = page3.m_dThreshold;
+    out.bLight = page3.m_bLight != 0;
+    out.bSegments = page3.m_bSegments != 0;
+    out.dMinLength = page3.m_dMinLength;
+    out.dMaxGap = page3.m_dMaxGap;
     if (page2.m_bAutoAxis != doc.m_bAutoAxis) {
         doc.m_bAutoAxis = page2.m_bAutoAxis;
         if (doc.m_bAutoAxis && doc.m_nState != STATE_NO_IMAGE) {
@@ -223,6 +283,7 @@ void COrtaxView::PrintPicture(QPrinter* pPrinter) {
         std::min(page.width() / double(picture.cx), page.height() / double(picture.cy));
     dc.Painter().scale(scale, scale);
     DrawPicture(&dc, true);
+    DrawFoundLines(dc.Painter(), true);
 }
 
 QPrinter* COrtaxView::Printer() {

@@ -116,6 +116,7 @@ private slots:
                                              "開く(&O)...\tCtrl+O",
                                              "上書き保存(&S)\tCtrl+S",
                                              "名前を付けて保存(&A)...",
+                                             "直線リストの書き出し(&L)...",
                                              "-",
                                              "変換後の画像として開く(&T)...\tCtrl+T",
                                              "-",
@@ -144,18 +145,16 @@ private slots:
                                              "ウィンドウに合わせる(&W)",
                                              "-",
                                              "座標軸とマーカーを表示(&M)",
+                                             "直線の一覧(&L)",
                                              "-",
                                              "日本語(&J)",
                                              "English(&E)"};
-        QTest::newRow("transform") << 3 << "変換(&T)"
-                                   << QStringList{"オルタクス変換(&H)",
-                                                  "そのままコピー(&C)",
-                                                  "ポジネガ反転(&I)",
-                                                  "n乗処理(&N)",
-                                                  "プロファイル計算(&P)",
-                                                  "極点算出(&M)",
-                                                  "-",
-                                                  "変換パラメータ(&S)"};
+        QTest::newRow("transform")
+            << 3 << "変換(&T)"
+            << QStringList{
+                   "オルタクス変換(&H)",   "そのままコピー(&C)", "ポジネガ反転(&I)", "n乗処理(&N)",
+                   "プロファイル計算(&P)", "極点算出(&M)",       "直線検出(&L)",     "-",
+                   "変換パラメータ(&S)"};
         QTest::newRow("help") << 4 << "ﾍﾙﾌﾟ(&H)" << QStringList{"Ortax のﾊﾞｰｼﾞｮﾝ情報(&A)..."};
     }
     void menuTree() {
@@ -195,6 +194,9 @@ private slots:
         QTest::newRow("extreme") << uint(ID_EXTREME)
                                  << "極点（最大位置、最小位置、重心位置）を算出します"
                                  << "極点の算出";
+        QTest::newRow("find lines")
+            << uint(ID_FIND_LINES) << "元画像の直線をすべて検出して一覧にします"
+            << "直線検出";
         QTest::newRow("open as result") << uint(ID_OPEN_AS_RESULT) << "変換後の画像としてﾌｧｲﾙを開く"
                                         << "変換後画像を開く";
         QTest::newRow("about") << uint(ID_APP_ABOUT)
@@ -234,6 +236,7 @@ private slots:
                                  ID_INVERT,
                                  ID_PROFILE,
                                  ID_EXTREME,
+                                 ID_FIND_LINES,
                                  0,
                                  ID_APP_ABOUT};
         const QList<QAction*> actions = bar->actions();
@@ -268,6 +271,8 @@ private slots:
         QTest::newRow("open") << uint(ID_FILE_OPEN) << true << true;
         QTest::newRow("save") << uint(ID_FILE_SAVE) << false << false;
         QTest::newRow("save as") << uint(ID_FILE_SAVE_AS) << false << true;
+        QTest::newRow("find lines") << uint(ID_FIND_LINES) << false << true;
+        QTest::newRow("export lines") << uint(ID_FILE_EXPORT_LINES) << false << false;
         QTest::newRow("open as result") << uint(ID_OPEN_AS_RESULT) << false << true;
         QTest::newRow("cut") << uint(ID_EDIT_CUT) << false << false;
         // Copy puts the result image on the clipboard.
@@ -395,8 +400,8 @@ private slots:
             QVERIFY(items[3]->text().endsWith(QStringLiteral("b.bmp")));
             QStringList fileMenu = Texts(frame->GetPopup(0));
             QVERIFY(!fileMenu.contains(QStringLiteral("最近使ったﾌｧｲﾙ")));
-            QCOMPARE(fileMenu.indexOf(items[0]->text()), 11);
-            QCOMPARE(fileMenu.size(), 14 - 1 + 4);
+            QCOMPARE(fileMenu.indexOf(items[0]->text()), 12);
+            QCOMPARE(fileMenu.size(), 15 - 1 + 4);
         }
         {
             // A new application object reads the same list back.

@@ -49,10 +49,20 @@ void CProgressDlg::Prepare(IJobHost* pView, int nJob, const std::string& strCapt
     m_nJob = nJob;
     m_strCaption = strCaption;
     m_pJob = std::make_unique<CTransformJob>(pView, &m_sink, nThreads);
+    m_pStopWord = &pView->GetStopWord();
+}
+
+void CProgressDlg::PrepareTask(std::atomic<int>* pStop, const std::string& strCaption, Task task,
+                               bool bNormalPriority) {
+    m_strCaption = strCaption;
+    m_pStopWord = pStop;
+    m_pStopWord->store(0);
+    m_task = std::move(task);
+    m_bTaskNormalPriority = bNormalPriority;
 }
 
 int CProgressDlg::DoModal() {
-    if (!m_pJob) return IDCANCEL;
+    if (!m_pJob && !m_task) return IDCANCEL;
     m_bStarted = false;
     m_bJobReturned = false;
     m_pCaption->setText(QString::fromStdString(m_strCaption));
@@ -64,10 +74,12 @@ int CProgressDlg::DoModal() {
 void CProgressDlg::Cleanup() {
     m_pView = nullptr;
     m_pJob.reset();
+    m_task = nullptr;
+    m_pStopWord = nullptr;
 }
 
 void CProgressDlg::OnCancel() {
-    if (m_pView) m_pView->GetStopWord().store(2);
+    if (m_pStopWord) m_pStopWord->store(2);
 }
 
 bool CProgressDlg::RunsAtNormalPriority(int nJob, const TransformParams& params) {
@@ -85,9 +97,17 @@ void CProgressDlg::showEvent(QShowEvent* pEvent) {
 void CProgressDlg::StartWorker() {
     CTransformJob* pJob = m_pJob.get();
     const int nJob = m_nJob;
-    const bool bIdle = !RunsAtNormalPriority(nJob, m_pView->GetTransformParams());
+    const bool bIdle =
+        pJob ? !RunsAtNormalPriority(nJob, m_pView->GetTransformParams()) : !m_bTaskNormalPriority;
+    // The job, or the task, with this dialog's progress.
+    const auto run = [this, pJob, nJob] {
+        if (pJob)
+            pJob->Run(nJob);
+        else
+            m_task(&m_sink);
+    };
     try {
-        m_worker = std::thread([this, pJob, nJob, bIdle] {
+        m_worker = std::thread([this, run, bIdle] {
             if (bIdle) {
                 // Set by the worker on itself before the job starts, so the threads the line
                 // transform starts inherit it. Unprivileged threads may lower themselves to
@@ -96,7 +116,7 @@ void CProgressDlg::StartWorker() {
                 param.sched_priority = 0;
                 pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
             }
-            pJob->Run(nJob);
+            run();
             // The last thing the worker does; DoModal joins it after the dialog has closed.
             QMetaObject::invokeMethod(this, &CProgressDlg::OnJobReturned, Qt::QueuedConnection);
         });
@@ -105,8 +125,8 @@ void CProgressDlg::StartWorker() {
         // still completes; STOP cannot be pressed meanwhile.
         QMetaObject::invokeMethod(
             this,
-            [this, pJob, nJob] {
-                pJob->Run(nJob);
+            [this, run] {
+                run();
                 OnJobReturned();
             },
             Qt::QueuedConnection);

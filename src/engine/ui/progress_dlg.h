@@ -1,12 +1,14 @@
 // CProgressDlg: the modal "変換中" dialog that runs one job on a worker thread.
 //
-// The worker starts when the dialog is shown and runs CTransformJob::Run; its progress and its
-// end come back to this thread as queued calls, so no widget is touched from the worker. STOP,
-// Esc and the close box only set the host's stop word to 2: the dialog closes when the job has
-// returned, never earlier.
+// The worker starts when the dialog is shown and runs CTransformJob::Run, or a task of the
+// caller's (PrepareTask); its progress and its end come back to this thread as queued calls,
+// so no widget is touched from the worker. STOP, Esc and the close box only set the stop word
+// to 2: the dialog closes when the job has returned, never earlier.
 #pragma once
 
 #include <QDialog>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +30,11 @@ public:
     // Stores the host and the job kind and creates m_pJob (which sets the stop word to 0);
     // strCaption is the text of the caption. nThreads goes to the job.
     void Prepare(IJobHost* pView, int nJob, const std::string& strCaption, int nThreads = 0);
+    // Any other long computation: task runs on the worker with the dialog's progress sink and
+    // must end soon after *pStop becomes nonzero. The stop word is set to 0 here.
+    using Task = std::function<void(ITransformProgress* pProgress)>;
+    void PrepareTask(std::atomic<int>* pStop, const std::string& strCaption, Task task,
+                     bool bNormalPriority);
     // Shows the dialog modally; the worker starts once it is shown. Returns IDOK when the job
     // has returned and the worker has ended; IDCANCEL when nothing was prepared.
     int DoModal();
@@ -42,6 +49,9 @@ public:
 
     std::unique_ptr<CTransformJob> m_pJob;
     IJobHost* m_pView = nullptr;
+    Task m_task;
+    std::atomic<int>* m_pStopWord = nullptr;  // the word STOP sets
+    bool m_bTaskNormalPriority = false;
     int m_nJob = 0;
     std::string m_strCaption;
 

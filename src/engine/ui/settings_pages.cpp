@@ -4,12 +4,15 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -265,6 +268,108 @@ BOOL CPropertyPageSetting2::UpdateData(BOOL bSaveAndValidate) {
         SetCheck(m_pAutoAxis, m_bAutoAxis);
     }
     return TRUE;
+}
+
+// Page 3: "直線検出".
+
+namespace {
+
+constexpr const char* kAutoText = QT_TRANSLATE_NOOP("Settings", "自動");
+
+QDoubleSpinBox* AddNumber(QWidget* pParent, const char* strId, double dMin, double dMax,
+                          int nDecimals, double dStep, bool bAuto, int y) {
+    auto* pBox = new QDoubleSpinBox(pParent);
+    pBox->setObjectName(QString::fromUtf8(strId));
+    pBox->setRange(dMin, dMax);
+    pBox->setDecimals(nDecimals);
+    pBox->setSingleStep(dStep);
+    // The same digits in every language: "." as in the files the list is saved to.
+    pBox->setLocale(QLocale::c());
+    if (bAuto) pBox->setSpecialValueText(QCoreApplication::translate("Settings", kAutoText));
+    du::Place(pBox, 112, y, 60, 11);
+    return pBox;
+}
+
+// An automatic value (below 0) shows as the field's lowest, "自動".
+void SetAutoNumber(QDoubleSpinBox* pBox, double dValue) {
+    pBox->setValue(dValue <= 0 ? pBox->minimum() : dValue);
+}
+double GetAutoNumber(const QDoubleSpinBox* pBox, double dAuto) {
+    return pBox->value() <= pBox->minimum() ? dAuto : pBox->value();
+}
+
+}  // namespace
+
+CPropertyPageLineFinder::CPropertyPageLineFinder()
+    : CPropertyPage(QT_TRANSLATE_NOOP("Settings", "直線検出"), 187, 151) {
+    AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "検出"), 7, 5, 173, 88);
+    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "最大の本数"), 14, 18, 96, 8);
+    m_pCount = new QSpinBox(this);
+    m_pCount->setObjectName(QStringLiteral("count"));
+    m_pCount->setRange(1, 10000);
+    du::Place(m_pCount, 112, 17, 60, 11);
+    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "角度の刻み (deg)"), 14, 31, 96,
+                       8);
+    m_pAngleStep = AddNumber(this, "angleStep", 0.0, 10.0, 3, 0.01, true, 30);
+    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "同一とみなす角度差 (deg)"), 14,
+                       44, 96, 8);
+    m_pMinAngle = AddNumber(this, "minAngle", 0.0, 90.0, 2, 0.1, true, 43);
+    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "同一とみなす距離差 (px)"), 14,
+                       57, 96, 8);
+    m_pMinOffset = AddNumber(this, "minOffset", 0.0, 10000.0, 1, 0.5, true, 56);
+    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "しきい値 (階調)"), 14, 70, 96,
+                       8);
+    m_pThreshold = AddNumber(this, "threshold", 0.0, 255.0, 1, 1.0, true, 69);
+    m_pLight = AddControl<QCheckBox>(
+        this, "light", QT_TRANSLATE_NOOP("Settings", "暗い背景の明るい直線"), 14, 81, 160, 10);
+
+    AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "線分"), 7, 97, 173, 50);
+    m_pSegments = AddControl<QCheckBox>(
+        this, "segments", QT_TRANSLATE_NOOP("Settings", "直線上の線分も求める"), 14, 108, 160, 10);
+    m_pMinLengthName = AddControl<QLabel>(
+        this, nullptr, QT_TRANSLATE_NOOP("Settings", "最短の長さ (px)"), 22, 122, 88, 8);
+    m_pMinLength = AddNumber(this, "minLength", 0.0, 100000.0, 1, 1.0, false, 121);
+    m_pMaxGapName = AddControl<QLabel>(
+        this, nullptr, QT_TRANSLATE_NOOP("Settings", "つなぐ隙間 (px)"), 22, 135, 88, 8);
+    m_pMaxGap = AddNumber(this, "maxGap", 0.0, 10000.0, 1, 1.0, false, 134);
+    connect(m_pSegments, &QCheckBox::toggled, this, [this](bool bOn) { EnableSegments(bOn); });
+}
+
+BOOL CPropertyPageLineFinder::UpdateData(BOOL bSaveAndValidate) {
+    if (bSaveAndValidate) {
+        m_nCount = m_pCount->value();
+        m_dAngleStep = GetAutoNumber(m_pAngleStep, 0.0);
+        m_dMinAngle = GetAutoNumber(m_pMinAngle, -1.0);
+        m_dMinOffset = GetAutoNumber(m_pMinOffset, -1.0);
+        m_dThreshold = GetAutoNumber(m_pThreshold, -1.0);
+        m_bLight = GetCheck(m_pLight);
+        m_bSegments = GetCheck(m_pSegments);
+        m_dMinLength = m_pMinLength->value();
+        m_dMaxGap = m_pMaxGap->value();
+    } else {
+        m_pCount->setValue(m_nCount);
+        SetAutoNumber(m_pAngleStep, m_dAngleStep);
+        SetAutoNumber(m_pMinAngle, m_dMinAngle);
+        SetAutoNumber(m_pMinOffset, m_dMinOffset);
+        SetAutoNumber(m_pThreshold, m_dThreshold);
+        SetCheck(m_pLight, m_bLight);
+        SetCheck(m_pSegments, m_bSegments);
+        m_pMinLength->setValue(m_dMinLength);
+        m_pMaxGap->setValue(m_dMaxGap);
+    }
+    return TRUE;
+}
+
+BOOL CPropertyPageLineFinder::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    EnableSegments(m_bSegments != 0);
+    return TRUE;
+}
+
+void CPropertyPageLineFinder::EnableSegments(bool bOn) {
+    for (QWidget* p :
+         std::initializer_list<QWidget*>{m_pMinLength, m_pMinLengthName, m_pMaxGap, m_pMaxGapName})
+        p->setEnabled(bOn);
 }
 
 // The sheet.

@@ -1,5 +1,5 @@
-// The settings sheet "設定" and its two pages: the transform parameters ("変換ﾊﾟﾗﾒｰﾀ") and the
-// other settings ("その他").
+// The settings sheet "設定" and its pages: the transform parameters ("変換ﾊﾟﾗﾒｰﾀ"), the other
+// settings ("その他") and the line finder's ("直線検出").
 //
 // Each page keeps its values in public fields; UpdateData moves them into the controls (FALSE)
 // or back (TRUE). The sheet transfers every page's fields into its controls when it is shown
@@ -31,7 +31,9 @@ inline constexpr int kTrackbarFloorPosition = 5;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
+class QSpinBox;
 class QTabWidget;
 
 // A page of the sheet: a widget with its fields and their transfer.
@@ -118,6 +120,42 @@ private:
     QCheckBox* m_pSaveAxes;
     QCheckBox* m_pSaveProfileInImage;
     QCheckBox* m_pAutoAxis;
+};
+
+// The line finder's page ("直線検出"). A value field at its lowest stands for the finder's
+// automatic value ("自動"): the fields then hold -1 (0 for the angle step), as
+// LineFinderSettings takes them.
+class CPropertyPageLineFinder : public CPropertyPage {
+public:
+    CPropertyPageLineFinder();
+
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE) override;
+    BOOL OnInitDialog() override;
+
+    int m_nCount = 20;
+    double m_dAngleStep = 0.0;   // <= 0: automatic
+    double m_dMinAngle = -1.0;   // < 0: automatic
+    double m_dMinOffset = -1.0;  // < 0: automatic
+    double m_dThreshold = -1.0;  // < 0: automatic
+    int m_bLight = 0;
+    int m_bSegments = 0;
+    double m_dMinLength = 20.0;
+    double m_dMaxGap = 5.0;
+
+private:
+    void EnableSegments(bool bOn);
+
+    QSpinBox* m_pCount;
+    QDoubleSpinBox* m_pAngleStep;
+    QDoubleSpinBox* m_pMinAngle;
+    QDoubleSpinBox* m_pMinOffset;
+    QDoubleSpinBox* m_pThreshold;
+    QCheckBox* m_pLight;
+    QCheckBox* m_pSegments;
+    QDoubleSpinBox* m_pMinLength;
+    QDoubleSpinBox* m_pMaxGap;
+    QLabel* m_pMinLengthName;
+    QLabel* m_pMaxGapName;
 };
 
 // The modal sheet: the pages on tabs, OK and Cancel. It does not own its pages; a page still
