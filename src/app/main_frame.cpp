@@ -348,7 +348,9 @@ QAction* CMainFrame::GetAction(UINT nID) const {
 }
 
 QMenu* CMainFrame::GetPopup(int nIndex) const {
-    return nIndex >= 0 && nIndex < static_cast<int>(m_popups.size()) ? m_popups[nIndex] : nullptr;
+    return nIndex >= 0 && nIndex < static_cast<int>(m_popups.size())
+               ? m_popups[static_cast<std::size_t>(nIndex)]
+               : nullptr;
 }
 
 QLabel* CMainFrame::IndicatorPane(UINT nID) const {

@@ -40,7 +40,8 @@ void CRecentFileList::WriteList() const {
     QSettings settings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
     settings.remove(QString::fromUtf8(kRecentFileSection));
     for (int i = 0; i < static_cast<int>(m_entries.size()); ++i)
-        settings.setValue(EntryKey(i), QString::fromStdString(m_entries[i]));
+        settings.setValue(EntryKey(i),
+                          QString::fromStdString(m_entries[static_cast<std::size_t>(i)]));
     settings.sync();
 }
 
@@ -48,7 +49,8 @@ void CRecentFileList::Add(const std::string& strPathName) {
     if (strPathName.empty()) return;
     m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), strPathName), m_entries.end());
     m_entries.insert(m_entries.begin(), strPathName);
-    if (static_cast<int>(m_entries.size()) > m_nSize) m_entries.resize(m_nSize);
+    if (static_cast<int>(m_entries.size()) > m_nSize)
+        m_entries.resize(static_cast<std::size_t>(m_nSize));
 }
 
 void CRecentFileList::Remove(int nIndex) {
@@ -58,7 +60,7 @@ void CRecentFileList::Remove(int nIndex) {
 
 std::string CRecentFileList::GetDisplayName(int nIndex) const {
     if (nIndex < 0 || nIndex >= static_cast<int>(m_entries.size())) return {};
-    const std::string& path = m_entries[nIndex];
+    const std::string& path = m_entries[static_cast<std::size_t>(nIndex)];
     std::error_code ec;
     const std::string cwd = std::filesystem::current_path(ec).string();
     std::string name =

@@ -106,7 +106,8 @@ std::uint64_t ImageFingerprint(const CDib& dib) {
     // Rows are stored bottom-up: the last row holds the first bytes.
     const BYTE* p = dib.GetPixelAddress(CPoint(0, dib.GetHeight() - 1));
     if (!p) return h;
-    const std::size_t n = static_cast<std::size_t>(stride) * dib.GetHeight();
+    const std::size_t n =
+        static_cast<std::size_t>(stride) * static_cast<std::size_t>(dib.GetHeight());
     std::size_t i = 0;
     // Four lanes, so that the multiplications overlap.
     std::uint64_t a = h, b = h ^ 1, c = h ^ 2, d = h ^ 3;
@@ -321,10 +322,10 @@ void COrtaxView::DrawFoundLines(QPainter& p, bool bScalable) const {
     p.setClipRect(QRectF(o.left, o.top, o.Width(), o.Height()), Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, true);
     const auto pen = [bScalable](const QColor& c, double w) {
-        QPen pen(c, w);
-        pen.setCosmetic(!bScalable);
-        pen.setCapStyle(Qt::FlatCap);
-        return pen;
+        QPen made(c, w);
+        made.setCosmetic(!bScalable);
+        made.setCapStyle(Qt::FlatCap);
+        return made;
     };
     // A saturated colour inside a dark halo shows on light and dark pictures alike; the
     // selected lines come last, wider and in another colour, so that they stay on top.
