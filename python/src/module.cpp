@@ -74,8 +74,9 @@ public:
                            py::handle lineWidth, py::handle threads) {
         Value("--mode", mode).Value("--method", method).Value("--step", step);
         Value("--line-width", lineWidth);
-        if (!(py::isinstance<py::int_>(threads) && threads.cast<long long>() == 0))
-            Value("--threads", threads);
+        const bool bEveryCore = py::isinstance<py::int_>(threads) &&
+                                !py::isinstance<py::bool_>(threads) && threads.equal(py::int_(0));
+        if (!bEveryCore) Value("--threads", threads);
         return *this;
     }
     // Read through the command's table; ValueError with ortax-cli's line when one is refused.
