@@ -44,14 +44,19 @@ print("high precision, unstretched:", f"{values.min():.2f} .. {values.max():.2f}
 # ## Every line at once
 
 # %%
-if ortax.HAVE_LINE_FINDER:
-    lines = ortax.find_lines(img, count=8)
-    table = ortax.lines_to_array(lines)
-    for row in table:
-        print(f"#{row['rank']}: {row['angle_deg']:7.2f} deg {row['offset_px']:7.1f} px "
-              f"strength {row['strength']:.1f}")
-else:
-    print("this build has no line finder")
+lines = ortax.find_lines(img, count=8)
+table = ortax.lines_to_array(lines)
+for row in table:
+    print(f"#{row['rank']}: {row['angle_deg']:7.2f} deg {row['offset_px']:7.1f} px "
+          f"strength {row['strength']:.1f}")
+# The dark stretches along the strongest line, and a refused setting in ortax-cli's words.
+for seg in ortax.find_lines(img, count=1, segments=True, min_length=10)[0].segments:
+    print(f"  segment ({seg.x1:.1f}, {seg.y1:.1f}) - ({seg.x2:.1f}, {seg.y2:.1f}), "
+          f"{seg.length:.1f} px")
+try:
+    ortax.find_lines(img, min_length=10)
+except ValueError as e:
+    print("refused:", e)
 
 # %% [markdown]
 # ## Many files: a thread pool here, a Dask cluster elsewhere
@@ -70,5 +75,5 @@ with tempfile.TemporaryDirectory() as d:
         ortax.write(path, np.roll(img, 3 * k, axis=0))
         paths.append(path)
     paths.append(pathlib.Path(d) / "missing.bmp")  # gives an error row, not a lost batch
-    func = None if ortax.HAVE_LINE_FINDER else spot
-    print(ortax.batch(paths, func, progress=False))
+    print(ortax.batch(paths, count=3, progress=False))
+    print(ortax.batch(paths, spot, progress=False))

@@ -2,8 +2,10 @@
 
 1. One transform of 512 x 512 through ortax.transform against the same transform timed by
    bench_transform (Google Benchmark, C++), on the same picture, in one run.
-2. A batch over 200 pictures of 512 x 512 against ortax-cli run on the same files, one process
-   per core at a time.
+2. One find_lines of a 512 x 512 file against ortax-cli lines on the same file, per file of a
+   run over many copies of it (so the process start is not counted).
+3. A batch of find_lines over 200 pictures of 512 x 512 against ortax-cli lines on the same
+   files, one process per core at a time; and the transform batch the same way.
 
     PYTHONPATH=build/release/python /usr/bin/python3 python/bench/bench_python.py [BUILD]
 """
@@ -62,8 +64,124 @@ def python_seconds(img, repeat, **kwargs):
     return min(times)
 
 
+def lines_picture(side, seed):
+    """Twenty dark anti-aliased lines of random angle and width in light noise, as bench_lines
+    draws them (not pixel for pixel)."""
+    rng = np.random.default_rng(seed)
+    yy, xx = np.mgrid[0:side, 0:side].astype(np.float32)
+    ink = np.zeros((side, side), np.float32)
+    for _ in range(20):
+        px, py = side * (0.2 + 0.6 * rng.random(2))
+        psi = np.pi * rng.random()
+        width = 1.0 + 2.0 * rng.random()
+        dist = np.abs((xx - px) * -np.sin(psi) + (yy - py) * np.cos(psi))
+        ink = np.maximum(ink, np.clip(width / 2 + 0.5 - dist, 0, 1))
+    img = 220 - 180 * ink + rng.normal(0, 12, (side, side))
+    return np.clip(np.rint(img), 0, 255).astype(np.uint8)
+
+
 def transform_file(path):
     return {"max": int(ortax.transform(path, threads=1).max())}
+
+
+def best_of(rounds, call):
+    times = []
+    for _ in range(rounds):
+        t = time.perf_counter()
+        call()
+        times.append(time.perf_counter() - t)
+    return min(times)
+
+
+def cli_lines_per_file(cli, path, args, n=20):
+    """Seconds per file of ortax-cli lines over n copies of one file, the start left out."""
+    def run(k):
+        subprocess.run([cli, "lines", *[path] * k, "--format", "csv", *args],
+                       check=True, capture_output=True)
+    return (best_of(3, lambda: run(n + 1)) - best_of(3, lambda: run(1))) / n
+
+
+def parallel_cli(commands):
+    """Runs the commands, CORES processes at a time; the seconds it took."""
+    t = time.perf_counter()
+    procs = []
+    for c in commands:
+        if len(procs) >= CORES:
+            procs.pop(0).wait()
+        procs.append(subprocess.Popen(c, stdout=subprocess.DEVNULL))
+    for q in procs:
+        if q.wait() != 0:
+            raise RuntimeError(f"{q.args} failed")
+    return time.perf_counter() - t
+
+
+def dask_batch(paths, func, **kwargs):
+    """ortax.batch on a local cluster of 4 processes, the cluster's start left out."""
+    import distributed
+
+    with distributed.LocalCluster(n_workers=4, threads_per_worker=CORES // 4,
+                                  processes=True, host="127.0.0.1",
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        client.submit(sum, [1]).result()
+        t = time.perf_counter()
+        table = ortax.batch(paths, func, client=client, progress=False, **kwargs)
+        seconds = time.perf_counter() - t
+    assert table["error"].isna().all()
+    return seconds
+
+
+def lines_section(d, cli):
+    print(f"\n## find_lines, {SIDE} x {SIDE}, twenty lines in noise, {CORES} cores")
+    print("| case | ortax-cli lines, per file | ortax.find_lines (path) | (array) | overhead |")
+    print("|---|---|---|---|---|")
+    img = lines_picture(SIDE, 1)
+    path = pathlib.Path(d) / "one.bmp"
+    ortax.write(path, img)
+    for name, kwargs, args in [
+        ("rough, step 10, 1 thread", dict(threads=1), ["--threads", "1"]),
+        (f"rough, step 10, {CORES} threads", {}, []),
+        (f"high precision, {CORES} threads", dict(method="high"), ["--method", "high"]),
+    ]:
+        e = p = a = float("inf")
+        for _ in range(3):  # in turns, so that both see the same load
+            e = min(e, cli_lines_per_file(cli, path, args))
+            p = min(p, best_of(5, lambda: ortax.find_lines(path, **kwargs)))
+            a = min(a, best_of(5, lambda: ortax.find_lines(img, **kwargs)))
+        print(f"| {name} | {e * 1e3:.1f} ms | {p * 1e3:.1f} ms | {a * 1e3:.1f} ms | "
+              f"{(p / e - 1) * 100:+.1f} % |")
+    tiny = lines_picture(16, 2)
+    fixed = best_of(5, lambda: [ortax.find_lines(tiny, threads=1) for _ in range(100)]) / 100
+    print(f"\nfind_lines on 16 x 16 (what a call costs besides the finder): {fixed * 1e3:.3f} ms")
+
+    print(f"\n## Batch of find_lines, 200 pictures of {SIDE} x {SIDE}, {CORES} cores")
+    paths = []
+    for k in range(200):
+        p = pathlib.Path(d) / f"l{k:03}.bmp"
+        ortax.write(p, lines_picture(SIDE, 100 + k))
+        paths.append(p)
+    one = parallel_cli([[cli, "lines", p, "--format", "csv", "--threads", "1"] for p in paths])
+    chunks = [paths[k::CORES] for k in range(CORES)]
+    chunked = parallel_cli([[cli, "lines", *c, "--format", "csv", "--threads", "1"]
+                            for c in chunks])
+    print("| run | time | against ortax-cli |")
+    print("|---|---|---|")
+    print(f"| {CORES} ortax-cli lines processes at a time, one file each | {one:.2f} s | "
+          f"1.00 x |")
+    print(f"| {CORES} ortax-cli lines processes, {len(chunks[0])} files each | {chunked:.2f} s | "
+          f"{chunked / one:.2f} x |")
+    t = time.perf_counter()
+    table = ortax.batch(paths, progress=False)
+    pool_s = time.perf_counter() - t
+    assert table["error"].isna().all()
+    print(f"| ortax.batch (find_lines), local thread pool | {pool_s:.2f} s | "
+          f"{pool_s / one:.2f} x |")
+    try:
+        dask_s = dask_batch(paths, None)
+    except ImportError:
+        return
+    print(f"| ortax.batch (find_lines), dask LocalCluster 4 processes x {CORES // 4} threads | "
+          f"{dask_s:.2f} s | {dask_s / one:.2f} x |")
 
 
 def main():
@@ -88,8 +206,12 @@ def main():
         print(f"| {name}, {threads} threads | {e * 1e3:.2f} ms | {p * 1e3:.2f} ms | "
               f"{(p / e - 1) * 100:+.1f} % |")
 
-    print(f"\n## Batch, 200 pictures of {SIDE} x {SIDE}, rough step 10, {CORES} cores")
+    cli = BUILD / "src/cli/ortax-cli"
     with tempfile.TemporaryDirectory() as d:
+        lines_section(d, cli)
+
+        print(f"\n## Batch of transforms, 200 pictures of {SIDE} x {SIDE}, rough step 10, "
+              f"{CORES} cores")
         rng = np.random.default_rng(3)
         paths = []
         for k in range(200):
@@ -97,19 +219,10 @@ def main():
             ortax.write(p, np.clip(img.astype(int) + rng.integers(-5, 5, img.shape), 0, 255)
                         .astype(np.uint8))
             paths.append(p)
-        cli = BUILD / "src/cli/ortax-cli"
         out = pathlib.Path(d) / "out"
         out.mkdir()
-        t = time.perf_counter()
-        procs = []
-        for p in paths:
-            if len(procs) >= CORES:
-                procs.pop(0).wait()
-            procs.append(subprocess.Popen(
-                [cli, "transform", p, out / p.name, "--auto-axis", "--threads", "1"]))
-        for q in procs:
-            q.wait()
-        cli_s = time.perf_counter() - t
+        cli_s = parallel_cli([[cli, "transform", p, out / p.name, "--auto-axis", "--threads", "1"]
+                              for p in paths])
         print("| run | time | against ortax-cli |")
         print("|---|---|---|")
         print(f"| {CORES} ortax-cli processes at a time | {cli_s:.2f} s | 1.00 x |")
@@ -119,18 +232,9 @@ def main():
         assert table["error"].isna().all()
         print(f"| ortax.batch, local thread pool | {pool_s:.2f} s | {pool_s / cli_s:.2f} x |")
         try:
-            import distributed
+            dask_s = dask_batch(paths, transform_file)
         except ImportError:
             return
-        with distributed.LocalCluster(n_workers=4, threads_per_worker=CORES // 4,
-                                      processes=True, host="127.0.0.1",
-                                      dashboard_address=None) as cluster, \
-                distributed.Client(cluster) as client:
-            client.submit(sum, [1]).result()
-            t = time.perf_counter()
-            table = ortax.batch(paths, transform_file, client=client, progress=False)
-            dask_s = time.perf_counter() - t
-            assert table["error"].isna().all()
         print(f"| ortax.batch, dask LocalCluster 4 processes x {CORES // 4} threads | "
               f"{dask_s:.2f} s | {dask_s / cli_s:.2f} x |")
 

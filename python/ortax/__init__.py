@@ -35,11 +35,9 @@ __all__ = [
     "invert",
     "power",
     "batch",
-    "HAVE_LINE_FINDER",
+    "LINE_FIELDS",
+    "LINES_CSV_HEADER",
 ]
-
-#: True when this build holds the line finder.
-HAVE_LINE_FINDER: bool = bool(_ortax.HAVE_LINE_FINDER)
 
 
 def read(path) -> np.ndarray:
@@ -122,6 +120,8 @@ class Line:
 
 #: The numeric fields of a Line, in the CSV's order.
 LINE_FIELDS = tuple(f.name for f in dataclasses.fields(Line) if f.name != "segments")
+#: The header line of ``ortax-cli lines --format csv`` (without segments).
+LINES_CSV_HEADER: str = _ortax.LINES_CSV_HEADER
 
 
 def find_lines(
@@ -135,23 +135,24 @@ def find_lines(
     count: int = 20,
     light: bool = False,
     segments: bool = False,
-    angle_step: float = 0.0,
-    min_angle: float = -1.0,
-    min_offset: float = -1.0,
-    threshold: float = -1.0,
-    min_length: float = 20.0,
-    max_gap: float = 5.0,
+    angle_step: Optional[float] = None,
+    min_angle: Optional[float] = None,
+    min_offset: Optional[float] = None,
+    threshold: Optional[float] = None,
+    min_length: Optional[float] = None,
+    max_gap: Optional[float] = None,
     threads: int = 0,
 ) -> list:
-    """The straight lines of a picture, strongest first, as a list of Line records.
+    """The straight lines of a picture, strongest first, as a list of Line records: what
+    ``ortax-cli lines`` finds with the same settings (each argument is its option).
 
     The points, mode, method, step and line_width are those of transform(). count: at most
     this many lines; light: light lines on a dark ground; segments: also the dark stretches
-    along each line (min_length, max_gap in pixels). angle_step, min_angle, min_offset and
-    threshold tune the search; their defaults (0 or negative) let the finder choose.
+    along each line, with min_length (default 20) and max_gap (default 5) in pixels, which go
+    only with segments. angle_step (degrees, above 0 and at most 10), min_angle (degrees),
+    min_offset (pixels) and threshold (grey levels) tune the search; None lets the finder
+    choose.
     """
-    if not HAVE_LINE_FINDER:
-        raise NotImplementedError("this build of ortax has no line finder")
     found = _ortax.find_lines(
         image, origin, axis, mode, method, step, line_width, count, angle_step, min_angle,
         min_offset, threshold, light, segments, min_length, max_gap, threads,

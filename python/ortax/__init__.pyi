@@ -9,8 +9,8 @@ _Image = Union[_Path, npt.ArrayLike]
 _Point = Sequence[int]
 _Range = Sequence[int]
 
-HAVE_LINE_FINDER: bool
 LINE_FIELDS: tuple[str, ...]
+LINES_CSV_HEADER: str
 
 def read(path: _Path) -> npt.NDArray[np.uint8]: ...
 def write(path: _Path, image: _Image) -> None: ...
@@ -76,12 +76,12 @@ def find_lines(
     count: int = ...,
     light: bool = ...,
     segments: bool = ...,
-    angle_step: float = ...,
-    min_angle: float = ...,
-    min_offset: float = ...,
-    threshold: float = ...,
-    min_length: float = ...,
-    max_gap: float = ...,
+    angle_step: Optional[float] = ...,
+    min_angle: Optional[float] = ...,
+    min_offset: Optional[float] = ...,
+    threshold: Optional[float] = ...,
+    min_length: Optional[float] = ...,
+    max_gap: Optional[float] = ...,
     threads: int = ...,
 ) -> list[Line]: ...
 def lines_to_array(lines: Sequence[Union[Line, dict[str, Any]]]) -> np.ndarray: ...

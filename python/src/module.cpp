@@ -1,6 +1,7 @@
 // The compiled half of the Python package: arrays in and out of the image model, and the calls
-// into the engine and the jobs with the GIL released. Every check and message of a setting
-// comes from the core's options, so the module refuses what ortax-cli refuses, in its words.
+// into the engine and the jobs with the GIL released. The keyword arguments become the words of
+// ortax-cli's options and go through the same option tables and checks, so the module takes
+// what ortax-cli takes and refuses the rest in its words.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -15,40 +16,23 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "cli/cli_options.h"
+#include "cli/cli_parse.h"
+#include "cli/command_settings.h"
+#include "cli/picture_steps.h"
 #include "engine/jobs/memory_job_host.h"
 #include "engine/jobs/transform_job.h"
-#include "engine/line_transform.h"
-#include "engine/options.h"
-#include "image/dib.h"
-#include "platform/file.h"
-
-#if ORTAX_HAVE_IMPORT
-#include "import/picture_import.h"
-#endif
-#if ORTAX_HAVE_LINE_FINDER
 #include "engine/line_finder.h"
-#endif
+#include "engine/line_transform.h"
+#include "image/dib.h"
+#include "image/grey_dib.h"
 
 namespace py = pybind11;
 
 namespace {
-
-// Reads a picture file with the product's readers; null with the reason, naming the file.
-CDibPtr ReadPictureFile(const std::string& path, std::string* pError) {
-#if ORTAX_HAVE_IMPORT
-    std::string why;
-    CDibPtr dib = ImportPicture(path, &why);
-#else
-    CFile file;
-    if (!file.Open(path, CFile::modeRead, pError)) return nullptr;
-    std::string why;
-    CDibPtr dib = CDib::LoadDib(&file, 0, &why);
-#endif
-    if (!dib) *pError = "cannot read '" + path + "': " + why;
-    return dib;
-}
 
 std::string Text(py::handle value) {
     return py::str(value).cast<std::string>();
@@ -73,21 +57,46 @@ std::string OptionText(py::handle value) {
     return py::str(value).cast<std::string>();
 }
 
-CPoint PointOption(const std::string& cmd, const std::string& option, py::handle value) {
-    CPoint pt;
-    std::string error;
-    if (!options::ParsePointOption(cmd, option, OptionText(value), &pt, &error)) ThrowValue(error);
-    return pt;
+// The keyword arguments as the words ortax-cli would have been given.
+class OptionWords {
+public:
+    // "--option VALUE", unless the value is None.
+    OptionWords& Value(const char* option, py::handle value) {
+        if (!value.is_none()) m_args.insert(m_args.end(), {option, OptionText(value)});
+        return *this;
+    }
+    OptionWords& Flag(const char* option, bool bOn) {
+        if (bOn) m_args.emplace_back(option);
+        return *this;
+    }
+    // The transform's settings; threads 0 (the default) is every core, as without the option.
+    OptionWords& Transform(py::handle mode, py::handle method, py::handle step,
+                           py::handle lineWidth, py::handle threads) {
+        Value("--mode", mode).Value("--method", method).Value("--step", step);
+        Value("--line-width", lineWidth);
+        const bool bEveryCore = py::isinstance<py::int_>(threads) &&
+                                !py::isinstance<py::bool_>(threads) && threads.equal(py::int_(0));
+        if (!bEveryCore) Value("--threads", threads);
+        return *this;
+    }
+    // Read through the command's table; ValueError with ortax-cli's line when one is refused.
+    void TakeInto(const std::string& cmd, const CliOptions& table) const {
+        std::vector<std::string> positional;
+        std::string error;
+        if (!ParseCommandLine(cmd, m_args, table, 0, &positional, &error)) ThrowValue(error);
+    }
+
+private:
+    CliArgs m_args;
+};
+
+void Check(bool ok, const std::string& error) {
+    if (!ok) ThrowValue(error);
 }
 
-std::optional<CRect> RangeOption(const std::string& cmd, py::handle value, const CSize& image) {
-    if (value.is_none()) return std::nullopt;
-    CRect rc;
-    std::string error;
-    if (!options::ParseRangeValue(cmd, OptionText(value), &rc, &error) ||
-        !options::CheckRangeInside(cmd, rc, image, &error))
-        ThrowValue(error);
-    return rc;
+[[noreturn]] void ThrowOs(const std::string& message) {
+    PyErr_SetString(PyExc_OSError, message.c_str());
+    throw py::error_already_set();
 }
 
 // ---- Arrays and images ----
@@ -127,14 +136,6 @@ py::array_t<std::uint8_t> DibToArray(const CDib& dib) {
         }
     }
     return out;
-}
-
-CDibPtr NewGreyDib(int w, int h) {
-    std::vector<PALETTEENTRY> e(256);
-    for (int i = 0; i < 256; ++i)
-        e[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
-    const CPalette pal(e);
-    return CDib::CreateDib({w, h}, 8, &pal);
 }
 
 // Reads element (y, x, c) of any strided array of T; c is ignored for 2-D arrays.
@@ -194,10 +195,7 @@ CDibPtr ImageArgument(const std::string& cmd, py::handle image) {
             py::gil_scoped_release release;
             dib = ReadPictureFile(path, &error);
         }
-        if (!dib) {
-            PyErr_SetString(PyExc_OSError, error.c_str());
-            throw py::error_already_set();
-        }
+        if (!dib) ThrowOs(error);
         return dib;
     }
     if (!py::isinstance<py::array>(image))
@@ -216,7 +214,7 @@ CDibPtr ImageArgument(const std::string& cmd, py::handle image) {
     if (a.shape(0) > INT32_MAX || a.shape(1) > INT32_MAX || a.shape(0) == 0 || a.shape(1) == 0)
         ThrowValue(cmd + ": the image array is empty or too large");
     const int h = static_cast<int>(a.shape(0)), w = static_cast<int>(a.shape(1));
-    CDibPtr dib = rgb ? CDib::CreateDib({w, h}, 24) : NewGreyDib(w, h);
+    CDibPtr dib = rgb ? CDib::CreateDib({w, h}, 24) : CreateGreyDib({w, h});
     if (!dib) throw std::bad_alloc();
     bool ok = true;
     {
@@ -287,42 +285,6 @@ void RunInterruptible(std::atomic<int>& nStop, const std::function<void()>& work
 
 // ---- The functions ----
 
-struct TransformArgs {
-    CPoint origin, axis;
-    TransformParams params;
-    int nThreads = 0;
-};
-
-// The settings of the transform and the finder, checked as ortax-cli checks its options.
-TransformArgs TransformSettings(const std::string& cmd, const CDib& original, py::handle origin,
-                                py::handle axis, py::handle mode, py::handle method,
-                                py::handle step, py::handle lineWidth, py::handle threads) {
-    TransformArgs t;
-    const options::TransformTargets to{&t.params.m_nMode, &t.params.m_bHighPrecision,
-                                       &t.params.m_dStep, &t.params.m_dLineWidth, &t.nThreads};
-    std::string error;
-    auto take = [&](const char* option, py::handle value) {
-        if (options::ParseTransformOption(cmd, option, OptionText(value), to, &error) ==
-            options::Result::kBad)
-            ThrowValue(error);
-    };
-    take("--mode", mode);
-    take("--method", method);
-    take("--step", step);
-    take("--line-width", lineWidth);
-    // 0, the default, is every core, as when the option is not given.
-    if (!(py::isinstance<py::int_>(threads) && threads.cast<long long>() == 0))
-        take("--threads", threads);
-
-    std::optional<CPoint> o, a;
-    if (!origin.is_none()) o = PointOption(cmd, "--origin", origin);
-    if (!axis.is_none()) a = PointOption(cmd, "--axis", axis);
-    if (!options::ResolvePoints(cmd, !o && !a, o ? &*o : nullptr, a ? &*a : nullptr,
-                                original.GetSize(), &t.origin, &t.axis, &error))
-        ThrowValue(error);
-    return t;
-}
-
 void RaiseTransformOutcome(const std::string& cmd, const TransformResult& r) {
     if (r.status == TransformStatus::kRefused) ThrowValue(cmd + ": " + r.message);
     if (r.status == TransformStatus::kFailed) {
@@ -331,58 +293,72 @@ void RaiseTransformOutcome(const std::string& cmd, const TransformResult& r) {
     }
 }
 
-py::array Transform(py::handle image, py::handle origin, py::handle axis, py::handle mode,
-                    py::handle method, py::handle step, py::handle lineWidth, py::handle threads,
-                    bool raw) {
-    CDibPtr original = ImageArgument("transform", image);
-    const TransformArgs t = TransformSettings("transform", *original, origin, axis, mode, method,
-                                              step, lineWidth, threads);
-    std::atomic<int> nStop{0};
-    TransformResult r;
-    if (raw) {
-        py::array_t<double> out({original->GetHeight(), original->GetWidth()});
-        double* p = out.mutable_data();
-        RunInterruptible(nStop, [&] {
-            r = RunLineTransformValues(*original, original->GetBitCount(), t.origin, t.axis,
-                                       t.params, p, nStop, nullptr, t.nThreads);
-        });
-        RaiseTransformOutcome("transform", r);
-        return out;
-    }
-    // The result image as ortax-cli makes it: blank, shaped and coloured like the original.
-    CDibPtr result = CDib::CloneDib(original->GetSize(), original.get());
-    if (!result) throw std::bad_alloc();
-    RunInterruptible(nStop, [&] {
-        r = RunLineTransform(*original, *result, t.origin, t.axis, t.params, nStop, nullptr,
-                             t.nThreads);
-    });
-    RaiseTransformOutcome("transform", r);
-    // The grey level written, whatever the result's depth: every channel holds it.
-    py::array_t<std::uint8_t> out({result->GetHeight(), result->GetWidth()});
+// The grey level of every pixel, whatever the result's depth: every channel holds it.
+py::array_t<std::uint8_t> ResultLevels(const CDib& result) {
+    const int w = result.GetWidth(), h = result.GetHeight();
+    py::array_t<std::uint8_t> out({h, w});
     std::uint8_t* p = out.mutable_data();
-    {
-        py::gil_scoped_release release;
-        const int w = result->GetWidth(), h = result->GetHeight();
-        std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
-        for (int y = 0; y < h; ++y) {
-            result->ColorRows(CRect(0, y, w, y + 1), row.data(), w);
-            for (int x = 0; x < w; ++x)
-                *p++ = static_cast<std::uint8_t>(
-                    ((row[x] >> 16 & 0xFF) + (row[x] >> 8 & 0xFF) + (row[x] & 0xFF)) / 3);
-        }
+    py::gil_scoped_release release;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        result.ColorRows(CRect(0, y, w, y + 1), row.data(), w);
+        for (const std::uint32_t c : row)
+            *p++ = static_cast<std::uint8_t>(((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3);
     }
     return out;
 }
 
+py::array Transform(py::handle image, py::handle origin, py::handle axis, py::handle mode,
+                    py::handle method, py::handle step, py::handle lineWidth, py::handle threads,
+                    bool raw) {
+    const std::string cmd = "transform";
+    TransformSettings t;
+    OptionWords words;
+    words.Transform(mode, method, step, lineWidth, threads);
+    if (origin.is_none() && axis.is_none())
+        words.Flag("--auto-axis", true);
+    else
+        words.Value("--origin", origin).Value("--axis", axis);
+    words.TakeInto(cmd, TransformSettingsOptions(&t));
+    std::string error;
+    Check(CheckTransformSettings(cmd, t, &error), error);
+
+    CDibPtr original = ImageArgument(cmd, image);
+    CPoint ptOrigin, ptAxis;
+    ResolveAxis(t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    std::atomic<int> nStop{0};
+    if (raw) {
+        const int nBits = ResultBitCount(*original);
+        if (nBits == 0) throw std::bad_alloc();
+        py::array_t<double> out({original->GetHeight(), original->GetWidth()});
+        double* p = out.mutable_data();
+        TransformResult r;
+        RunInterruptible(nStop, [&] {
+            r = RunLineTransformValues(*original, nBits, ptOrigin, ptAxis, t.params, p, nStop,
+                                       nullptr, t.nThreads);
+        });
+        RaiseTransformOutcome(cmd, r);
+        return out;
+    }
+    PictureTransform r;
+    RunInterruptible(nStop, [&] {
+        r = TransformPicture(*original, ptOrigin, ptAxis, t.params, nStop, nullptr, t.nThreads);
+    });
+    RaiseTransformOutcome(cmd, r.outcome);
+    return ResultLevels(*r.result);
+}
+
 py::array Rewrite(const std::string& cmd, int nJob, py::handle image, py::handle range,
                   py::handle n) {
+    RewriteSettings settings;
+    OptionWords words;
+    words.Value("--range", range);
+    if (nJob == JOB_POWER) words.Value("--n", n);
+    words.TakeInto(cmd, nJob == JOB_POWER ? PowerOptions(&settings) : InvertOptions(&settings));
     CMemoryJobHost host;
     host.m_pDibResult = ImageArgument(cmd, image);
-    if (const auto rc = RangeOption(cmd, range, host.m_pDibResult->GetSize())) host.m_rcRange = *rc;
-    if (nJob == JOB_POWER) {
-        std::string error;
-        if (!options::ParsePowerN(cmd, OptionText(n), &host.m_dPowerN, &error)) ThrowValue(error);
-    }
+    std::string error;
+    Check(ApplyRewriteSettings(cmd, settings, &host, &error), error);
     {
         py::gil_scoped_release release;
         RunJobHeadless(host, nJob);
@@ -391,20 +367,27 @@ py::array Rewrite(const std::string& cmd, int nJob, py::handle image, py::handle
 }
 
 py::tuple Profiles(py::handle image, py::handle range, py::handle method) {
+    const std::string cmd = "profile";
+    std::optional<CRect> rc;
     CMemoryJobHost host;
-    host.m_pDibResult = ImageArgument("profile", image);
+    OptionWords()
+        .Value("--range", range)
+        .Value("--method", method)
+        .TakeInto(cmd, {RangeOption(&rc), ProfileMethodOption("--method", &host.m_nProfileMethod)});
+    host.m_pDibResult = ImageArgument(cmd, image);
+    const int w = host.m_pDibResult->GetWidth(), h = host.m_pDibResult->GetHeight();
+    std::string error;
+    if (rc) {
+        Check(CheckRangeInside(cmd, *rc, w, h, &error), error);
+        host.m_rcRange = *rc;
+    }
     // The profile arrays take the original's width; here the result stands for it.
     host.m_pDibOriginal = CDib::CloneDib(host.m_pDibResult->GetSize(), host.m_pDibResult.get());
-    if (const auto rc = RangeOption("profile", range, host.m_pDibResult->GetSize()))
-        host.m_rcRange = *rc;
-    std::string error;
-    if (!options::ParseProfileMethod("profile", OptionText(method), &host.m_nProfileMethod, &error))
-        ThrowValue(error);
+    if (!host.m_pDibOriginal) throw std::bad_alloc();
     {
         py::gil_scoped_release release;
         RunJobHeadless(host, JOB_PROFILE);
     }
-    const int w = host.m_pDibResult->GetWidth(), h = host.m_pDibResult->GetHeight();
     py::array_t<std::int32_t> x(w), y(h);
     if (host.m_pnProfileX) std::copy_n(host.m_pnProfileX.get(), w, x.mutable_data());
     if (host.m_pnProfileY) std::copy_n(host.m_pnProfileY.get(), h, y.mutable_data());
@@ -414,25 +397,19 @@ py::tuple Profiles(py::handle image, py::handle range, py::handle method) {
 py::dict Extreme(py::handle image, py::handle range, py::handle method, py::handle origin,
                  py::handle axis, py::handle mode) {
     const std::string cmd = "extreme";
+    ExtremeSettings settings;
+    OptionWords()
+        .Value("--range", range)
+        .Value("--method", method)
+        .Value("--origin", origin)
+        .Value("--axis", axis)
+        .Value("--mode", mode)
+        .TakeInto(cmd, ExtremeOptions(&settings));
+    std::string error;
+    Check(CheckExtremeSettings(cmd, settings, &error), error);
     CMemoryJobHost host;
     host.m_pDibResult = ImageArgument(cmd, image);
-    if (const auto rc = RangeOption(cmd, range, host.m_pDibResult->GetSize())) host.m_rcRange = *rc;
-    std::string error;
-    if (!options::ParseProfileMethod(cmd, OptionText(method), &host.m_nProfileMethod, &error))
-        ThrowValue(error);
-    int nHigh = 0, nThreads = 0;
-    double dStep = 0, dWidth = 0;
-    if (options::ParseTransformOption(cmd, "--mode", OptionText(mode),
-                                      {&host.m_params.m_nMode, &nHigh, &dStep, &dWidth, &nThreads},
-                                      &error) == options::Result::kBad)
-        ThrowValue(error);
-    std::optional<CPoint> o, a;
-    if (!origin.is_none()) o = PointOption(cmd, "--origin", origin);
-    if (!axis.is_none()) a = PointOption(cmd, "--axis", axis);
-    if (!options::CheckReadoutPoints(cmd, o ? &*o : nullptr, a ? &*a : nullptr, &error))
-        ThrowValue(error);
-    if (o) host.m_ptOrigin = *o;
-    if (a) host.m_ptAxis = *a;
+    Check(ApplyExtremeSettings(cmd, settings, &host, &error), error);
     {
         py::gil_scoped_release release;
         RunJobHeadless(host, JOB_EXTREME);
@@ -441,7 +418,7 @@ py::dict Extreme(py::handle image, py::handle range, py::handle method, py::hand
     d["x"] = host.m_ptExtreme.x;
     d["y"] = host.m_ptExtreme.y;
     const ExtremeReadout& r = host.m_lastReadout;
-    if (!origin.is_none() && r.status == ExtremeReadout::Status::kDone) {
+    if (settings.origin && r.status == ExtremeReadout::Status::kDone) {
         d["angle"] = r.dAngle;
         d["distance"] = r.dDistance;
         d["line"] = r.bLine ? py::object(py::make_tuple(r.rcLine.left, r.rcLine.top, r.rcLine.right,
@@ -467,69 +444,70 @@ void Write(py::handle path, py::handle image) {
         py::gil_scoped_release release;
         ok = dib->Save(p.c_str(), &error);
     }
-    if (!ok) {
-        PyErr_SetString(PyExc_OSError, error.c_str());
-        throw py::error_already_set();
-    }
+    if (!ok) ThrowOs(error);
 }
 
-#if ORTAX_HAVE_LINE_FINDER
+// One found line as a dict of the CSV's fields, and its segments (x1, y1, x2, y2, length) when
+// they were asked for.
+py::dict LineRecord(const FoundLine& l, bool bSegments) {
+    py::dict d;
+    d["rank"] = l.nRank;
+    for (const auto& [name, v] : {std::pair{"angle_deg", l.dAngle},
+                                  {"offset_px", l.dOffset},
+                                  {"column", l.dColumn},
+                                  {"row", l.dRow},
+                                  {"strength", l.dStrength},
+                                  {"angle_sd", l.dAngleSd},
+                                  {"offset_sd", l.dOffsetSd},
+                                  {"x1", l.x1},
+                                  {"y1", l.y1},
+                                  {"x2", l.x2},
+                                  {"y2", l.y2}})
+        d[name] = v;
+    py::list segs;
+    for (const LineSegment& g : l.segments)
+        segs.append(py::make_tuple(g.x1, g.y1, g.x2, g.y2, g.dLength));
+    d["segments"] = bSegments ? py::object(segs) : py::object(py::none());
+    return d;
+}
+
 py::list FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::handle mode,
-                     py::handle method, py::handle step, py::handle lineWidth, int count,
-                     double angleStep, double minAngle, double minOffset, double threshold,
-                     bool light, bool segments, double minLength, double maxGap,
-                     py::handle threads) {
+                     py::handle method, py::handle step, py::handle lineWidth, py::handle count,
+                     py::handle angleStep, py::handle minAngle, py::handle minOffset,
+                     py::handle threshold, bool light, bool segments, py::handle minLength,
+                     py::handle maxGap, py::handle threads) {
     const std::string cmd = "lines";
+    LinesSettings settings;
+    OptionWords words;
+    words.Transform(mode, method, step, lineWidth, threads);
+    words.Value("--origin", origin).Value("--axis", axis).Value("--count", count);
+    words.Value("--angle-step", angleStep).Value("--min-angle", minAngle);
+    words.Value("--min-offset", minOffset).Value("--threshold", threshold);
+    words.Flag("--light", light).Flag("--segments", segments);
+    words.Value("--min-length", minLength).Value("--max-gap", maxGap);
+    words.TakeInto(cmd, LinesSettingsOptions(&settings));
+    std::string error;
+    Check(CheckLinesSettings(cmd, &settings, &error), error);
+
     CDibPtr original = ImageArgument(cmd, image);
-    const TransformArgs t =
-        TransformSettings(cmd, *original, origin, axis, mode, method, step, lineWidth, threads);
-    LineFinderSettings s;
-    s.nMode = t.params.m_nMode;
-    s.bHighPrecision = t.params.m_bHighPrecision;
-    s.dStep = t.params.m_dStep;
-    s.dLineWidth = t.params.m_dLineWidth;
-    s.nCount = count;
-    s.dAngleStep = angleStep;
-    s.dMinAngle = minAngle;
-    s.dMinOffset = minOffset;
-    s.dThreshold = threshold;
-    s.bLight = light;
-    s.bSegments = segments;
-    s.dMinLength = minLength;
-    s.dMaxGap = maxGap;
+    CPoint ptOrigin, ptAxis;
+    ResolveAxis(settings.t.axis, original->GetSize(), &ptOrigin, &ptAxis);
     std::atomic<int> nStop{0};
     FindResult r;
-    RunInterruptible(
-        nStop, [&] { r = FindLines(*original, t.origin, t.axis, s, nStop, nullptr, t.nThreads); });
+    RunInterruptible(nStop, [&] {
+        r = FindLines(*original, ptOrigin, ptAxis, settings.finder, nStop, nullptr,
+                      settings.t.nThreads);
+    });
     if (r.status == FindStatus::kRefused) ThrowValue(cmd + ": " + r.message);
     if (r.status == FindStatus::kFailed) {
         PyErr_SetString(PyExc_MemoryError, (cmd + ": " + r.message).c_str());
         throw py::error_already_set();
     }
     py::list out;
-    for (const FoundLine& l : r.lines) {
-        py::list segs;
-        for (const LineSegment& g : l.segments)
-            segs.append(py::make_tuple(g.x1, g.y1, g.x2, g.y2, g.dLength));
-        py::dict d;
-        d["rank"] = l.nRank;
-        d["angle_deg"] = l.dAngle;
-        d["offset_px"] = l.dOffset;
-        d["column"] = l.dColumn;
-        d["row"] = l.dRow;
-        d["strength"] = l.dStrength;
-        d["angle_sd"] = l.dAngleSd;
-        d["offset_sd"] = l.dOffsetSd;
-        d["x1"] = l.x1;
-        d["y1"] = l.y1;
-        d["x2"] = l.x2;
-        d["y2"] = l.y2;
-        d["segments"] = segments ? py::object(segs) : py::object(py::none());
-        out.append(d);
-    }
+    for (const FoundLine& l : r.lines)
+        out.append(LineRecord(l, settings.finder.bSegments));
     return out;
 }
-#endif
 
 }  // namespace
 
@@ -555,19 +533,11 @@ PYBIND11_MODULE(_ortax, m) {
     m.def("profiles", &Profiles, arg("image"), arg("range"), arg("method"));
     m.def("extreme", &Extreme, arg("image"), arg("range"), arg("method"), arg("origin"),
           arg("axis"), arg("mode"));
-#if ORTAX_HAVE_LINE_FINDER
     m.def("find_lines", &FindLinesPy, arg("image"), arg("origin"), arg("axis"), arg("mode"),
           arg("method"), arg("step"), arg("line_width"), arg("count"), arg("angle_step"),
           arg("min_angle"), arg("min_offset"), arg("threshold"), arg("light"), arg("segments"),
           arg("min_length"), arg("max_gap"), arg("threads"));
-    m.attr("HAVE_LINE_FINDER") = true;
     m.attr("LINES_CSV_HEADER") = kLinesCsvHeader;
-#else
-    m.attr("HAVE_LINE_FINDER") = false;
-#endif
-#if ORTAX_HAVE_IMPORT
-    m.attr("HAVE_IMPORT") = true;
-#else
-    m.attr("HAVE_IMPORT") = false;
-#endif
+    // Every picture kind ortax-cli reads, before any call reads one.
+    InstallPictureImport();
 }

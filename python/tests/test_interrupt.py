@@ -11,8 +11,10 @@ import pytest
 import ortax
 from conftest import lines_picture
 
-# Walks of a thousandth of a pixel: minutes of work, so only a stop can end it in time.
-LONG = dict(step=0.001, threads=2)
+# Walks of a fiftieth of a pixel (near the least the engine takes) on 768 x 768: half a minute
+# of work or more, so only a stop can end it in time.
+LONG = dict(step=0.02, threads=2)
+LONG_SIDE = 768
 
 
 def interrupt_after(seconds):
@@ -29,7 +31,7 @@ def interrupt_after(seconds):
 
 @pytest.mark.parametrize("raw", [False, True])
 def test_keyboard_interrupt_stops_a_long_transform(raw):
-    img = lines_picture(256, 256)
+    img = lines_picture(LONG_SIDE, LONG_SIDE)
     timer, fired = interrupt_after(0.3)
     with pytest.raises(KeyboardInterrupt):
         try:
@@ -60,9 +62,8 @@ def test_other_threads_run_while_the_engine_works():
     assert count[0] > 1000
 
 
-@pytest.mark.skipif(not ortax.HAVE_LINE_FINDER, reason="this build has no line finder yet")
 def test_keyboard_interrupt_stops_the_finder():
-    img = lines_picture(256, 256)
+    img = lines_picture(LONG_SIDE, LONG_SIDE)
     timer, fired = interrupt_after(0.3)
     try:
         ortax.find_lines(img, method="high", line_width=6.0, **LONG)

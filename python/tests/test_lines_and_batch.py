@@ -8,14 +8,8 @@ import numpy as np
 import pytest
 
 import ortax
-from conftest import lines_picture
+from conftest import drawn_lines_picture, lines_picture, photo_like_picture, write_png
 
-needs_finder = pytest.mark.skipif(not ortax.HAVE_LINE_FINDER,
-                                  reason="this build has no line finder yet")
-
-
-def cli_has_lines(cli):
-    return any(line.split()[:1] == ["lines"] for line in cli("--help").stdout.splitlines())
 
 
 def close_to_printed(value, text):
@@ -24,41 +18,101 @@ def close_to_printed(value, text):
     return abs(value - float(text)) <= 0.5 * 10.0**-decimals + 1e-9 * abs(value)
 
 
-@needs_finder
-@pytest.mark.parametrize(
-    "kwargs,args",
-    [
-        ({}, []),
-        (dict(origin=(120, 90), axis=(200, 60), count=5, method="high"),
-         ["--origin", "120,90", "--axis", "200,60", "--count", "5", "--method", "high"]),
-        (dict(light=True, segments=True, count=3), ["--light", "--segments", "--count", "3"]),
-    ],
-)
-def test_find_lines_matches_the_cli(cli, samples, kwargs, args):
-    if not cli_has_lines(cli):
-        pytest.skip("ortax-cli has no lines command yet")
-    picture = samples / "lines.bmp"
+@pytest.fixture(scope="module")
+def finder_pictures(tmp_path_factory, samples):
+    """The sample picture, one drawn with known lines, and a photo-like PNG."""
+    d = tmp_path_factory.mktemp("finder")
+    drawn, photo = d / "drawn.bmp", d / "photo.png"
+    ortax.write(drawn, drawn_lines_picture())
+    write_png(photo, photo_like_picture())
+    return {"sample": samples / "lines.bmp", "drawn": drawn, "photo": photo}
+
+
+# (find_lines keyword arguments, the same settings as ortax-cli lines options)
+FINDER_SETTINGS = [
+    ({}, []),
+    (dict(origin=(120, 90), axis=(200, 60), count=5, method="high"),
+     ["--origin", "120,90", "--axis", "200,60", "--count", "5", "--method", "high"]),
+    (dict(light=True, segments=True, count=3), ["--light", "--segments", "--count", "3"]),
+    (dict(segments=True, min_length=8, max_gap=2.5, mode="intercept", line_width=3.0),
+     ["--segments", "--min-length", "8", "--max-gap", "2.5", "--mode", "intercept",
+      "--line-width", "3.0"]),
+    (dict(angle_step=0.5, min_angle=4, min_offset=6, threshold=20, step=4, threads=3),
+     ["--angle-step", "0.5", "--min-angle", "4", "--min-offset", "6", "--threshold", "20",
+      "--step", "4", "--threads", "3"]),
+]
+
+
+@pytest.mark.parametrize("kind", ["sample", "drawn", "photo"])
+@pytest.mark.parametrize("kwargs,args", FINDER_SETTINGS)
+def test_find_lines_matches_the_cli(cli, finder_pictures, kind, kwargs, args):
+    picture = finder_pictures[kind]
     run = cli("lines", picture, "--format", "csv", *args)
     assert run.returncode == 0, run.stderr
+    assert run.stdout.split("\n")[0].startswith(ortax.LINES_CSV_HEADER)
     rows = list(csv.DictReader(io.StringIO(run.stdout)))
     lines = ortax.find_lines(picture, **kwargs)
-    assert len(lines) == len(rows) > 0
+    assert len(lines) == len(rows)
     for line, row in zip(lines, rows):
         assert line.rank == int(row["rank"])
         for name in ortax.LINE_FIELDS[1:]:
             assert close_to_printed(getattr(line, name), row[name]), (name, line, row)
+        if kwargs.get("segments"):
+            printed = [s.split() for s in row["segments"].split(";") if s]
+            assert len(printed) == len(line.segments)
+            for seg, texts in zip(line.segments, printed):
+                for v, t in zip((seg.x1, seg.y1, seg.x2, seg.y2), texts):
+                    assert close_to_printed(v, t), (seg, texts)
+        else:
+            assert line.segments is None and "segments" not in row
     table = ortax.lines_to_array(lines)
     assert table.dtype.names == ortax.LINE_FIELDS and len(table) == len(lines)
     np.testing.assert_array_equal(table["angle_deg"], [l.angle_deg for l in lines])
+    # The same picture as an array finds the same lines.
+    if kind != "sample":
+        assert ortax.find_lines(ortax.read(picture), **kwargs) == lines
 
 
-@needs_finder
-def test_find_lines_finds_the_drawn_line():
+def test_find_lines_finds_the_drawn_lines(finder_pictures):
+    lines = ortax.find_lines(finder_pictures["drawn"], count=3)
+    assert len(lines) == 3
+    found = sorted((round(l.angle_deg) % 180, l) for l in lines)
+    for (angle, line), (true_angle, true_offset) in zip(found, [(0, -20), (30, 0), (90, -50)]):
+        assert angle == true_angle, line
+        assert abs(line.offset_px - true_offset) < 0.5, line
+    # A single dark row as an array: angle 0, 10 px below the centre.
     img = np.full((100, 120), 230, np.uint8)
-    img[60, :] = 10  # a dark row, 10 px below the centre: angle 0, offset -10 as shown
-    lines = ortax.find_lines(img, count=1)
-    assert len(lines) == 1
-    assert abs(lines[0].angle_deg) < 1 and abs(lines[0].offset_px + 10) < 1
+    img[60, :] = 10
+    (line,) = ortax.find_lines(img, count=1)
+    assert abs(line.angle_deg) < 1 and abs(line.offset_px + 10) < 1
+
+
+# (find_lines keyword arguments, ortax-cli lines options that fail the same way)
+BAD_FINDER_SETTINGS = [
+    (dict(count=0), ["--count", "0"]),
+    (dict(count=2.5), ["--count", "2.5"]),
+    (dict(angle_step=0), ["--angle-step", "0"]),
+    (dict(angle_step=11), ["--angle-step", "11"]),
+    (dict(min_angle=-1), ["--min-angle", "-1"]),
+    (dict(threshold="auto"), ["--threshold", "auto"]),
+    (dict(min_length=5), ["--min-length", "5"]),
+    (dict(max_gap=2), ["--max-gap", "2"]),
+    (dict(origin=(3, 4)), ["--origin", "3,4"]),
+    (dict(method="precise"), ["--method", "precise"]),
+    (dict(origin=(7, 7), axis=(7, 7)), ["--origin", "7,7", "--axis", "7,7"]),
+]
+
+
+@pytest.mark.parametrize("kwargs,args", BAD_FINDER_SETTINGS)
+def test_bad_finder_settings_fail_as_the_cli_does(cli, finder_pictures, kwargs, args):
+    picture = finder_pictures["drawn"]
+    run = cli("lines", picture, *args)
+    assert run.returncode == 2
+    with pytest.raises(ValueError) as e:
+        ortax.find_lines(picture, **kwargs)
+    message = "ortax-cli: " + str(e.value)
+    # The finder's own refusals name the file on the command line.
+    assert run.stderr.strip() in (message, message.replace("lines: ", f"lines: {picture}: ", 1))
 
 
 def spot(path, method="max"):
@@ -116,7 +170,6 @@ def test_batch_on_a_local_dask_cluster(files):
             check_table(ortax.batch([*paths, broken], spot, client=client), paths, broken)
 
 
-@needs_finder
 def test_batch_of_find_lines(files):
     paths, broken = files
     table = ortax.batch([*paths, broken], count=3, frame=False)

@@ -1,9 +1,9 @@
-// Parsing shared by the commands: numbers, points, ranges, the codes and the input image.
+// The values of the settings as words: numbers, points, ranges and the codes. ortax-cli and the
+// Python module read every setting through these.
 #pragma once
 
 #include <string>
 
-#include "image/dib.h"
 #include "platform/wintypes.h"
 
 // A whole decimal number that fits an int.
@@ -25,10 +25,3 @@ bool ParseMode(const std::string& s, int* pMode);
 bool ParsePrecision(const std::string& s, int* pHighPrecision);
 // sum | min | max, into the document's profile method.
 bool ParseProfileMethod(const std::string& s, int* pMethod);
-// Reads a picture file through the installed picture reader, or standard input for "-" (read
-// whole first); null with a reason naming the file.
-CDibPtr LoadImage(const std::string& path, std::string* pError);
-// Saves a BMP file (CDib::Save's rules), or writes it to standard output for "-".
-bool SaveImage(const CDib& dib, const std::string& path, std::string* pError);
-// "-": standard input or output.
-bool IsStdio(const std::string& path);

@@ -1,8 +1,8 @@
 // info, copy and convert: the image model on the command line.
 #include <cstdio>
 
+#include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "cli/cli_parse.h"
 #include "cli/commands.h"
 #include "image/dib.h"
 

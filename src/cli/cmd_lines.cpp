@@ -1,6 +1,4 @@
 // lines: every line of one or more pictures, as a table, CSV or JSON.
-#include "cli/cmd_lines.h"
-
 #include <unistd.h>
 
 #include <atomic>
@@ -10,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "cli/cli_parse.h"
+#include "cli/command_settings.h"
 #include "cli/commands.h"
-#include "document/ortax_doc.h"
+#include "cli/progress_bar.h"
+#include "engine/line_finder.h"
 #include "image/dib.h"
 #include "platform/format.h"
 
@@ -75,29 +75,16 @@ public:
     }
     void SetRange(int, int nUpper) override { m_upper = nUpper; }
     void SetPos(int nPos) override { Draw(m_upper > 0 ? double(nPos) / m_upper : 0.0); }
-    void Done() {
-        if (m_shown) std::fputs("\r\033[K", stderr);
-    }
+    void Done() { m_bar.Done(); }
 
 private:
     void Draw(double within) {
         const int percent = static_cast<int>(100.0 * (m_file + within) / m_nFiles);
-        if (percent == m_percent) return;
-        m_percent = percent;
-        constexpr int kWidth = 40;
-        char bar[kWidth + 1];
-        for (int k = 0; k < kWidth; ++k)
-            bar[k] = k < percent * kWidth / 100 ? '#' : '.';
-        bar[kWidth] = '\0';
-        if (m_nFiles > 1)
-            std::fprintf(stderr, "\rlines %d/%d [%s] %3d%%", m_file + 1, m_nFiles, bar, percent);
-        else
-            std::fprintf(stderr, "\rlines [%s] %3d%%", bar, percent);
-        std::fflush(stderr);
-        m_shown = true;
+        m_bar.Show(m_nFiles > 1 ? FormatText("lines %d/%d", m_file + 1, m_nFiles) : "lines",
+                   percent);
     }
-    int m_nFiles, m_file = 0, m_upper = 0, m_percent = -1;
-    bool m_shown = false;
+    int m_nFiles, m_file = 0, m_upper = 0;
+    StderrBar m_bar;
 };
 
 struct FileLines {
@@ -190,65 +177,10 @@ std::string JsonOf(const FileLines& f, int nMode, const std::string& indent) {
 
 }  // namespace
 
-CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
-    auto length = [pLengths](const char* name, double* p) -> CliOption {
-        return {name, true, [p, pLengths](const std::string& v) {
-                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
-                    *pLengths = true;
-                    return std::string();
-                }};
-    };
-    auto positive = [](const char* name, double* p) -> CliOption {
-        return {name, true, [p](const std::string& v) {
-                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
-                    return std::string();
-                }};
-    };
-    return {
-        {"--count", true,
-         [s](const std::string& v) {
-             if (!ParseInt(v, &s->nCount) || s->nCount < 1)
-                 return std::string("wants a whole number of at least 1");
-             return std::string();
-         }},
-        positive("--min-angle", &s->dMinAngle),
-        positive("--min-offset", &s->dMinOffset),
-        positive("--threshold", &s->dThreshold),
-        {"--angle-step", true,
-         [s](const std::string& v) {
-             if (!ParseNumber(v, &s->dAngleStep) || s->dAngleStep <= 0 || s->dAngleStep > 10)
-                 return std::string("wants degrees above 0 and at most 10");
-             return std::string();
-         }},
-        FlagOption("--light", &s->bLight),
-        FlagOption("--segments", &s->bSegments),
-        length("--min-length", &s->dMinLength),
-        length("--max-gap", &s->dMaxGap),
-    };
-}
-
-bool CheckFinderOptions(const std::string& cmd, const LineFinderSettings& s, bool bLengths,
-                        std::string* pError) {
-    if (bLengths && !s.bSegments) {
-        *pError = cmd + ": --min-length and --max-gap go with --segments";
-        return false;
-    }
-    return true;
-}
-
 int RunLines(const CliArgs& args) {
-    AxisArgs axis;
-    TransformParams params;  // the document's defaults
-    LineFinderSettings s;
-    bool bLengths = false;
-    int nThreads = 0;
+    LinesSettings settings;
     std::string format = "text";
-    CliOptions options = TransformOptions({&params.m_nMode, &params.m_bHighPrecision,
-                                           &params.m_dStep, &params.m_dLineWidth, &nThreads});
-    const CliOptions axisOptions = AxisOptions(&axis);
-    options.insert(options.end(), axisOptions.begin(), axisOptions.end());
-    const CliOptions finderOptions = FinderOptions(&s, &bLengths);
-    options.insert(options.end(), finderOptions.begin(), finderOptions.end());
+    CliOptions options = LinesSettingsOptions(&settings);
     options.push_back({"--format", true, [&format](const std::string& v) {
                            if (v != "text" && v != "csv" && v != "json")
                                return std::string("wants text, csv or json");
@@ -261,12 +193,8 @@ int RunLines(const CliArgs& args) {
     if (!ParseCommandLine("lines", args, options, static_cast<std::size_t>(-1), &files, &error))
         return CliFail(error);
     if (files.empty()) return CliFail(kUsage);
-    if (!CheckAxisArgs("lines", axis, &error)) return CliFail(error);
-    if (!CheckFinderOptions("lines", s, bLengths, &error)) return CliFail(error);
-    s.nMode = params.m_nMode;
-    s.bHighPrecision = params.m_bHighPrecision;
-    s.dStep = params.m_dStep;
-    s.dLineWidth = params.m_dLineWidth;
+    if (!CheckLinesSettings("lines", &settings, &error)) return CliFail(error);
+    const LineFinderSettings& s = settings.finder;
 
     const bool bSeveral = files.size() > 1;
     FilesBar bar(static_cast<int>(files.size()));
@@ -294,13 +222,11 @@ int RunLines(const CliArgs& args) {
         if (bShowProgress) bar.StartFile(static_cast<int>(k));
         CDibPtr dib = LoadImage(f.file, &f.error);
         if (dib) {
-            f.origin = axis.origin.value_or(CPoint());
-            f.axis = axis.axis.value_or(CPoint());
-            if (!axis.origin) AutoAxisPoints(dib->GetSize(), &f.origin, &f.axis);
+            ResolveAxis(settings.t.axis, dib->GetSize(), &f.origin, &f.axis);
             {
                 const InterruptScope::Watch watch(&stop);
                 f.result = FindLines(*dib, f.origin, f.axis, s, stop,
-                                     bShowProgress ? &bar : nullptr, nThreads);
+                                     bShowProgress ? &bar : nullptr, settings.t.nThreads);
             }
             if (InterruptScope::Interrupted() || f.result.status == FindStatus::kStopped) {
                 bar.Done();

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "cli/cli_options.h"
 #include "cli/cli_parse.h"
-#include "cli/cmd_lines.h"
+#include "cli/command_settings.h"
 #include "cli/commands.h"
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"

@@ -7,8 +7,7 @@
 #include "cli/cli_interrupt.h"
 #include "cli/cli_parse.h"
 #include "cli/commands.h"
-#include "image/picture_reader.h"
-#include "import/picture_import.h"
+#include "cli/picture_steps.h"
 
 namespace {
 
@@ -95,9 +94,7 @@ int main(int argc, char** argv) {
         std::fputs("ortax-cli: no command given (try --help)\n", stderr);
         return 2;
     }
-    SetPictureReader([options](const BYTE* pData, std::size_t nBytes, std::string* pError) {
-        return ImportPictureFromMemory(pData, nBytes, pError, options);
-    });
+    InstallPictureImport(options);
     const std::string cmd = all[0];
     std::vector<std::string> args(all.begin() + 1, all.end());
     if (cmd == "-h" || cmd == "--help" || cmd == "help") {

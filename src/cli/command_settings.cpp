@@ -1,0 +1,156 @@
+#include "cli/command_settings.h"
+
+#include "cli/cli_parse.h"
+#include "document/ortax_doc.h"
+
+CliOptions TransformSettingsOptions(TransformSettings* p) {
+    CliOptions options =
+        TransformOptions({&p->params.m_nMode, &p->params.m_bHighPrecision, &p->params.m_dStep,
+                          &p->params.m_dLineWidth, &p->nThreads});
+    const CliOptions axisOptions = AxisOptions(&p->axis);
+    options.insert(options.end(), axisOptions.begin(), axisOptions.end());
+    return options;
+}
+
+bool CheckTransformSettings(const std::string& cmd, const TransformSettings& t,
+                            std::string* pError) {
+    if (!CheckAxisArgs(cmd, t.axis, pError)) return false;
+    if (!t.axis.bAutoAxis && !t.axis.origin) {
+        *pError = cmd + ": give --origin and --axis, or --auto-axis";
+        return false;
+    }
+    return true;
+}
+
+void ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
+    if (a.origin && a.axis) {
+        *pOrigin = *a.origin;
+        *pAxis = *a.axis;
+    } else {
+        AutoAxisPoints(size, pOrigin, pAxis);
+    }
+}
+
+CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
+    auto length = [pLengths](const char* name, double* p) -> CliOption {
+        return {name, true, [p, pLengths](const std::string& v) {
+                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
+                    *pLengths = true;
+                    return std::string();
+                }};
+    };
+    auto positive = [](const char* name, double* p) -> CliOption {
+        return {name, true, [p](const std::string& v) {
+                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
+                    return std::string();
+                }};
+    };
+    return {
+        {"--count", true,
+         [s](const std::string& v) {
+             if (!ParseInt(v, &s->nCount) || s->nCount < 1)
+                 return std::string("wants a whole number of at least 1");
+             return std::string();
+         }},
+        positive("--min-angle", &s->dMinAngle),
+        positive("--min-offset", &s->dMinOffset),
+        positive("--threshold", &s->dThreshold),
+        {"--angle-step", true,
+         [s](const std::string& v) {
+             if (!ParseNumber(v, &s->dAngleStep) || s->dAngleStep <= 0 || s->dAngleStep > 10)
+                 return std::string("wants degrees above 0 and at most 10");
+             return std::string();
+         }},
+        FlagOption("--light", &s->bLight),
+        FlagOption("--segments", &s->bSegments),
+        length("--min-length", &s->dMinLength),
+        length("--max-gap", &s->dMaxGap),
+    };
+}
+
+bool CheckFinderOptions(const std::string& cmd, const LineFinderSettings& s, bool bLengths,
+                        std::string* pError) {
+    if (bLengths && !s.bSegments) {
+        *pError = cmd + ": --min-length and --max-gap go with --segments";
+        return false;
+    }
+    return true;
+}
+
+CliOptions LinesSettingsOptions(LinesSettings* p) {
+    CliOptions options = TransformSettingsOptions(&p->t);
+    const CliOptions finderOptions = FinderOptions(&p->finder, &p->bLengths);
+    options.insert(options.end(), finderOptions.begin(), finderOptions.end());
+    return options;
+}
+
+bool CheckLinesSettings(const std::string& cmd, LinesSettings* p, std::string* pError) {
+    if (!CheckAxisArgs(cmd, p->t.axis, pError)) return false;
+    if (!CheckFinderOptions(cmd, p->finder, p->bLengths, pError)) return false;
+    p->finder.nMode = p->t.params.m_nMode;
+    p->finder.bHighPrecision = p->t.params.m_bHighPrecision;
+    p->finder.dStep = p->t.params.m_dStep;
+    p->finder.dLineWidth = p->t.params.m_dLineWidth;
+    return true;
+}
+
+CliOptions InvertOptions(RewriteSettings* p) {
+    return {RangeOption(&p->range)};
+}
+
+CliOptions PowerOptions(RewriteSettings* p) {
+    return {RangeOption(&p->range), NumberOption("--n", &p->dN)};
+}
+
+namespace {
+
+bool ApplyRange(const std::string& cmd, const std::optional<CRect>& range, CMemoryJobHost* pHost,
+                std::string* pError) {
+    if (!range) return true;
+    if (!CheckRangeInside(cmd, *range, pHost->m_pDibResult->GetWidth(),
+                          pHost->m_pDibResult->GetHeight(), pError))
+        return false;
+    pHost->m_rcRange = *range;
+    return true;
+}
+
+}  // namespace
+
+bool ApplyRewriteSettings(const std::string& cmd, const RewriteSettings& r, CMemoryJobHost* pHost,
+                          std::string* pError) {
+    if (!ApplyRange(cmd, r.range, pHost, pError)) return false;
+    pHost->m_dPowerN = r.dN;
+    return true;
+}
+
+CliOptions ExtremeOptions(ExtremeSettings* p) {
+    return {
+        RangeOption(&p->range),
+        ProfileMethodOption("--method", &p->nMethod),
+        PointOption("--origin", &p->origin),
+        PointOption("--axis", &p->axis),
+        ModeOption(&p->nMode),
+    };
+}
+
+bool CheckExtremeSettings(const std::string& cmd, const ExtremeSettings& e, std::string* pError) {
+    if (e.axis && !e.origin) {
+        *pError = cmd + ": --axis needs --origin";
+        return false;
+    }
+    if (e.origin && e.origin->x < 0) {
+        *pError = cmd + ": the origin is unset (x < 0); the line cannot be computed";
+        return false;
+    }
+    return true;
+}
+
+bool ApplyExtremeSettings(const std::string& cmd, const ExtremeSettings& e, CMemoryJobHost* pHost,
+                          std::string* pError) {
+    if (!ApplyRange(cmd, e.range, pHost, pError)) return false;
+    pHost->m_nProfileMethod = e.nMethod;
+    pHost->m_params.m_nMode = e.nMode;
+    if (e.origin) pHost->m_ptOrigin = *e.origin;
+    if (e.axis) pHost->m_ptAxis = *e.axis;
+    return true;
+}
