@@ -47,17 +47,24 @@ TransformResult CAnalysisCommands::RunJob(int nJob) {
     return r;
 }
 
-BOOL CAnalysisCommands::Transform() {
-    COrtaxDoc& doc = *m_pDoc;
-    if (!CanTransform()) return FALSE;
+bool CAnalysisCommands::FrameCanRun() const {
+    const COrtaxDoc& doc = *m_pDoc;
+    // What the engine would refuse is told before anything changes.
     if (doc.m_ptAxis == doc.m_ptOrigin) {
         AfxMessageBox(kSamePointsMessage, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
+        return false;
     }
     if (!doc.m_bHighPrecision && doc.m_dStep == 0.0) {
         AfxMessageBox(kZeroStepMessage, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
+        return false;
     }
+    return true;
+}
+
+BOOL CAnalysisCommands::Transform() {
+    COrtaxDoc& doc = *m_pDoc;
+    if (!CanTransform()) return FALSE;
+    if (!FrameCanRun()) return FALSE;
     if (!doc.SaveUndo()) return FALSE;
     m_pHooks->ClearRange();
     m_pHooks->ClearExtreme();
@@ -122,14 +129,7 @@ BOOL CAnalysisCommands::FindLines(FindStatus* pStatus) {
     if (pStatus) *pStatus = FindStatus::kRefused;
     if (!CanFindLines()) return FALSE;
     if (doc.m_ptAxis.x < 0 || doc.m_ptOrigin.x < 0) doc.SetAutoAxis();
-    if (doc.m_ptAxis == doc.m_ptOrigin) {
-        AfxMessageBox(kSamePointsMessage, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    if (!doc.m_bHighPrecision && doc.m_dStep == 0.0) {
-        AfxMessageBox(kZeroStepMessage, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
+    if (!FrameCanRun()) return FALSE;
     LineFinderSettings s = doc.m_finderSettings;
     s.nMode = doc.m_nMode;
     s.bHighPrecision = doc.m_bHighPrecision;

@@ -85,6 +85,8 @@ public:
 private:
     // The job between state 3 and state 4, and the capture after a transform or inversion.
     TransformResult RunJob(int nJob);
+    // False, after telling the user why, when the frame or the step define no transform.
+    bool FrameCanRun() const;
 
     COrtaxDoc* m_pDoc;
     IAnalysisHooks* m_pHooks;
