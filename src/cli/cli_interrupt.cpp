@@ -1,5 +1,7 @@
 #include "cli/cli_interrupt.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 
 namespace {
@@ -22,6 +24,11 @@ InterruptScope::InterruptScope() {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &m_previous);
+    // A Ctrl-C that came while it was blocked (before this handler was in place) counts now.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 InterruptScope::~InterruptScope() {

@@ -126,8 +126,18 @@ TEST_F(CliTransform, InterruptWritesNothing) {
     const std::string in = P("in.bmp"), out = P("out.bmp");
     const char* argv[] = {ORTAX_CLI,  "transform", in.c_str(),  out.c_str(), "--auto-axis",
                           "--method", "high",      "--threads", "1",         nullptr};
+    // Blocked until the program has its handler in place, so that a slow start (a sanitizer
+    // build on a busy machine) cannot let the signal end it before then.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    posix_spawnattr_setsigmask(&attr, &blocked);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, ORTAX_CLI, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, ORTAX_CLI, nullptr, &attr, const_cast<char**>(argv), environ), 0);
+    posix_spawnattr_destroy(&attr);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, SIGINT);
     int status = 0;
