@@ -115,6 +115,38 @@ public:
         return top * (1 - fy) + bottom * fy;
     }
 
+    // Gaussian-weighted value at a point inside (sigma 0.5 px, six taps, so the cut
+    // tails weigh nothing); *pSq gets the sum of the squared normalised weights. Unlike the
+    // bilinear value, a line's mean then varies smoothly with its offset and turn, so lines
+    // along the pixel grid are not pulled onto pixel centres.
+    double Smooth(Vec p, double* pSq) const {
+        constexpr int kTaps = 6;
+        constexpr double kInvTwoSigmaSq = 1.0 / (2 * 0.5 * 0.5);
+        const int x0 = static_cast<int>(std::floor(p.x)) - kTaps / 2 + 1;
+        const int y0 = static_cast<int>(std::floor(p.y)) - kTaps / 2 + 1;
+        double wx[kTaps], wy[kTaps], sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0;
+        for (int k = 0; k < kTaps; ++k) {
+            const int x = x0 + k, y = y0 + k;
+            wx[k] = x >= 0 && x < W ? std::exp(-(x - p.x) * (x - p.x) * kInvTwoSigmaSq) : 0.0;
+            wy[k] = y >= 0 && y < H ? std::exp(-(y - p.y) * (y - p.y) * kInvTwoSigmaSq) : 0.0;
+            sx += wx[k];
+            sy += wy[k];
+            sxx += wx[k] * wx[k];
+            syy += wy[k] * wy[k];
+        }
+        double v = 0.0;
+        for (int l = 0; l < kTaps; ++l) {
+            if (wy[l] == 0.0) continue;
+            const float* row = d.data() + static_cast<std::size_t>(y0 + l) * W;
+            double r = 0.0;
+            for (int k = 0; k < kTaps; ++k)
+                if (wx[k] != 0.0) r += wx[k] * row[x0 + k];
+            v += wy[l] * r;
+        }
+        pSq[0] += sxx * syy / (sx * sx * sy * sy);
+        return v / (sx * sy);
+    }
+
     // Robust noise of single pixels: the spread of each pixel less the mean of its four
     // neighbours, which flat ground and straight edges leave near zero.
     double Noise(int nThreads) const {
@@ -227,7 +259,7 @@ private:
             p.x = std::clamp(p.x, 0.0, m_pic.W - 1.0);
             p.y = std::clamp(p.y, 0.0, m_pic.H - 1.0);
             if (mask.Covers(p)) continue;
-            sum += m_pic.Bilinear(p, &sq);
+            sum += m_pic.Smooth(p, &sq);
             ++n;
         }
         if (n < 2) return r;
@@ -543,14 +575,21 @@ public:
     // pixels off on both sides.
     double Background(const Line& l) const {
         const double first = std::max(4.0, m_s.bHighPrecision ? 2.0 * m_s.dLineWidth : 0.0);
-        std::vector<double> v;
+        std::vector<double> v, sides[2];
         for (int k = 0; k < 11; ++k)
             for (int side = -1; side <= 1; side += 2) {
                 const LineMean m = m_sampler.Mean(Moved(l, side * (first + k), 0.0));
-                if (m.ok) v.push_back(m.value);
+                if (m.ok) {
+                    v.push_back(m.value);
+                    sides[side > 0].push_back(m.value);
+                }
             }
         // Too near a corner for a median: the lowest level seen.
         if (v.size() < 4) return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+        // A line stands out from both sides; an edge only from one, so the level of the
+        // darker side counts where both have enough lines for a median.
+        if (sides[0].size() >= 4 && sides[1].size() >= 4)
+            return std::max(Median(sides[0]), Median(sides[1]));
         return Median(v);
     }
 

@@ -71,6 +71,55 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FinderAccuracy,
                                     (std::get<1>(info.param) ? "_High" : "_Rough");
                          });
 
+// Lines a fraction of a degree off the pixel grid (vertical and horizontal), one per picture,
+// at fractional positions, anti-aliased and as 1-bit scans: read point by point, such a line's
+// samples all fall at nearly the same place between pixel centres, and its means must still
+// vary smoothly with the offset and the turn, or the peak sits on a plateau or a pixel column.
+TEST(LineFinder, LinesAlongThePixelGridKeepTheirSubPixelPosition) {
+    for (int nBits : {24, 1}) {
+        for (int nHigh : {0, 1}) {
+            std::mt19937 gen(77);
+            std::uniform_real_distribution<double> unit(0.0, 1.0);
+            const std::string what =
+                std::string(nHigh ? "high" : "rough") + ", " + std::to_string(nBits) + " bits";
+            MatchScore all;
+            for (int k = 0; k < 16; ++k) {
+                const int W = 400, H = 300;
+                const double dev = (-0.2 + 0.4 * k / 15.0) * kPi / 180;
+                TrueLine l;
+                l.width = k % 4 < 2 ? 2.0 : 3.0;
+                l.px = W / 2 + 60 * (unit(gen) - 0.5);
+                l.py = H / 2 + 60 * (unit(gen) - 0.5);
+                l.psi = (k % 2 ? 0.0 : kPi / 2) + dev;
+                PictureSpec spec;
+                spec.W = W;
+                spec.H = H;
+                spec.nBits = nBits;
+                const CDibPtr dib = DrawLinesPicture(spec, {l});
+                LineFinderSettings s;
+                s.bHighPrecision = nHigh;
+                s.nCount = 1;
+                std::atomic<int> stop{0};
+                const CPoint o{W / 2, H / 2}, ax{W * 4 / 5, H / 2};
+                const FindResult r = FindLines(*dib, o, ax, s, stop);
+                ASSERT_TRUE(r.Ok()) << r.message;
+                const MatchScore m = MatchLines({ToShown(l, o, ax)}, r.lines);
+                EXPECT_EQ(m.nMissed, 0) << "line " << k << ", " << what;
+                all.angleErr.insert(all.angleErr.end(), m.angleErr.begin(), m.angleErr.end());
+                all.offsetErr.insert(all.offsetErr.end(), m.offsetErr.begin(), m.offsetErr.end());
+            }
+            // A 1-bit line this close to the grid steps once or twice along the picture, which
+            // leaves its angle less certain than an anti-aliased line's.
+            if (nBits == 24) {
+                EXPECT_LE(MedianOf(all.angleErr), 0.02) << what;
+            }
+            EXPECT_LE(MaxOf(all.angleErr), 0.3) << what;
+            EXPECT_LE(MedianOf(all.offsetErr), 0.1) << what;
+            EXPECT_LE(MaxOf(all.offsetErr), 0.6) << what;
+        }
+    }
+}
+
 FindResult Find(const CDib& dib, const LineFinderSettings& s, CPoint o = {-1, -1},
                 CPoint ax = {-1, -1}, int nThreads = 0) {
     if (o.x < 0) {
