@@ -17,6 +17,7 @@
 
 #include "engine/column_scheduler.h"
 #include "engine/line_transform.h"
+#include "platform/format.h"
 
 namespace {
 
@@ -716,6 +717,16 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         !Finite(s.dMinLength) || !Finite(s.dMaxGap))
         return refuse("a setting is not a finite number");
     if (!s.bHighPrecision && s.dStep <= 0) return refuse("the step must be above 0");
+    // The transform's own limit: a finer step would walk for ever on a large picture.
+    if (!s.bHighPrecision && s.dStep < TransformMinRoughStep(W, H)) {
+        res.status = FindStatus::kRefused;
+        res.message = FormatText(
+            "the step is too small for this picture: the rough method walks at most %d "
+            "positions per pixel of the diagonal, so the smallest step allowed for this "
+            "picture is %.4f pixels",
+            kMaxRoughWalkPerPixel, std::ceil(TransformMinRoughStep(W, H) * 1e4) / 1e4);
+        return res;
+    }
     if (s.bHighPrecision && s.dLineWidth <= 0) return refuse("the line width must be above 0");
     if (s.nCount < 1) return refuse("the count must be at least 1");
     if (s.dAngleStep > 10.0) return refuse("the angle step must be at most 10 degrees");
@@ -724,6 +735,8 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
     if (s.dMinOffset < 0) s.dMinOffset = 2 * s.dLineWidth;
     if (nThreads <= 0)
         nThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // As the transform: more threads than rows or columns would have nothing to do.
+    nThreads = std::min(nThreads, std::max(W, H));
     res.used = s;
 
     try {
@@ -742,7 +755,11 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         const Reduced red = Reduce(pic, cg.f, nThreads);
         cg.da = cg.f * s.dAngleStep;
         cg.a0 = -90.0 - kMarginColumns * cg.da;
-        cg.nA = static_cast<int>(std::ceil(kDeg / cg.da)) + 2 * kMarginColumns + 1;
+        // Counted in doubles first: a tiny angle step would overflow an int.
+        const double dColumns = std::ceil(kDeg / cg.da) + 2 * kMarginColumns + 1;
+        if (dColumns > static_cast<double>(kMaxCells))
+            return refuse("the angle step is too fine for this picture");
+        cg.nA = static_cast<int>(dColumns);
         double rMax = 0.0;
         for (int cx : {0, W - 1})
             for (int cy : {0, H - 1})

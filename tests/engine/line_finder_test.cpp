@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <random>
 #include <string>
@@ -410,15 +411,33 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
     nan.dThreshold = std::nan("");
     LineFinderSettings coarse;
     coarse.dAngleStep = 45;
-    const Row rows[] = {{"same points", {128, 128}, {}},   {"rough step 0", {200, 128}, step0},
-                        {"line width 0", {200, 128}, lw0}, {"count 0", {200, 128}, count0},
-                        {"not a number", {200, 128}, nan}, {"angle step", {200, 128}, coarse}};
+    // A walk of 1e300 positions would never end; a grid of 1e302 columns overflows an int.
+    LineFinderSettings tinyStep;
+    tinyStep.dStep = 1e-300;
+    LineFinderSettings fine;
+    fine.dAngleStep = 1e-300;
+    const Row rows[] = {{"same points", {128, 128}, {}},     {"rough step 0", {200, 128}, step0},
+                        {"line width 0", {200, 128}, lw0},   {"count 0", {200, 128}, count0},
+                        {"not a number", {200, 128}, nan},   {"angle step", {200, 128}, coarse},
+                        {"tiny step", {200, 128}, tinyStep}, {"tiny angle step", {200, 128}, fine}};
     for (const Row& row : rows) {
         std::atomic<int> stop{0};
         const FindResult r = FindLines(*dib, {128, 128}, row.axis, row.s, stop);
         EXPECT_EQ(r.status, FindStatus::kRefused) << row.name;
         EXPECT_FALSE(r.message.empty()) << row.name;
     }
+    std::atomic<int> stop{0};
+    LineFinderSettings s;
+    s.dStep = 0.001;
+    EXPECT_NE(FindLines(*dib, {128, 128}, {200, 128}, s, stop).message.find("smallest step"),
+              std::string::npos);
+}
+
+// Any number of threads asked for runs: at most one a row or column is started.
+TEST(LineFinder, HugeThreadCountsRun) {
+    const CDibPtr dib = DrawLinesPicture(PictureSpec{}, {});
+    std::atomic<int> stop{0};
+    EXPECT_TRUE(FindLines(*dib, {128, 128}, {200, 128}, {}, stop, nullptr, INT_MAX).Ok());
 }
 
 TEST(LineFinder, CsvHasTheHeaderAndPointDecimalsInEveryLocale) {
