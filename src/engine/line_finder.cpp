@@ -19,6 +19,7 @@
 #include "engine/line_transform.h"
 #include "engine/parallel_for.h"
 #include "platform/flat_index.h"
+#include "platform/format.h"
 
 namespace {
 
@@ -92,6 +93,38 @@ public:
         const double bottom = At(x, y1) * (1 - fx) + At(x1, y1) * fx;
         if (pSq) pSq[0] += ((1 - fx) * (1 - fx) + fx * fx) * ((1 - fy) * (1 - fy) + fy * fy);
         return top * (1 - fy) + bottom * fy;
+    }
+
+    // Gaussian-weighted value at a point inside (sigma 0.5 px, six taps, so the cut
+    // tails weigh nothing); *pSq gets the sum of the squared normalised weights. Unlike the
+    // bilinear value, a line's mean then varies smoothly with its offset and turn, so lines
+    // along the pixel grid are not pulled onto pixel centres.
+    double Smooth(Vec p, double* pSq) const {
+        constexpr int kTaps = 6;
+        constexpr double kInvTwoSigmaSq = 1.0 / (2 * 0.5 * 0.5);
+        const int x0 = static_cast<int>(std::floor(p.x)) - kTaps / 2 + 1;
+        const int y0 = static_cast<int>(std::floor(p.y)) - kTaps / 2 + 1;
+        double wx[kTaps], wy[kTaps], sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0;
+        for (int k = 0; k < kTaps; ++k) {
+            const int x = x0 + k, y = y0 + k;
+            wx[k] = x >= 0 && x < W ? std::exp(-(x - p.x) * (x - p.x) * kInvTwoSigmaSq) : 0.0;
+            wy[k] = y >= 0 && y < H ? std::exp(-(y - p.y) * (y - p.y) * kInvTwoSigmaSq) : 0.0;
+            sx += wx[k];
+            sy += wy[k];
+            sxx += wx[k] * wx[k];
+            syy += wy[k] * wy[k];
+        }
+        double v = 0.0;
+        for (int l = 0; l < kTaps; ++l) {
+            if (wy[l] == 0.0) continue;
+            const float* row = d.data() + FlatIndex(y0 + l, W);
+            double r = 0.0;
+            for (int k = 0; k < kTaps; ++k)
+                if (wx[k] != 0.0) r += wx[k] * row[x0 + k];
+            v += wy[l] * r;
+        }
+        pSq[0] += sxx * syy / (sx * sx * sy * sy);
+        return v / (sx * sy);
     }
 
     // Robust noise of single pixels: the spread of each pixel less the mean of its four
@@ -206,7 +239,7 @@ private:
             p.x = std::clamp(p.x, 0.0, m_pic.W - 1.0);
             p.y = std::clamp(p.y, 0.0, m_pic.H - 1.0);
             if (mask.Covers(p)) continue;
-            sum += m_pic.Bilinear(p, &sq);
+            sum += m_pic.Smooth(p, &sq);
             ++n;
         }
         if (n < 2) return r;
@@ -522,14 +555,21 @@ public:
     // pixels off on both sides.
     double Background(const Line& l) const {
         const double first = std::max(4.0, m_s.bHighPrecision ? 2.0 * m_s.dLineWidth : 0.0);
-        std::vector<double> v;
+        std::vector<double> v, sides[2];
         for (int k = 0; k < 11; ++k)
             for (int side = -1; side <= 1; side += 2) {
                 const LineMean m = m_sampler.Mean(Moved(l, side * (first + k), 0.0));
-                if (m.ok) v.push_back(m.value);
+                if (m.ok) {
+                    v.push_back(m.value);
+                    sides[side > 0].push_back(m.value);
+                }
             }
         // Too near a corner for a median: the lowest level seen.
         if (v.size() < 4) return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+        // A line stands out from both sides; an edge only from one, so the level of the
+        // darker side counts where both have enough lines for a median.
+        if (sides[0].size() >= 4 && sides[1].size() >= 4)
+            return std::max(Median(sides[0]), Median(sides[1]));
         return Median(v);
     }
 
@@ -656,6 +696,16 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         !Finite(s.dMinLength) || !Finite(s.dMaxGap))
         return refuse("a setting is not a finite number");
     if (!s.bHighPrecision && s.dStep <= 0) return refuse("the step must be above 0");
+    // The transform's own limit: a finer step would walk for ever on a large picture.
+    if (!s.bHighPrecision && s.dStep < TransformMinRoughStep(W, H)) {
+        res.status = FindStatus::kRefused;
+        res.message = FormatText(
+            "the step is too small for this picture: the rough method walks at most %d "
+            "positions per pixel of the diagonal, so the smallest step allowed for this "
+            "picture is %.4f pixels",
+            kMaxRoughWalkPerPixel, std::ceil(TransformMinRoughStep(W, H) * 1e4) / 1e4);
+        return res;
+    }
     if (s.bHighPrecision && s.dLineWidth <= 0) return refuse("the line width must be above 0");
     if (s.nCount < 1) return refuse("the count must be at least 1");
     if (s.dAngleStep > 10.0) return refuse("the angle step must be at most 10 degrees");
@@ -664,6 +714,8 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
     if (s.dMinOffset < 0) s.dMinOffset = 2 * s.dLineWidth;
     if (nThreads <= 0)
         nThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // As the transform: more threads than rows or columns would have nothing to do.
+    nThreads = std::min(nThreads, std::max(W, H));
     res.used = s;
 
     try {
@@ -682,7 +734,11 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         const Reduced red = Reduce(pic, cg.f, nThreads);
         cg.da = cg.f * s.dAngleStep;
         cg.a0 = -90.0 - kMarginColumns * cg.da;
-        cg.nA = static_cast<int>(std::ceil(kDeg / cg.da)) + 2 * kMarginColumns + 1;
+        // Counted in doubles first: a tiny angle step would overflow an int.
+        const double dColumns = std::ceil(kDeg / cg.da) + 2 * kMarginColumns + 1;
+        if (dColumns > static_cast<double>(kMaxCells))
+            return refuse("the angle step is too fine for this picture");
+        cg.nA = static_cast<int>(dColumns);
         double rMax = 0.0;
         for (int cx : {0, W - 1})
             for (int cy : {0, H - 1})

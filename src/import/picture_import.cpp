@@ -312,6 +312,44 @@ bool IsPngGreyAlpha(const std::uint8_t* p, std::size_t n) {
     return n > 25 && std::memcmp(p + 12, "IHDR", 4) == 0 && p[25] == 4;
 }
 
+// Whether the first frame's data runs past the end of the file: Qt's reader shows what it has
+// of a cut frame and fills the rest without a word. A frame whose last block ends with the
+// file has all its bytes. Anything else is left to Qt.
+bool GifFirstFrameCut(const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 13;  // signature and screen descriptor
+    if (n < i) return false;
+    if (p[10] & 0x80) i += std::size_t{3} << ((p[10] & 7) + 1);
+    auto blocksComplete = [&](std::size_t k) {
+        while (k < n) {
+            if (p[k] == 0) return true;
+            k += 1 + std::size_t{p[k]};
+        }
+        return k == n;
+    };
+    auto skipBlocks = [&](std::size_t& k) {
+        while (k < n && p[k] != 0)
+            k += 1 + std::size_t{p[k]};
+        ++k;
+    };
+    while (i < n) {
+        if (p[i] == 0x21) {  // extension: label, then blocks
+            i += 2;
+            if (i > n || !blocksComplete(i)) return true;
+            skipBlocks(i);
+        } else if (p[i] == 0x2C) {  // image descriptor, local table, code size, blocks
+            if (i + 10 > n) return true;
+            const std::uint8_t packed = p[i + 9];
+            i += 10;
+            if (packed & 0x80) i += std::size_t{3} << ((packed & 7) + 1);
+            ++i;
+            return i > n || !blocksComplete(i);
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Qt expands a GIF frame to 32 bits; its colours (at most 256, by the format) are put back in a
 // table of their own, in order of first appearance.
 QImage BackToPalette(const QImage& img) {
@@ -385,6 +423,9 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
             return Fail(pError,
                         SizeOverLimit(sig.name, size.width(), size.height(), options.nMaxPixels));
     }
+    const bool gif = std::strcmp(sig.qtFormat, "gif") == 0;
+    if (gif && GifFirstFrameCut(pData, nBytes))
+        return Fail(pError, Damaged(sig, "the first frame's data ends early"));
     QImage img = reader.read();
     if (img.isNull()) {
         if (reader.error() == QImageReader::InvalidDataError && size.isValid() &&
@@ -408,8 +449,7 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
                                 std::to_string(img.width()) + " x " + std::to_string(img.height()) +
                                 " pixels, too large for Ortax's image model");
     const bool png = std::strcmp(sig.qtFormat, "png") == 0;
-    return FromQImage(img, png && IsPngGreyAlpha(pData, nBytes),
-                      std::strcmp(sig.qtFormat, "gif") == 0, pError);
+    return FromQImage(img, png && IsPngGreyAlpha(pData, nBytes), gif, pError);
 }
 
 }  // namespace

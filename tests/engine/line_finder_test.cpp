@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <random>
 #include <string>
@@ -70,6 +71,55 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FinderAccuracy,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_High" : "_Rough");
                          });
+
+// Lines a fraction of a degree off the pixel grid (vertical and horizontal), one per picture,
+// at fractional positions, anti-aliased and as 1-bit scans: read point by point, such a line's
+// samples all fall at nearly the same place between pixel centres, and its means must still
+// vary smoothly with the offset and the turn, or the peak sits on a plateau or a pixel column.
+TEST(LineFinder, LinesAlongThePixelGridKeepTheirSubPixelPosition) {
+    for (int nBits : {24, 1}) {
+        for (int nHigh : {0, 1}) {
+            std::mt19937 gen(77);
+            std::uniform_real_distribution<double> unit(0.0, 1.0);
+            const std::string what =
+                std::string(nHigh ? "high" : "rough") + ", " + std::to_string(nBits) + " bits";
+            MatchScore all;
+            for (int k = 0; k < 16; ++k) {
+                const int W = 400, H = 300;
+                const double dev = (-0.2 + 0.4 * k / 15.0) * kPi / 180;
+                TrueLine l;
+                l.width = k % 4 < 2 ? 2.0 : 3.0;
+                l.px = W / 2 + 60 * (unit(gen) - 0.5);
+                l.py = H / 2 + 60 * (unit(gen) - 0.5);
+                l.psi = (k % 2 ? 0.0 : kPi / 2) + dev;
+                PictureSpec spec;
+                spec.W = W;
+                spec.H = H;
+                spec.nBits = nBits;
+                const CDibPtr dib = DrawLinesPicture(spec, {l});
+                LineFinderSettings s;
+                s.bHighPrecision = nHigh;
+                s.nCount = 1;
+                std::atomic<int> stop{0};
+                const CPoint o{W / 2, H / 2}, ax{W * 4 / 5, H / 2};
+                const FindResult r = FindLines(*dib, o, ax, s, stop);
+                ASSERT_TRUE(r.Ok()) << r.message;
+                const MatchScore m = MatchLines({ToShown(l, o, ax)}, r.lines);
+                EXPECT_EQ(m.nMissed, 0) << "line " << k << ", " << what;
+                all.angleErr.insert(all.angleErr.end(), m.angleErr.begin(), m.angleErr.end());
+                all.offsetErr.insert(all.offsetErr.end(), m.offsetErr.begin(), m.offsetErr.end());
+            }
+            // A 1-bit line this close to the grid steps once or twice along the picture, which
+            // leaves its angle less certain than an anti-aliased line's.
+            if (nBits == 24) {
+                EXPECT_LE(MedianOf(all.angleErr), 0.02) << what;
+            }
+            EXPECT_LE(MaxOf(all.angleErr), 0.3) << what;
+            EXPECT_LE(MedianOf(all.offsetErr), 0.1) << what;
+            EXPECT_LE(MaxOf(all.offsetErr), 0.6) << what;
+        }
+    }
+}
 
 FindResult Find(const CDib& dib, const LineFinderSettings& s, CPoint o = {-1, -1},
                 CPoint ax = {-1, -1}, int nThreads = 0) {
@@ -361,15 +411,33 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
     nan.dThreshold = std::nan("");
     LineFinderSettings coarse;
     coarse.dAngleStep = 45;
-    const Row rows[] = {{"same points", {128, 128}, {}},   {"rough step 0", {200, 128}, step0},
-                        {"line width 0", {200, 128}, lw0}, {"count 0", {200, 128}, count0},
-                        {"not a number", {200, 128}, nan}, {"angle step", {200, 128}, coarse}};
+    // A walk of 1e300 positions would never end; a grid of 1e302 columns overflows an int.
+    LineFinderSettings tinyStep;
+    tinyStep.dStep = 1e-300;
+    LineFinderSettings fine;
+    fine.dAngleStep = 1e-300;
+    const Row rows[] = {{"same points", {128, 128}, {}},     {"rough step 0", {200, 128}, step0},
+                        {"line width 0", {200, 128}, lw0},   {"count 0", {200, 128}, count0},
+                        {"not a number", {200, 128}, nan},   {"angle step", {200, 128}, coarse},
+                        {"tiny step", {200, 128}, tinyStep}, {"tiny angle step", {200, 128}, fine}};
     for (const Row& row : rows) {
         std::atomic<int> stop{0};
         const FindResult r = FindLines(*dib, {128, 128}, row.axis, row.s, stop);
         EXPECT_EQ(r.status, FindStatus::kRefused) << row.name;
         EXPECT_FALSE(r.message.empty()) << row.name;
     }
+    std::atomic<int> stop{0};
+    LineFinderSettings s;
+    s.dStep = 0.001;
+    EXPECT_NE(FindLines(*dib, {128, 128}, {200, 128}, s, stop).message.find("smallest step"),
+              std::string::npos);
+}
+
+// Any number of threads asked for runs: at most one a row or column is started.
+TEST(LineFinder, HugeThreadCountsRun) {
+    const CDibPtr dib = DrawLinesPicture(PictureSpec{}, {});
+    std::atomic<int> stop{0};
+    EXPECT_TRUE(FindLines(*dib, {128, 128}, {200, 128}, {}, stop, nullptr, INT_MAX).Ok());
 }
 
 TEST(LineFinder, CsvHasTheHeaderAndPointDecimalsInEveryLocale) {

@@ -338,6 +338,9 @@ TEST(Import, DamagedAndUnknownFilesSayWhat) {
         {"halfTiff", half(Encode(Colours(), "tiff", -1, 1)),
          "the TIFF file is damaged or incomplete"},
         {"halfGif", half(kGif), "the GIF file is damaged or incomplete"},
+        // Cut inside the frame's data: Qt's reader would show a partly blank frame.
+        {"gifCutInItsData", Bytes(kGif.begin(), kGif.end() - 3),
+         "the GIF file is damaged or incomplete"},
         {"halfWebp", half(Encode(Colours(), "webp", 100)),
          "the WebP file is damaged or incomplete"},
         {"halfPpm", half(Encode(Colours(), "ppm")), "the PPM file is damaged or incomplete"},
