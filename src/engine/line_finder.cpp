@@ -707,6 +707,14 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         return res;
     }
     if (s.bHighPrecision && s.dLineWidth <= 0) return refuse("the line width must be above 0");
+    // The transform's range: a line width of 1e-300 would square to nothing.
+    if (s.bHighPrecision &&
+        (s.dLineWidth < kTransformMinLength || s.dLineWidth > kTransformMaxLength)) {
+        res.status = FindStatus::kRefused;
+        res.message = FormatText("the line width must lie between %g and %g pixels",
+                                 kTransformMinLength, kTransformMaxLength);
+        return res;
+    }
     if (s.nCount < 1) return refuse("the count must be at least 1");
     if (s.dAngleStep > 10.0) return refuse("the angle step must be at most 10 degrees");
     if (s.dAngleStep <= 0) s.dAngleStep = kDeg / W;

@@ -416,10 +416,14 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
     tinyStep.dStep = 1e-300;
     LineFinderSettings fine;
     fine.dAngleStep = 1e-300;
-    const Row rows[] = {{"same points", {128, 128}, {}},     {"rough step 0", {200, 128}, step0},
-                        {"line width 0", {200, 128}, lw0},   {"count 0", {200, 128}, count0},
-                        {"not a number", {200, 128}, nan},   {"angle step", {200, 128}, coarse},
-                        {"tiny step", {200, 128}, tinyStep}, {"tiny angle step", {200, 128}, fine}};
+    LineFinderSettings thin;
+    thin.bHighPrecision = 1;
+    thin.dLineWidth = 1e-300;
+    const Row rows[] = {{"same points", {128, 128}, {}},      {"rough step 0", {200, 128}, step0},
+                        {"line width 0", {200, 128}, lw0},    {"count 0", {200, 128}, count0},
+                        {"not a number", {200, 128}, nan},    {"angle step", {200, 128}, coarse},
+                        {"tiny step", {200, 128}, tinyStep},  {"tiny angle step", {200, 128}, fine},
+                        {"tiny line width", {200, 128}, thin}};
     for (const Row& row : rows) {
         std::atomic<int> stop{0};
         const FindResult r = FindLines(*dib, {128, 128}, row.axis, row.s, stop);
