@@ -108,6 +108,8 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     m_pMainWnd->SetCommandTargets(this, m_pDoc.get(), m_pView);
     auto* pLines = new CFoundLinesPanel(m_pDoc.get(), m_pView, m_pMainWnd.get());
     m_pMainWnd->SetLinesPanel(pLines);
+    // The picture gets the whole window until there are lines to list; finding them shows it.
+    pLines->hide();
     // Copy takes the chosen found lines while their panel has the keys, else the result.
     m_pView->m_copyTextHook = [pLines] { return pLines->CopyText(); };
 
@@ -140,8 +142,8 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
 
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
         const QRect avail = pScreen->availableGeometry();
-        m_pMainWnd->resize(std::min(1024, avail.width() * 3 / 4),
-                           std::min(768, avail.height() * 3 / 4));
+        // Photos want room: most of the screen, as a viewer would take.
+        m_pMainWnd->resize(avail.width() * 17 / 20, avail.height() * 17 / 20);
     }
     m_pMainWnd->show();
     // The window has its size only now: a picture larger than it opens fitted.

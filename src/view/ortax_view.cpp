@@ -666,9 +666,11 @@ void COrtaxView::SetZoom(double dZoom, const CPoint* pAnchor) {
 
 void COrtaxView::SetZoomAndScroll(double dZoom, int x, int y) {
     m_dZoom = CViewMapping::Clamp(dZoom);
+    // The new ranges must reach the scroll area (it shows or hides its bars on their signals);
+    // only the moves to the new place are kept quiet, as the screen is drawn once below.
+    ApplyScrollSizes();
     {
         const QSignalBlocker bh(horizontalScrollBar()), bv(verticalScrollBar());
-        ApplyScrollSizes();
         horizontalScrollBar()->setValue(x);
         verticalScrollBar()->setValue(y);
     }

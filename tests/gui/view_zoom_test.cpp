@@ -143,6 +143,21 @@ private slots:
             }
     }
 
+    void scrollBarsFollowTheZoom() {
+        ViewRig rig(720, 477);
+        rig.view->ZoomFit();
+        QTRY_VERIFY(!rig.view->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(!rig.view->horizontalScrollBar()->isVisible());
+        // Enlarged past the window, the picture must be reachable by its scroll bars.
+        rig.view->ZoomIn();
+        rig.view->ZoomIn();
+        QVERIFY(rig.view->Zoom() > 1.0);
+        QTRY_VERIFY(rig.view->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(rig.view->verticalScrollBar()->isVisible());
+        rig.view->SetZoom(1.0 / 16);
+        QTRY_VERIFY(!rig.view->horizontalScrollBar()->isVisible());
+    }
+
     void wheelZoomKeepsThePixelUnderTheCursor() {
         ViewRig rig(600, 1000);
         const QPoint cursor(437, 211);
