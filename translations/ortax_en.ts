@@ -74,7 +74,7 @@
     <name>COrtaxView</name>
     <message>
         <source>まず、BMPファイルを開いて下さい</source>
-        <translation>First open a BMP file</translation>
+        <translation>First open a picture file</translation>
     </message>
     <message>
         <source>ﾏｳｽ左ﾎﾞﾀﾝで原点指定</source>
@@ -557,7 +557,7 @@ English</translation>
     </message>
     <message>
         <source>オルタクス変換(&amp;H)</source>
-        <translation>Line Transform(&amp;H)</translation>
+        <translation>Line &amp;Transform</translation>
     </message>
     <message>
         <source>そのままコピー(&amp;C)</source>
@@ -577,7 +577,7 @@ English</translation>
     </message>
     <message>
         <source>極点算出(&amp;M)</source>
-        <translation>Extreme Point(&amp;M)</translation>
+        <translation>&amp;Extreme Point</translation>
     </message>
     <message>
         <source>変換パラメータ(&amp;S)</source>
@@ -656,6 +656,10 @@ Line List</translation>
     <message>
         <source>画像ファイル (*.bmp *.png *.jpg *.jpeg *.jpe *.tif *.tiff *.gif *.webp *.pbm *.pgm *.ppm *.pnm *.BMP *.PNG *.JPG *.JPEG *.TIF *.TIFF *.GIF *.WEBP)</source>
         <translation>Pictures (*.bmp *.png *.jpg *.jpeg *.jpe *.tif *.tiff *.gif *.webp *.pbm *.pgm *.ppm *.pnm *.BMP *.PNG *.JPG *.JPEG *.TIF *.TIFF *.GIF *.WEBP)</translation>
+    </message>
+    <message>
+        <source>BMP画像(.bmp)</source>
+        <translation>BMP picture (.bmp)</translation>
     </message>
 </context>
 <context>

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kResultSuffix = "_ortax.bmp";
 
 QStringList TemplateFilters() {
-    const QString name = QString::fromStdString(DocTemplateField(3));
+    const QString name = ResourceText(kDocFilterName);
     const QString ext = QString::fromStdString(DocTemplateField(4));
     return {name + " (*" + ext + ")", ResourceText(kAllFilesFilterName) + " (*)"};
 }

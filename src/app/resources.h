@@ -15,6 +15,8 @@
 inline constexpr const char* kDocTemplateString =
     "Ortax\n\nOrtax\nBMP画像(.bmp)\n.bmp\nOrtax.Document\nOrtax Document";
 inline constexpr const char* kAppTitle = "Ortax";
+// The template's filter name as the window shows it, translated.
+inline constexpr const char* kDocFilterName = QT_TRANSLATE_NOOP("Resources", "BMP画像(.bmp)");
 inline constexpr const char* kIdleMessage = QT_TRANSLATE_NOOP("Resources", "ﾚﾃﾞｨ");
 inline constexpr const char* kAllFilesFilterName = QT_TRANSLATE_NOOP("Resources", "すべてのﾌｧｲﾙ");
 inline constexpr const char* kOpenFileCaption = QT_TRANSLATE_NOOP("Resources", "開く");

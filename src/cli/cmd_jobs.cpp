@@ -1,4 +1,4 @@
-// invert, power, extreme: the result-image jobs on a result image read from a BMP file.
+// invert, power, extreme: the result-image jobs on a result image read from a picture file.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-// transform: the line transform of a BMP file into a result BMP file of the same format.
+// transform: the line transform of a picture into a result BMP file.
 #include <unistd.h>
 
 #include <atomic>

@@ -14,8 +14,8 @@ namespace {
 void Usage(FILE* out) {
     std::fputs(
         "usage: ortax-cli COMMAND ...\n"
-        "  info FILE                      print the size and format of a BMP file\n"
-        "  copy IN OUT                    read a BMP file and write it back\n"
+        "  info FILE                      print the size and format of a picture\n"
+        "  copy IN OUT                    read a picture and write it as a BMP file\n"
         "  convert IN OUT --bits 24       write the colours of IN as a 24-bit BMP file\n"
         "  transform IN OUT (--origin X,Y --axis X,Y | --auto-axis)\n"
         "            [--mode distance|intercept] [--method rough|high] [--step S]\n"
