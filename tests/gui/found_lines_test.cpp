@@ -27,6 +27,7 @@
 #include "engine/ui/progress_dlg.h"
 #include "engine/ui/settings_pages.h"
 #include "platform/command_ids.h"
+#include "scripted_file_dialog.h"
 #include "support/scripted_message_box.h"
 #include "view/ortax_view.h"
 #include "view/view_command_ids.h"
@@ -46,24 +47,6 @@ QImage LinesPicture(int w = kW, int h = kH) {
     p.drawLine(QPointF(w * 0.75 + 0.5, 0), QPointF(w * 0.75 + 0.5, h));
     p.drawLine(QPointF(0, h - 10), QPointF(w, 10));
     return img;
-}
-
-struct ScriptedFileDialog {
-    ScriptedFileDialog() {
-        previous = SetFileDialogHandler([this](const FileDialogRequest& r) {
-            requests.push_back(r);
-            return answer;
-        });
-    }
-    ~ScriptedFileDialog() { SetFileDialogHandler(previous); }
-    QString answer;
-    std::vector<FileDialogRequest> requests;
-    FileDialogHandler previous;
-};
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The found lines' colours: cyan inside, magenta when chosen.

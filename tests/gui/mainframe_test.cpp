@@ -38,6 +38,7 @@
 #include "engine/ui/settings_pages.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
+#include "scripted_file_dialog.h"
 #include "support/scripted_message_box.h"
 #include "view/ortax_view.h"
 #include "view/view_command_ids.h"
@@ -45,25 +46,6 @@
 namespace {
 
 const QString kSample = QStringLiteral(ORTAX_SAMPLES_DIR "/lines.bmp");
-
-// Answers the file dialogs and remembers what they were asked.
-struct ScriptedFileDialog {
-    ScriptedFileDialog() {
-        previous = SetFileDialogHandler([this](const FileDialogRequest& r) {
-            requests.push_back(r);
-            return answer;
-        });
-    }
-    ~ScriptedFileDialog() { SetFileDialogHandler(previous); }
-    QString answer;
-    std::vector<FileDialogRequest> requests;
-    FileDialogHandler previous;
-};
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList Texts(const QMenu* pMenu) {
     QStringList texts;
