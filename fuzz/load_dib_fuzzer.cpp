@@ -10,7 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Below 14 bytes the reader would trust bfSize; callers never pass such lengths.
     if (size < BITMAPFILEHEADER::kSize || size > (1u << 24)) return 0;
     std::string why;
-    CDibPtr dib = CDib::LoadDibFromMemory(data, static_cast<UINT>(size), &why);
+    // A few run-length bytes may claim the whole default limit; a smaller one keeps every unit
+    // fast and inside the fuzzer's memory limit, and takes the same refusal path.
+    constexpr std::int64_t kFuzzMaxPixels = std::int64_t{1} << 24;
+    CDibPtr dib = CDib::LoadDibFromMemory(data, static_cast<UINT>(size), &why, kFuzzMaxPixels);
     if (!dib) return 0;
 
     const int w = dib->GetWidth(), h = dib->GetHeight();

@@ -129,10 +129,6 @@ bool ReadHeader(const BYTE* pData, UINT nBytes, std::int64_t nMaxPixels, BmpLayo
         return Fail(pError, "invalid height " + std::to_string(L.hdr.biHeight));
     L.topDown = L.hdr.biHeight < 0;
     L.height = L.topDown ? -L.hdr.biHeight : L.hdr.biHeight;
-    if (nMaxPixels > 0 && static_cast<std::int64_t>(L.hdr.biWidth) * L.height > nMaxPixels)
-        return Fail(pError, "the picture is " + std::to_string(L.hdr.biWidth) + " x " +
-                                std::to_string(L.height) + " pixels, more than the limit of " +
-                                std::to_string(nMaxPixels) + " pixels");
     L.stride = Stride64(bits, L.hdr.biWidth);
     if (L.stride < 0 || L.stride * L.height > INT_MAX)
         return Fail(pError, "image too large (" + std::to_string(L.hdr.biWidth) + " x " +
@@ -144,6 +140,10 @@ bool ReadHeader(const BYTE* pData, UINT nBytes, std::int64_t nMaxPixels, BmpLayo
     if (!L.rle && L.available < L.imageSize)
         return Fail(pError, "pixel data truncated: " + std::to_string(L.available) + " of " +
                                 std::to_string(L.imageSize) + " bytes present");
+    if (nMaxPixels > 0 && static_cast<std::int64_t>(L.hdr.biWidth) * L.height > nMaxPixels)
+        return Fail(pError, "the picture is " + std::to_string(L.hdr.biWidth) + " x " +
+                                std::to_string(L.height) + " pixels, more than the limit of " +
+                                std::to_string(nMaxPixels) + " pixels");
     L.pixels = pData + L.offBits;
     return true;
 }

@@ -26,6 +26,10 @@
 
 class CDib;
 class CDC;
+// Pictures of more pixels than this are refused before anything is allocated: generous for
+// photos and scans, and a guard against files that claim far more than they hold.
+inline constexpr std::int64_t kDefaultMaxPixels = 500'000'000;
+
 using CDibPtr = std::unique_ptr<CDib>;
 
 class CDib {
@@ -44,9 +48,10 @@ public:
     static CDibPtr LoadDib(CFile* pFile, UINT nBytes = 0, std::string* pError = nullptr);
     // nBytes below 14 means "unknown": the file header's bfSize is taken instead. RLE8 and RLE4
     // rows are decoded (the image is then an uncompressed one). nMaxPixels above 0 refuses a
-    // picture of more pixels before anything is allocated.
+    // picture of more pixels before anything is allocated; the default guards every caller
+    // against a few run-length bytes that claim gigabytes.
     static CDibPtr LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pError = nullptr,
-                                     std::int64_t nMaxPixels = 0);
+                                     std::int64_t nMaxPixels = kDefaultMaxPixels);
 
     // Bytes per row, a multiple of 4; -1 when a row would not fit an int.
     static int CalcStride(WORD nBitCount, int nWidth);

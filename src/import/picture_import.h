@@ -16,9 +16,6 @@
 
 #include "image/dib.h"
 
-// Pictures of more pixels than this are refused before anything is allocated.
-inline constexpr std::int64_t kDefaultMaxPixels = 500'000'000;
-
 struct ImportOptions {
     std::int64_t nMaxPixels = kDefaultMaxPixels;
 };

@@ -145,6 +145,14 @@ TEST(BmpRle, PixelLimitRefusesBeforeAllocating) {
     std::string why;
     EXPECT_FALSE(CDib::LoadDibFromMemory(b.bytes.data(), b.size(), &why, 1'000'000));
     EXPECT_NE(why.find("limit"), std::string::npos) << why;
+    // A caller that names no limit still has the default one: a billion-pixel-wide RLE4
+    // header (found by the fuzzer) must not allocate 2 GB.
+    const BmpBytes wide = RleFile(1'023'410'185, 4, 4, {0, 1});
+    why.clear();
+    EXPECT_FALSE(CDib::LoadDibFromMemory(wide.bytes.data(), wide.size(), &why));
+    EXPECT_NE(why.find("limit"), std::string::npos) << why;
+    CMemFile file(std::vector<BYTE>(wide.bytes.begin(), wide.bytes.end()));
+    EXPECT_FALSE(CDib::LoadDib(&file, 0, &why));
 }
 
 std::filesystem::path SuiteDir() {
