@@ -29,12 +29,12 @@ const CDib& Picture(int W, int H) {
             l.colour = RGB(40, 40, 40);
             lines.push_back(l);
         }
-        PictureSpec spec;
-        spec.W = W;
-        spec.H = H;
-        spec.ground = RGB(220, 220, 220);
-        spec.noise = 12;
-        dib = DrawLinesPicture(spec, lines);
+        PictureRecipe recipe;
+        recipe.W = W;
+        recipe.H = H;
+        recipe.ground = RGB(220, 220, 220);
+        recipe.noise = 12;
+        dib = DrawLinesPicture(recipe, lines);
     }
     return *dib;
 }

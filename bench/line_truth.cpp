@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     for (int p = 0; p < nPictures; ++p) {
         const int kind = p % kNumKinds;
         const LinesCase c = MakeLinesCase(kind, gen, W, H);
-        const CDibPtr dib = DrawLinesPicture(c.spec, c.lines);
+        const CDibPtr dib = DrawLinesPicture(c.recipe, c.lines);
         LineFinderSettings s;
         s.bHighPrecision = bHigh ? 1 : 0;
         s.nCount = static_cast<int>(c.lines.size());
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         kinds[kind].Add(m, static_cast<int>(c.lines.size()));
         all.Add(m, static_cast<int>(c.lines.size()));
         // The same ground and noise without lines should give none.
-        PictureSpec empty = c.spec;
+        PictureRecipe empty = c.recipe;
         if (empty.noise == 0) empty.noise = 25;
         LineFinderSettings e = s;
         e.nCount = 20;

@@ -27,9 +27,9 @@ protected:
     std::string P(const char* name) const { return (dir / name).string(); }
     void SetUp() override {
         TempDirTest::SetUp();
-        PictureSpec spec;
-        spec.W = 200;
-        spec.H = 160;
+        PictureRecipe recipe;
+        recipe.W = 200;
+        recipe.H = 160;
         TrueLine a;  // horizontal, 30 px above the automatic origin (100, 80)
         a.px = 0;
         a.py = 50;
@@ -40,8 +40,8 @@ protected:
         b.py = 80;
         b.psi = -40 * std::acos(-1.0) / 180;
         b.width = 2;
-        ASSERT_TRUE(DrawLinesPicture(spec, {a, b})->Save(P("two.bmp").c_str()));
-        ASSERT_TRUE(DrawLinesPicture(spec, {a})->Save(P("one.bmp").c_str()));
+        ASSERT_TRUE(DrawLinesPicture(recipe, {a, b})->Save(P("two.bmp").c_str()));
+        ASSERT_TRUE(DrawLinesPicture(recipe, {a})->Save(P("one.bmp").c_str()));
         std::ofstream(P("bad.bmp")) << "not a bitmap";
     }
 };

@@ -39,7 +39,7 @@ TEST_P(FinderAccuracy, FindsEveryLineOnceWithinTheErrorBounds) {
     for (int p = 0; p < 3; ++p) {
         const int W = 320 + 40 * p, H = 300;
         const LinesCase c = MakeLinesCase(kc.kind, gen, W, H);
-        const CDibPtr dib = DrawLinesPicture(c.spec, c.lines);
+        const CDibPtr dib = DrawLinesPicture(c.recipe, c.lines);
         LineFinderSettings s;
         s.bHighPrecision = nHigh;
         s.nCount = static_cast<int>(c.lines.size());
@@ -92,11 +92,11 @@ TEST(LineFinder, LinesAlongThePixelGridKeepTheirSubPixelPosition) {
                 l.px = W / 2 + 60 * (unit(gen) - 0.5);
                 l.py = H / 2 + 60 * (unit(gen) - 0.5);
                 l.psi = (k % 2 ? 0.0 : kPi / 2) + dev;
-                PictureSpec spec;
-                spec.W = W;
-                spec.H = H;
-                spec.nBits = nBits;
-                const CDibPtr dib = DrawLinesPicture(spec, {l});
+                PictureRecipe recipe;
+                recipe.W = W;
+                recipe.H = H;
+                recipe.nBits = nBits;
+                const CDibPtr dib = DrawLinesPicture(recipe, {l});
                 LineFinderSettings s;
                 s.bHighPrecision = nHigh;
                 s.nCount = 1;
@@ -134,16 +134,16 @@ FindResult Find(const CDib& dib, const LineFinderSettings& s, CPoint o = {-1, -1
 TEST(LineFinder, NoLineOnPicturesWithoutOne) {
     struct Row {
         const char* name;
-        PictureSpec spec;
+        PictureRecipe recipe;
         bool bLight;
     };
-    PictureSpec white;
-    PictureSpec noise;
+    PictureRecipe white;
+    PictureRecipe noise;
     noise.noise = 30;
     noise.ground = RGB(128, 128, 128);
-    PictureSpec strong = noise;
+    PictureRecipe strong = noise;
     strong.noise = 70;
-    PictureSpec bits = noise;
+    PictureRecipe bits = noise;
     bits.nBits = 1;
     bits.noise = 40;
     const Row rows[] = {{"white", white, false},
@@ -156,7 +156,7 @@ TEST(LineFinder, NoLineOnPicturesWithoutOne) {
             LineFinderSettings s;
             s.bHighPrecision = nHigh;
             s.bLight = row.bLight;
-            const FindResult r = Find(*DrawLinesPicture(row.spec, {}), s);
+            const FindResult r = Find(*DrawLinesPicture(row.recipe, {}), s);
             ASSERT_TRUE(r.Ok());
             EXPECT_TRUE(r.lines.empty())
                 << row.name << " method " << nHigh << ": " << r.lines.size()
@@ -167,15 +167,15 @@ TEST(LineFinder, NoLineOnPicturesWithoutOne) {
 // A horizontal line 40 px above the origin in the automatic frame, read back in both modes;
 // and a frame turned by the axis point, where the same line's angle turns with it.
 TEST(LineFinder, ReportsAngleOffsetAndSpotAsTheReadOut) {
-    PictureSpec spec;
-    spec.W = 300;
-    spec.H = 200;
+    PictureRecipe recipe;
+    recipe.W = 300;
+    recipe.H = 200;
     TrueLine l;
     l.px = 10;
     l.py = 60;
     l.psi = 0;
     l.width = 2;
-    const CDibPtr dib = DrawLinesPicture(spec, {l});
+    const CDibPtr dib = DrawLinesPicture(recipe, {l});
     LineFinderSettings s;
     s.nCount = 1;
     for (int mode : {1, 0}) {
@@ -202,7 +202,7 @@ TEST(LineFinder, ReportsAngleOffsetAndSpotAsTheReadOut) {
     m.px = 150;
     m.py = 100;
     m.psi = kPi / 6;
-    const CDibPtr dib2 = DrawLinesPicture(spec, {m});
+    const CDibPtr dib2 = DrawLinesPicture(recipe, {m});
     const CPoint o{100, 100}, ax{200, 100};
     s.nMode = 1;
     const FindResult rd = Find(*dib2, s, o, ax);
@@ -227,7 +227,7 @@ TEST(LineFinder, ReportsAngleOffsetAndSpotAsTheReadOut) {
 }
 
 TEST(LineFinder, StrongestFirstAtMostCount) {
-    PictureSpec spec;
+    PictureRecipe recipe;
     std::vector<TrueLine> lines;
     const BYTE greys[] = {160, 0, 90};
     for (int k = 0; k < 3; ++k) {
@@ -239,7 +239,7 @@ TEST(LineFinder, StrongestFirstAtMostCount) {
         l.colour = RGB(greys[k], greys[k], greys[k]);
         lines.push_back(l);
     }
-    const CDibPtr dib = DrawLinesPicture(spec, lines);
+    const CDibPtr dib = DrawLinesPicture(recipe, lines);
     LineFinderSettings s;
     s.nCount = 2;
     const FindResult r = Find(*dib, s);
@@ -255,12 +255,12 @@ TEST(LineFinder, StrongestFirstAtMostCount) {
 // A line near vertical drawn on both sides of the wrap is found once, in [-90, 90).
 TEST(LineFinder, LinesAcrossTheWrapAreFoundOnce) {
     for (double deg : {-0.3, 0.0, 0.3}) {
-        PictureSpec spec;
+        PictureRecipe recipe;
         TrueLine l;
         l.px = 100;
         l.py = 128;
         l.psi = kPi / 2 + deg * kPi / 180;
-        const CDibPtr dib = DrawLinesPicture(spec, {l});
+        const CDibPtr dib = DrawLinesPicture(recipe, {l});
         for (int nHigh : {0, 1}) {
             LineFinderSettings s;
             s.bHighPrecision = nHigh;
@@ -276,9 +276,9 @@ TEST(LineFinder, LinesAcrossTheWrapAreFoundOnce) {
 }
 
 TEST(LineFinder, SegmentsWithTheirEnds) {
-    PictureSpec spec;
-    spec.W = 400;
-    spec.H = 200;
+    PictureRecipe recipe;
+    recipe.W = 400;
+    recipe.H = 200;
     // One line in two pieces: t 0 .. 120 and 131 .. 250 from (60, 40) (an 11 px gap), and a
     // second one whole.
     TrueLine a;
@@ -296,7 +296,7 @@ TEST(LineFinder, SegmentsWithTheirEnds) {
     b.py = 100;
     b.psi = 2.0;
     b.width = 2;
-    const CDibPtr dib = DrawLinesPicture(spec, {a1, a2, b});
+    const CDibPtr dib = DrawLinesPicture(recipe, {a1, a2, b});
     LineFinderSettings s;
     s.nCount = 2;
     s.bSegments = true;
@@ -348,7 +348,7 @@ TEST(LineFinder, SegmentsWithTheirEnds) {
 TEST(LineFinder, ThreadsDoNotChangeTheLines) {
     std::mt19937 gen(7);
     const LinesCase c = MakeLinesCase(1, gen, 300, 260);
-    const CDibPtr dib = DrawLinesPicture(c.spec, c.lines);
+    const CDibPtr dib = DrawLinesPicture(c.recipe, c.lines);
     LineFinderSettings s;
     const FindResult one = Find(*dib, s, {-1, -1}, {-1, -1}, 1);
     const FindResult many = Find(*dib, s, {-1, -1}, {-1, -1}, 7);
@@ -373,7 +373,7 @@ public:
 TEST(LineFinder, StopsAndReportsProgress) {
     std::mt19937 gen(3);
     const LinesCase c = MakeLinesCase(0, gen, 256, 256);
-    const CDibPtr dib = DrawLinesPicture(c.spec, c.lines);
+    const CDibPtr dib = DrawLinesPicture(c.recipe, c.lines);
     LineFinderSettings s;
     std::atomic<int> stop{0};
     CountingProgress p;
@@ -394,7 +394,7 @@ TEST(LineFinder, StopsAndReportsProgress) {
 }
 
 TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
-    const CDibPtr dib = DrawLinesPicture(PictureSpec{}, {});
+    const CDibPtr dib = DrawLinesPicture(PictureRecipe{}, {});
     struct Row {
         const char* name;
         CPoint axis;
@@ -439,7 +439,7 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
 
 // Any number of threads asked for runs: at most one a row or column is started.
 TEST(LineFinder, HugeThreadCountsRun) {
-    const CDibPtr dib = DrawLinesPicture(PictureSpec{}, {});
+    const CDibPtr dib = DrawLinesPicture(PictureRecipe{}, {});
     std::atomic<int> stop{0};
     EXPECT_TRUE(FindLines(*dib, {128, 128}, {200, 128}, {}, stop, nullptr, INT_MAX).Ok());
 }

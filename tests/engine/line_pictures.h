@@ -22,7 +22,7 @@ struct TrueLine {
     double tFrom = -1e9, tTo = 1e9;
 };
 
-struct PictureSpec {
+struct PictureRecipe {
     int W = 256, H = 256;
     int nBits = 24;  // 24, 8, 4 or 1
     COLORREF ground = RGB(255, 255, 255);
@@ -30,13 +30,13 @@ struct PictureSpec {
     std::uint32_t seed = 1;
 };
 
-inline CDibPtr DrawLinesPicture(const PictureSpec& spec, const std::vector<TrueLine>& lines) {
-    const int W = spec.W, H = spec.H;
+inline CDibPtr DrawLinesPicture(const PictureRecipe& recipe, const std::vector<TrueLine>& lines) {
+    const int W = recipe.W, H = recipe.H;
     std::vector<double> rgb(static_cast<std::size_t>(W) * H * 3);
     for (std::size_t k = 0; k < rgb.size(); k += 3) {
-        rgb[k] = GetRValue(spec.ground);
-        rgb[k + 1] = GetGValue(spec.ground);
-        rgb[k + 2] = GetBValue(spec.ground);
+        rgb[k] = GetRValue(recipe.ground);
+        rgb[k + 1] = GetGValue(recipe.ground);
+        rgb[k + 2] = GetBValue(recipe.ground);
     }
     constexpr int kSub = 5;
     for (const TrueLine& l : lines) {
@@ -64,20 +64,20 @@ inline CDibPtr DrawLinesPicture(const PictureSpec& spec, const std::vector<TrueL
                     p[k] = p[k] * (1 - cov) + c[k] * cov;
             }
     }
-    std::mt19937 gen(spec.seed);
-    std::normal_distribution<double> noise(0.0, spec.noise > 0 ? spec.noise : 1.0);
-    if (spec.noise > 0)
+    std::mt19937 gen(recipe.seed);
+    std::normal_distribution<double> noise(0.0, recipe.noise > 0 ? recipe.noise : 1.0);
+    if (recipe.noise > 0)
         for (double& v : rgb)
             v += noise(gen);
 
     CDibPtr dib;
-    if (spec.nBits <= 8) {
-        const int n = 1 << spec.nBits;
+    if (recipe.nBits <= 8) {
+        const int n = 1 << recipe.nBits;
         std::vector<PALETTEENTRY> e(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
             e[i].peRed = e[i].peGreen = e[i].peBlue = static_cast<BYTE>(i * 255 / (n - 1));
         const CPalette pal(std::move(e));
-        dib = CDib::CreateDib({W, H}, static_cast<WORD>(spec.nBits), &pal);
+        dib = CDib::CreateDib({W, H}, static_cast<WORD>(recipe.nBits), &pal);
     } else {
         dib = CDib::CreateDib({W, H}, 24);
     }
@@ -87,8 +87,8 @@ inline CDibPtr DrawLinesPicture(const PictureSpec& spec, const std::vector<TrueL
             auto level = [](double v) {
                 return static_cast<BYTE>(std::clamp(std::lround(v), 0L, 255L));
             };
-            if (spec.nBits <= 8) {
-                const int n = (1 << spec.nBits) - 1;
+            if (recipe.nBits <= 8) {
+                const int n = (1 << recipe.nBits) - 1;
                 const double grey = (p[0] + p[1] + p[2]) / 3;
                 const long q = std::clamp(std::lround(grey * n / 255), 0L, static_cast<long>(n));
                 dib->SetPixelDirect({x, y}, static_cast<DWORD>(q));
@@ -186,7 +186,7 @@ inline double MaxOf(const std::vector<double>& v) {
 
 // A random picture of one kind with its true lines.
 struct LinesCase {
-    PictureSpec spec;
+    PictureRecipe recipe;
     std::vector<TrueLine> lines;
     bool bLight = false;
 };
@@ -198,9 +198,9 @@ inline LinesCase MakeLinesCase(int kind, std::mt19937& gen, int W, int H) {
     const double pi = std::acos(-1.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     LinesCase c;
-    c.spec.W = W;
-    c.spec.H = H;
-    c.spec.seed = gen();
+    c.recipe.W = W;
+    c.recipe.H = H;
+    c.recipe.seed = gen();
     const int n = 3 + static_cast<int>(gen() % 6);
     auto width = [&] { return 1.0 + 2.0 * unit(gen); };
     auto near = [&](const TrueLine& a, const TrueLine& b) {
@@ -248,22 +248,22 @@ inline LinesCase MakeLinesCase(int kind, std::mt19937& gen, int W, int H) {
     }
     switch (kind) {
         case 1:
-            c.spec.noise = 25;
+            c.recipe.noise = 25;
             break;
         case 2:
-            c.spec.nBits = 1;
-            c.spec.noise = 30;
+            c.recipe.nBits = 1;
+            c.recipe.noise = 30;
             for (TrueLine& l : c.lines)
                 l.width += 0.5;
             break;
         case 3:
-            c.spec.nBits = 4;
-            c.spec.noise = 10;
+            c.recipe.nBits = 4;
+            c.recipe.noise = 10;
             break;
         case 7:
             c.bLight = true;
-            c.spec.ground = RGB(20, 20, 30);
-            c.spec.noise = 10;
+            c.recipe.ground = RGB(20, 20, 30);
+            c.recipe.noise = 10;
             for (TrueLine& l : c.lines)
                 l.colour = RGB(230, 230, 200);
             break;
