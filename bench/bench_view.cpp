@@ -77,12 +77,12 @@ void BM_RepaintFitted4000x3000(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintFitted4000x3000)->Unit(benchmark::kMillisecond);
 
-void BM_ZoomStep4000x3000(benchmark::State& state) {
+// Steps in and out from dStart, one step per iteration.
+void ZoomBackAndForth(benchmark::State& state, double dStart) {
     Rig rig(4000, 3000);
-    rig.view->SetZoom(0.25);
+    rig.view->SetZoom(dStart);
     bool in = true;
     for (auto _ : state) {
-        // Between 1/4 and 1/2: every step scales both images anew.
         if (in)
             rig.view->ZoomIn();
         else
@@ -91,20 +91,16 @@ void BM_ZoomStep4000x3000(benchmark::State& state) {
         benchmark::DoNotOptimize(rig.view->m_screen.constBits());
     }
 }
+
+void BM_ZoomStep4000x3000(benchmark::State& state) {
+    // Between 1/4 and 1/2: every step scales both images anew.
+    ZoomBackAndForth(state, 0.25);
+}
 BENCHMARK(BM_ZoomStep4000x3000)->Unit(benchmark::kMillisecond);
 
 void BM_ZoomStepEnlarged4000x3000(benchmark::State& state) {
-    Rig rig(4000, 3000);
-    rig.view->SetZoom(4.0);
-    bool in = true;
-    for (auto _ : state) {
-        if (in)
-            rig.view->ZoomIn();
-        else
-            rig.view->ZoomOut();
-        in = !in;
-        benchmark::DoNotOptimize(rig.view->m_screen.constBits());
-    }
+    // Between 4 and 8: only the part shown is drawn.
+    ZoomBackAndForth(state, 4.0);
 }
 BENCHMARK(BM_ZoomStepEnlarged4000x3000)->Unit(benchmark::kMillisecond);
 
