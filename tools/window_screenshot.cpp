@@ -18,9 +18,8 @@
 #include "app/main_frame.h"
 #include "app/ortax_app.h"
 #include "document/ortax_doc.h"
-#include "platform/command_ids.h"
+#include "view/command_ids.h"
 #include "view/ortax_view.h"
-#include "view/view_command_ids.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/cli_options.h"
-#include "cli/cli_parse.h"
-#include "cli/command_settings.h"
-#include "cli/picture_steps.h"
-#include "engine/jobs/memory_job_host.h"
-#include "engine/jobs/transform_job.h"
+#include "frontend/cli_options.h"
+#include "frontend/cli_parse.h"
+#include "frontend/command_settings.h"
+#include "frontend/picture_steps.h"
+#include "jobs/memory_job_host.h"
+#include "jobs/transform_job.h"
 #include "engine/line_finder.h"
 #include "engine/line_transform.h"
 #include "image/dib.h"

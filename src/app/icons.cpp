@@ -5,8 +5,7 @@
 #include <QRadialGradient>
 
 #include "app/resources.h"
-#include "platform/command_ids.h"
-#include "view/view_command_ids.h"
+#include "view/command_ids.h"
 
 namespace {
 

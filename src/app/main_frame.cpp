@@ -21,9 +21,8 @@
 #include "app/ortax_app.h"
 #include "app/resources.h"
 #include "document/ortax_doc.h"
-#include "platform/command_ids.h"
+#include "view/command_ids.h"
 #include "view/ortax_view.h"
-#include "view/view_command_ids.h"
 
 namespace {
 

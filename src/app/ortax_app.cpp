@@ -19,10 +19,9 @@
 #include "document/ortax_doc.h"
 #include "image/picture_reader.h"
 #include "import/picture_import.h"
-#include "platform/command_ids.h"
+#include "view/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
-#include "view/view_command_ids.h"
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}
 

@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #include <string>
 
-#include "view/view_command_ids.h"
+#include "view/command_ids.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QtGlobal>
 #include <span>
 
-#include "platform/command_ids.h"
+#include "view/command_ids.h"
 #include "platform/wintypes.h"
 
 // Window title, no default document name, new-file name, filter name, filter extension, file

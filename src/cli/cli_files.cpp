@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/cli_interrupt.h"
-#include "cli/picture_steps.h"
+#include "frontend/picture_steps.h"
 #include "image/picture_reader.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "cli/command_settings.h"
+#include "frontend/command_settings.h"
 #include "cli/commands.h"
-#include "engine/jobs/extreme_readout.h"
-#include "engine/jobs/memory_job_host.h"
+#include "jobs/extreme_readout.h"
+#include "jobs/memory_job_host.h"
 #include "image/dib.h"
 #include "platform/format.h"
 

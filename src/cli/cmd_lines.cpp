@@ -10,7 +10,7 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "cli/command_settings.h"
+#include "frontend/command_settings.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "engine/line_finder.h"

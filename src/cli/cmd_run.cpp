@@ -6,8 +6,8 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "cli/cli_parse.h"
-#include "cli/command_settings.h"
+#include "frontend/cli_parse.h"
+#include "frontend/command_settings.h"
 #include "cli/commands.h"
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"

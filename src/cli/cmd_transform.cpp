@@ -8,9 +8,9 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "cli/command_settings.h"
+#include "frontend/command_settings.h"
 #include "cli/commands.h"
-#include "cli/picture_steps.h"
+#include "frontend/picture_steps.h"
 #include "cli/progress_bar.h"
 #include "engine/line_transform.h"
 #include "image/dib.h"

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-using CliArgs = std::vector<std::string>;
+#include "frontend/cli_options.h"
 
 int RunInfo(const CliArgs& args);
 int RunCopy(const CliArgs& args);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "cli/cli_interrupt.h"
-#include "cli/cli_parse.h"
+#include "frontend/cli_parse.h"
 #include "cli/commands.h"
-#include "cli/picture_steps.h"
+#include "frontend/picture_steps.h"
 
 namespace {
 

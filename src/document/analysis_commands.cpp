@@ -1,6 +1,6 @@
 #include "document/analysis_commands.h"
 
-#include "engine/jobs/transform_job.h"
+#include "jobs/transform_job.h"
 #include "platform/message_box.h"
 
 bool CAnalysisCommands::CanTransform() const {

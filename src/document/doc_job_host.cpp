@@ -1,6 +1,6 @@
 #include "document/doc_job_host.h"
 
-#include "engine/jobs/extreme_readout.h"
+#include "jobs/extreme_readout.h"
 #include "platform/message_box.h"
 
 TransformParams CDocJobHost::GetTransformParams() const {

@@ -8,8 +8,8 @@
 
 #include "document/analysis_commands.h"
 #include "document/ortax_doc.h"
-#include "engine/jobs/job_host.h"
-#include "engine/jobs/transform_job.h"
+#include "jobs/job_host.h"
+#include "jobs/transform_job.h"
 
 // A view's ShowExtreme: the marker read back as its line (into rcExtremeLine) and its two texts
 // (into the document). With the marker unset only the line is cleared; with the origin unset

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/jobs/extreme_readout.h"
-#include "engine/jobs/profile_store.h"
-#include "engine/jobs/transform_job.h"
+#include "jobs/extreme_readout.h"
+#include "jobs/profile_store.h"
+#include "jobs/transform_job.h"
 #include "engine/line_finder.h"
 #include "image/dib.h"
 #include "platform/document.h"

@@ -14,11 +14,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/command_ids.h"
+#include "view/command_ids.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "view/qt_dc.h"
-#include "view/view_command_ids.h"
 #include "view/view_texts.h"
 
 namespace {

@@ -5,14 +5,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include "engine/ui/power_dlg.h"
-#include "engine/ui/progress_dlg.h"
-#include "engine/ui/settings_pages.h"
-#include "platform/command_ids.h"
+#include "dialogs/power_dlg.h"
+#include "dialogs/progress_dlg.h"
+#include "dialogs/settings_pages.h"
+#include "view/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
 #include "view/qt_dc.h"
-#include "view/view_command_ids.h"
 
 BOOL COrtaxView::OnCmdMsg(UINT nID) {
     switch (nID) {

@@ -24,13 +24,12 @@
 #include "app/ortax_app.h"
 #include "app/resources.h"
 #include "document/ortax_doc.h"
-#include "engine/ui/progress_dlg.h"
-#include "engine/ui/settings_pages.h"
-#include "platform/command_ids.h"
+#include "dialogs/progress_dlg.h"
+#include "dialogs/settings_pages.h"
+#include "view/command_ids.h"
 #include "scripted_file_dialog.h"
 #include "support/scripted_message_box.h"
 #include "view/ortax_view.h"
-#include "view/view_command_ids.h"
 
 namespace {
 

@@ -35,13 +35,12 @@
 #include "app/recent_files.h"
 #include "app/resources.h"
 #include "document/ortax_doc.h"
-#include "engine/ui/settings_pages.h"
-#include "platform/command_ids.h"
+#include "dialogs/settings_pages.h"
+#include "view/command_ids.h"
 #include "platform/message_box.h"
 #include "scripted_file_dialog.h"
 #include "support/scripted_message_box.h"
 #include "view/ortax_view.h"
-#include "view/view_command_ids.h"
 
 namespace {
 

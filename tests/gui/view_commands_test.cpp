@@ -13,8 +13,8 @@
 #include <QtTest>
 #include <functional>
 
-#include "engine/ui/progress_dlg.h"
-#include "platform/command_ids.h"
+#include "dialogs/progress_dlg.h"
+#include "view/command_ids.h"
 #include "view_rig.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/ui/power_dlg.h"
+#include "dialogs/power_dlg.h"
 
 #include <locale.h>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <cstdlib>
 
-#include "engine/ui/dialog_units.h"
+#include "dialogs/dialog_units.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/cli_options.h"
-#include "engine/jobs/memory_job_host.h"
-#include "engine/jobs/transform_job.h"
+#include "frontend/cli_options.h"
+#include "jobs/memory_job_host.h"
+#include "jobs/transform_job.h"
 #include "engine/line_finder.h"
 #include "engine/line_transform.h"
 #include "platform/wintypes.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/jobs/memory_job_host.h"
-#include "engine/jobs/transform_job.h"
+#include "jobs/memory_job_host.h"
+#include "jobs/transform_job.h"
 
 // Palette whose entry k is (k, k, k) for k < n, so a grey level is its own stored value.
 inline CPalette IdentityGreyPalette(int n) {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/jobs/extreme_readout.h"
+#include "jobs/extreme_readout.h"
 #include "job_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/picture_steps.h"
+#include "frontend/picture_steps.h"
 
 #include "image/grey_dib.h"
 #include "image/picture_reader.h"

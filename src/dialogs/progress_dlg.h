@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/jobs/job_host.h"
-#include "engine/jobs/transform_job.h"
+#include "jobs/job_host.h"
+#include "jobs/transform_job.h"
 #include "engine/line_transform.h"
 
 class QLabel;

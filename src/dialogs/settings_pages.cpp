@@ -1,4 +1,4 @@
-#include "engine/ui/settings_pages.h"
+#include "dialogs/settings_pages.h"
 
 #include <QCoreApplication>
 
@@ -16,7 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "engine/ui/dialog_units.h"
+#include "dialogs/dialog_units.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/jobs/extreme_readout.h"
-#include "engine/jobs/job_host.h"
-#include "engine/jobs/profile_store.h"
-#include "engine/jobs/transform_job.h"
+#include "jobs/extreme_readout.h"
+#include "jobs/job_host.h"
+#include "jobs/profile_store.h"
+#include "jobs/transform_job.h"
 
 class CMemoryJobHost : public IJobHost, public CProfileStore {
 public:

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/jobs/extreme_readout.h"
+#include "jobs/extreme_readout.h"
 #include "image/dib.h"
 #include "platform/wintypes.h"
 

@@ -1,8 +1,8 @@
-#include "cli/cli_options.h"
+#include "frontend/cli_options.h"
 
 #include <utility>
 
-#include "cli/cli_parse.h"
+#include "frontend/cli_parse.h"
 
 bool ParseCommandLine(const std::string& cmd, const CliArgs& args, const CliOptions& options,
                       std::size_t nMaxPositional, std::vector<std::string>* pPositional,

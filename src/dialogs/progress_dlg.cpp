@@ -1,4 +1,4 @@
-#include "engine/ui/progress_dlg.h"
+#include "dialogs/progress_dlg.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <system_error>
 
-#include "engine/ui/dialog_units.h"
+#include "dialogs/dialog_units.h"
 #include "platform/message_box.h"
 
 namespace du = dialog_units;

@@ -1,4 +1,4 @@
-#include "cli/cli_parse.h"
+#include "frontend/cli_parse.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "engine/jobs/transform_job.h"
+#include "jobs/transform_job.h"
 #include "engine/line_transform.h"
 #include "platform/format.h"
 

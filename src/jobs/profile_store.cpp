@@ -1,4 +1,4 @@
-#include "engine/jobs/profile_store.h"
+#include "jobs/profile_store.h"
 
 #include <new>
 

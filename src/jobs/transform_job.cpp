@@ -1,4 +1,4 @@
-#include "engine/jobs/transform_job.h"
+#include "jobs/transform_job.h"
 
 #include <algorithm>
 #include <cmath>

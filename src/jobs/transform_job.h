@@ -19,7 +19,7 @@
 #include <atomic>
 #include <string>
 
-#include "engine/jobs/job_host.h"
+#include "jobs/job_host.h"
 #include "engine/line_transform.h"
 
 enum JobKind : int {

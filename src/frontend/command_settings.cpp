@@ -1,6 +1,6 @@
-#include "cli/command_settings.h"
+#include "frontend/command_settings.h"
 
-#include "cli/cli_parse.h"
+#include "frontend/cli_parse.h"
 #include "document/ortax_doc.h"
 
 CliOptions TransformSettingsOptions(TransformSettings* p) {

@@ -1,4 +1,4 @@
-#include "engine/jobs/memory_job_host.h"
+#include "jobs/memory_job_host.h"
 
 CDib* CMemoryJobHost::GetDib(char code) {
     switch (code) {

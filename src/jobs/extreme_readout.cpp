@@ -1,4 +1,4 @@
-#include "engine/jobs/extreme_readout.h"
+#include "jobs/extreme_readout.h"
 
 #include <cmath>
 

@@ -1,5 +1,7 @@
-// Command identifiers: the framework's standard ones and the program's own, with the numbers
-// the menus, accelerators and toolbar are defined by.
+// Every command identifier of the window, in one place: the framework's standard ones, the
+// program's own with the numbers the menus, accelerators and toolbar are defined by, and the
+// later ones of the 表示 menu (zoom, overlays, language, the found lines' panel) and the line
+// finder.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -41,4 +43,17 @@ enum CommandId : UINT {
     ID_INDICATOR_CAPS = 59649,
     ID_INDICATOR_NUM = 59650,
     ID_INDICATOR_SCRL = 59651,
+};
+
+enum : UINT {
+    ID_VIEW_ZOOM_IN = 32850,
+    ID_VIEW_ZOOM_OUT = 32851,
+    ID_VIEW_ZOOM_ACTUAL = 32852,
+    ID_VIEW_ZOOM_FIT = 32853,
+    ID_VIEW_OVERLAYS = 32854,
+    ID_VIEW_LANGUAGE_JA = 32855,
+    ID_VIEW_LANGUAGE_EN = 32856,
+    ID_VIEW_LINES_PANEL = 32857,
+    ID_FIND_LINES = 32860,
+    ID_FILE_EXPORT_LINES = 32861,
 };

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
 #include "platform/wintypes.h"
+
+// The words after a command's name.
+using CliArgs = std::vector<std::string>;
 
 struct CliOption {
     const char* name;  // "--range"
