@@ -1,76 +1,52 @@
 import os
-from typing import Any, Callable, NamedTuple, Optional, Sequence, Union
+from typing import Any, Callable, Iterable, Literal, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
 
-_Path = Union[str, "os.PathLike[str]"]
-_Image = Union[_Path, npt.ArrayLike]
-_Point = Sequence[int]
-_Range = Sequence[int]
+from ._draw import draw_lines as draw_lines, plot_lines as plot_lines
+from ._lines import Axes as Axes, Line as Line, Segment as Segment
 
+_Path = Union[str, os.PathLike[str]]
+_Image = Union[_Path, npt.ArrayLike]
+_Point = Sequence[float]
+_Range = Sequence[float]
+_Levels = Optional[tuple[int, int]]
+_Mode = Literal["distance", "intercept"]
+_Method = Literal["rough", "high"]
+_ProfileMethod = Literal["sum", "min", "max"]
+
+__version__: str
+__all__: list[str]
 LINE_FIELDS: tuple[str, ...]
 LINES_CSV_HEADER: str
 
 def read(path: _Path) -> npt.NDArray[np.uint8]: ...
-def write(path: _Path, image: _Image) -> None: ...
+def write(path: _Path, image: _Image, *, levels: _Levels = ...) -> None: ...
 def transform(
     image: _Image,
     origin: Optional[_Point] = ...,
     axis: Optional[_Point] = ...,
-    mode: str = ...,
-    method: str = ...,
+    mode: _Mode = ...,
+    method: _Method = ...,
     step: float = ...,
     line_width: float = ...,
     threads: int = ...,
     raw: bool = ...,
+    *,
+    levels: _Levels = ...,
 ) -> np.ndarray: ...
-
-class Segment:
-    x1: float
-    y1: float
-    x2: float
-    y2: float
-    length: float
-    def __init__(self, x1: float, y1: float, x2: float, y2: float, length: float) -> None: ...
-
-class Line:
-    rank: int
-    angle_deg: float
-    offset_px: float
-    column: float
-    row: float
-    strength: float
-    angle_sd: float
-    offset_sd: float
-    x1: float
-    y1: float
-    x2: float
-    y2: float
-    segments: Optional[tuple[Segment, ...]]
-    def __init__(
-        self,
-        rank: int,
-        angle_deg: float,
-        offset_px: float,
-        column: float,
-        row: float,
-        strength: float,
-        angle_sd: float,
-        offset_sd: float,
-        x1: float,
-        y1: float,
-        x2: float,
-        y2: float,
-        segments: Optional[tuple[Segment, ...]] = ...,
-    ) -> None: ...
-
+def transform_axes(
+    image: Union[_Image, tuple[int, ...]],
+    origin: Optional[_Point] = ...,
+    axis: Optional[_Point] = ...,
+) -> Axes: ...
 def find_lines(
     image: _Image,
     origin: Optional[_Point] = ...,
     axis: Optional[_Point] = ...,
-    mode: str = ...,
-    method: str = ...,
+    mode: _Mode = ...,
+    method: _Method = ...,
     step: float = ...,
     line_width: float = ...,
     count: int = ...,
@@ -80,9 +56,11 @@ def find_lines(
     min_angle: Optional[float] = ...,
     min_offset: Optional[float] = ...,
     threshold: Optional[float] = ...,
-    min_length: Optional[float] = ...,
-    max_gap: Optional[float] = ...,
+    min_length: float = ...,
+    max_gap: float = ...,
     threads: int = ...,
+    *,
+    levels: _Levels = ...,
 ) -> list[Line]: ...
 def lines_to_array(lines: Sequence[Union[Line, dict[str, Any]]]) -> np.ndarray: ...
 
@@ -90,7 +68,13 @@ class Profiles(NamedTuple):
     x: npt.NDArray[np.int32]
     y: npt.NDArray[np.int32]
 
-def profiles(result: _Image, range: Optional[_Range] = ..., method: str = ...) -> Profiles: ...
+def profiles(
+    result: _Image,
+    range: Optional[_Range] = ...,
+    method: _ProfileMethod = ...,
+    *,
+    levels: _Levels = ...,
+) -> Profiles: ...
 
 class Extreme(NamedTuple):
     x: int
@@ -99,21 +83,27 @@ class Extreme(NamedTuple):
     distance: Optional[float] = ...
     line: Optional[tuple[int, int, int, int]] = ...
     value: Optional[int] = ...
+    origin: Optional[tuple[int, int]] = ...
+    axis: Optional[tuple[int, int]] = ...
 
 def extreme(
     result: _Image,
     range: Optional[_Range] = ...,
-    method: str = ...,
+    method: _ProfileMethod = ...,
     origin: Optional[_Point] = ...,
     axis: Optional[_Point] = ...,
-    mode: str = ...,
+    mode: _Mode = ...,
+    *,
+    levels: _Levels = ...,
 ) -> Extreme: ...
-def invert(result: _Image, range: Optional[_Range] = ...) -> npt.NDArray[np.uint8]: ...
+def invert(
+    result: _Image, range: Optional[_Range] = ..., *, levels: _Levels = ...
+) -> npt.NDArray[np.uint8]: ...
 def power(
-    result: _Image, n: float = ..., range: Optional[_Range] = ...
+    result: _Image, n: float = ..., range: Optional[_Range] = ..., *, levels: _Levels = ...
 ) -> npt.NDArray[np.uint8]: ...
 def batch(
-    paths: Sequence[_Path],
+    paths: Union[_Path, Iterable[_Path]],
     func: Optional[Callable[..., Any]] = ...,
     *,
     client: Any = ...,

@@ -5,22 +5,38 @@ from __future__ import annotations
 
 import concurrent.futures
 import dataclasses
+import inspect
 import os
 import sys
+import threading
 import time
 from typing import Any, Callable, Optional
+
+from . import _ortax
+
+
+def _record(value: Any) -> dict:
+    """A record's fields, one level deep: Segment records stay records, and a Line's segments
+    appear only when they were asked for."""
+    if isinstance(value, dict):
+        return dict(value)
+    if dataclasses.is_dataclass(value) and not isinstance(value, type):
+        row = {f.name: getattr(value, f.name) for f in dataclasses.fields(value)}
+        if "segments" in row and row["segments"] is None:
+            del row["segments"]
+        return row
+    return dict(value._asdict())
 
 
 def _rows(value: Any) -> list:
     """What one file's function returned, as table rows (dicts)."""
     if value is None:
         return []
-    if isinstance(value, dict):
-        return [dict(value)]
-    if dataclasses.is_dataclass(value) and not isinstance(value, type):
-        return [dataclasses.asdict(value)]
+    if isinstance(value, dict) or (dataclasses.is_dataclass(value)
+                                   and not isinstance(value, type)):
+        return [_record(value)]
     if isinstance(value, tuple) and hasattr(value, "_asdict"):
-        return [dict(value._asdict())]
+        return [_record(value)]
     if isinstance(value, (list, tuple)):
         rows = []
         for item in value:
@@ -74,6 +90,70 @@ class _Bar:
             sys.stderr.flush()
 
 
+def _check_keywords(func: Callable, kwargs: dict) -> None:
+    """A keyword func does not take raises TypeError now, before any file runs."""
+    try:
+        signature = inspect.signature(func)
+    except (TypeError, ValueError):  # a builtin without a signature: let it decide
+        return
+    try:
+        signature.bind(None, **kwargs)
+    except TypeError as exc:
+        name = getattr(func, "__name__", repr(func))
+        raise TypeError(f"batch: {name}() {exc}") from None
+
+
+def _line_columns(kwargs: dict) -> list:
+    """The columns of find_lines' rows, whatever was found."""
+    from . import LINE_FIELDS
+
+    extra = ["segments"] if kwargs.get("segments") else []
+    return [*LINE_FIELDS, "origin", "axis", "mode", *extra]
+
+
+def _on_pool(func, paths, kwargs, workers, bar, outcomes) -> None:
+    n = workers or os.cpu_count() or 1
+    threads: set = set()
+
+    def note_thread() -> None:
+        threads.add(threading.get_ident())
+
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=n, initializer=note_thread)
+    futures = {}
+    try:
+        futures = {pool.submit(_run_one, func, p, kwargs): k for k, p in enumerate(paths)}
+        for fut in concurrent.futures.as_completed(futures):
+            outcomes[futures[fut]] = fut.result()
+            bar.step(outcomes[futures[fut]]["error"] is not None)
+    except BaseException:
+        # Ctrl-C (or any other exception here): no new file starts, the running calls are
+        # stopped at their next checkpoint, and nothing waits for them.
+        for fut in futures:
+            fut.cancel()
+        _ortax.stop_threads(list(threads))
+        pool.shutdown(wait=False, cancel_futures=True)
+        raise
+    pool.shutdown(wait=True)
+
+
+def _on_cluster(func, paths, kwargs, client, bar, outcomes) -> None:
+    from distributed import as_completed
+
+    futures = [client.submit(_run_one, func, p, kwargs, pure=False) for p in paths]
+    index = {f.key: k for k, f in enumerate(futures)}
+    try:
+        for fut in as_completed(futures):
+            k = index[fut.key]
+            try:
+                outcomes[k] = fut.result()
+            except Exception as exc:  # the task itself was lost (a worker died)
+                outcomes[k] = {"rows": [], "error": _error_text(exc)}
+            bar.step(outcomes[k]["error"] is not None)
+    except BaseException:
+        client.cancel(futures)
+        raise
+
+
 def batch(
     paths,
     func: Optional[Callable] = None,
@@ -84,24 +164,68 @@ def batch(
     frame: Optional[bool] = None,
     **kwargs,
 ):
-    """Runs func(path, **kwargs) over many files and gathers one table.
+    """Runs ``func(path, **kwargs)`` over many files and gathers one table.
 
-    func defaults to ortax.find_lines (each call on one thread, files in parallel). Without a
-    client the files run on a local thread pool of ``workers`` threads (every core by
-    default); with a dask.distributed Client each file is one task on that cluster, so func
-    and its arguments must pickle (module-level functions do).
+    Parameters
+    ----------
+    paths : str, os.PathLike or iterable of them
+        One file or many.
+    func : callable, optional
+        Called with each path and the keyword arguments; returns a record (a Line, a dict, a
+        dataclass or a named tuple), a list of them, or None. Default: ``find_lines`` (one
+        thread per call, the files in parallel).
+    client : dask.distributed.Client, optional
+        Run each file as one task on that cluster; func and its arguments must pickle
+        (module-level functions do). Without it, a local thread pool.
+    workers : int, optional
+        Threads of the local pool; every core by default.
+    progress : bool, optional
+        A progress bar on stderr; by default when stderr is a terminal.
+    frame : bool, optional
+        A pandas DataFrame (default when pandas is installed) or a list of dicts.
+    **kwargs
+        For func. A keyword func does not take raises TypeError before any file runs.
 
-    Each row is one record the function returned (a Line, a dict, a dataclass or named tuple;
-    a list gives one row per item), with the column ``file`` first and ``error`` last: None,
-    or why that file failed, in a row of its own; a file with no records still gets one row.
-    Rows keep the order of paths. The table is a pandas DataFrame when pandas is installed
-    (frame=None) or asked for (frame=True), else a list of dicts. progress=None shows a bar on
-    stderr when it is a terminal.
+    Returns
+    -------
+    pandas.DataFrame or list of dict
+        One row per record, in the order of paths, with ``file`` first and ``error`` last (None,
+        or why that file failed, in a row of its own); a file with no records still gets a row.
+        With find_lines the table always has the Line columns (``rank`` an integer column,
+        empty where a file found nothing), and ``segments`` (tuples of Segment) only when
+        asked for.
+
+    Raises
+    ------
+    TypeError
+        A keyword func does not take.
+    KeyboardInterrupt
+        Ctrl-C: the files not started are dropped and the running calls stopped.
+
+    Examples
+    --------
+    >>> import os, tempfile, numpy as np, ortax
+    >>> folder = tempfile.mkdtemp()
+    >>> img = np.full((40, 50), 220, np.uint8)
+    >>> img[20] = 20
+    >>> ortax.write(os.path.join(folder, "a.png"), img)
+    >>> rows = ortax.batch([os.path.join(folder, n) for n in ("a.png", "none.png")],
+    ...                    count=1, frame=False)
+    >>> [(os.path.basename(r["file"]), r["rank"], r["error"] is None) for r in rows]
+    [('a.png', 1, True), ('none.png', None, False)]
+    >>> ortax.batch([], cuont=3)
+    Traceback (most recent call last):
+    TypeError: batch: find_lines() got an unexpected keyword argument 'cuont'
     """
+    columns: list = []
     if func is None:
         from . import find_lines as func  # noqa: N813
 
         kwargs.setdefault("threads", 1)
+        columns = _line_columns(kwargs)
+    _check_keywords(func, kwargs)
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
     paths = [os.fspath(p) for p in paths]
     if progress is None:
         progress = sys.stderr.isatty()
@@ -109,24 +233,9 @@ def batch(
     outcomes: list = [None] * len(paths)
     try:
         if client is None:
-            n = workers or os.cpu_count() or 1
-            with concurrent.futures.ThreadPoolExecutor(max_workers=n) as pool:
-                futures = {pool.submit(_run_one, func, p, kwargs): k for k, p in enumerate(paths)}
-                for fut in concurrent.futures.as_completed(futures):
-                    outcomes[futures[fut]] = fut.result()
-                    bar.step(outcomes[futures[fut]]["error"] is not None)
+            _on_pool(func, paths, kwargs, workers, bar, outcomes)
         else:
-            from distributed import as_completed
-
-            futures = [client.submit(_run_one, func, p, kwargs, pure=False) for p in paths]
-            index = {f.key: k for k, f in enumerate(futures)}
-            for fut in as_completed(futures):
-                k = index[fut.key]
-                try:
-                    outcomes[k] = fut.result()
-                except Exception as exc:  # the task itself was lost (a worker died)
-                    outcomes[k] = {"rows": [], "error": _error_text(exc)}
-                bar.step(outcomes[k]["error"] is not None)
+            _on_cluster(func, paths, kwargs, client, bar, outcomes)
     finally:
         bar.close()
 
@@ -135,6 +244,7 @@ def batch(
         rows = outcome["rows"] or [{}]
         for row in rows:
             table.append({"file": path, **row, "error": outcome["error"]})
+    names = _columns(table, columns)
     if frame is None:
         try:
             import pandas  # noqa: F401
@@ -145,13 +255,16 @@ def batch(
     if frame:
         import pandas
 
-        return pandas.DataFrame(table, columns=_columns(table))
-    return table
+        df = pandas.DataFrame(table, columns=names)
+        if "rank" in df.columns:
+            df["rank"] = df["rank"].astype("Int64")
+        return df
+    return [{name: row.get(name) for name in names} for row in table]
 
 
-def _columns(table: list) -> list:
-    """Every key in first-seen order, file first and error last."""
-    seen = {"file": None}
+def _columns(table: list, first: list) -> list:
+    """file, the given columns, every other key in first-seen order, and error last."""
+    seen = dict.fromkeys(["file", *first])
     for row in table:
         for key in row:
             if key != "error":

@@ -1,17 +1,24 @@
 // The compiled half of the Python package: arrays in and out of the image model, and the calls
-// into the engine and the jobs with the GIL released. The keyword arguments become the words of
-// ortax-cli's options and go through the same option tables and checks, so the module takes
-// what ortax-cli takes and refuses the rest in its words.
+// into the engine and the jobs with the GIL released. Settings arrive as Python values and go
+// straight into the engine's settings through the checks ortax-cli's option tables use
+// (frontend/setting_checks.h); a refusal names the Python keyword and the value given.
+//
+// Images arrive here as uint8 arrays, H x W or H x W x 3: the package's Python side turns every
+// other array into one first (ortax/_images.py).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,84 +26,237 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/cli_options.h"
+#include "document/ortax_doc.h"
+#include "engine/line_finder.h"
+#include "engine/line_transform.h"
 #include "frontend/cli_parse.h"
 #include "frontend/command_settings.h"
 #include "frontend/picture_steps.h"
-#include "jobs/memory_job_host.h"
-#include "jobs/transform_job.h"
-#include "engine/line_finder.h"
-#include "engine/line_transform.h"
+#include "frontend/setting_checks.h"
 #include "image/dib.h"
 #include "image/grey_dib.h"
+#include "import/picture_export.h"
+#include "jobs/extreme_readout.h"
+#include "jobs/memory_job_host.h"
+#include "jobs/transform_job.h"
+
+#ifndef ORTAX_VERSION
+#error "ORTAX_VERSION comes from the CMake project's VERSION"
+#endif
 
 namespace py = pybind11;
 
 namespace {
 
-std::string Text(py::handle value) {
-    return py::str(value).cast<std::string>();
+std::string Repr(py::handle value) {
+    return py::repr(value).cast<std::string>();
 }
 
-[[noreturn]] void ThrowValue(const std::string& message) {
-    throw py::value_error(message);
-}
-
-// A setting as the command line would have received it: strings as they are, sequences as
-// their items joined with commas ("X,Y"), anything else as str() gives it.
-std::string OptionText(py::handle value) {
-    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-    if (py::isinstance<py::sequence>(value) || py::isinstance<py::array>(value)) {
-        std::string text;
-        for (py::handle item : py::iter(value)) {
-            if (!text.empty()) text += ',';
-            text += py::str(item).cast<std::string>();
-        }
-        return text;
-    }
-    return py::str(value).cast<std::string>();
-}
-
-// The keyword arguments as the words ortax-cli would have been given.
-class OptionWords {
-public:
-    // "--option VALUE", unless the value is None.
-    OptionWords& Value(const char* option, py::handle value) {
-        if (!value.is_none()) m_args.insert(m_args.end(), {option, OptionText(value)});
-        return *this;
-    }
-    OptionWords& Flag(const char* option, bool bOn) {
-        if (bOn) m_args.emplace_back(option);
-        return *this;
-    }
-    // The transform's settings; threads 0 (the default) is every core, as without the option.
-    OptionWords& Transform(py::handle mode, py::handle method, py::handle step,
-                           py::handle lineWidth, py::handle threads) {
-        Value("--mode", mode).Value("--method", method).Value("--step", step);
-        Value("--line-width", lineWidth);
-        const bool bEveryCore = py::isinstance<py::int_>(threads) &&
-                                !py::isinstance<py::bool_>(threads) && threads.equal(py::int_(0));
-        if (!bEveryCore) Value("--threads", threads);
-        return *this;
-    }
-    // Read through the command's table; ValueError with ortax-cli's line when one is refused.
-    void TakeInto(const std::string& cmd, const CliOptions& table) const {
-        std::vector<std::string> positional;
-        std::string error;
-        if (!ParseCommandLine(cmd, m_args, table, 0, &positional, &error)) ThrowValue(error);
-    }
-
-private:
-    CliArgs m_args;
-};
-
-void Check(bool ok, const std::string& error) {
-    if (!ok) ThrowValue(error);
+std::string TypeName(py::handle value) {
+    return py::type::of(value).attr("__name__").cast<std::string>();
 }
 
 [[noreturn]] void ThrowOs(const std::string& message) {
     PyErr_SetString(PyExc_OSError, message.c_str());
     throw py::error_already_set();
+}
+
+[[noreturn]] void ThrowMemory(const std::string& message) {
+    PyErr_SetString(PyExc_MemoryError, message.c_str());
+    throw py::error_already_set();
+}
+
+// ---- The GIL ----
+
+bool Finalizing() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing() != 0;
+#else
+    return _Py_IsFinalizing() != 0;
+#endif
+}
+
+// Releases the GIL for its lifetime. Taking it back while the interpreter is ending would end
+// this thread from inside a destructor (which aborts the process), so a thread that finishes
+// its work after the interpreter began to end waits here for the process to go.
+class ReleaseGil {
+public:
+    ReleaseGil() : m_state(PyEval_SaveThread()) {}
+    ~ReleaseGil() {
+        while (Finalizing())
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        PyEval_RestoreThread(m_state);
+    }
+    ReleaseGil(const ReleaseGil&) = delete;
+    ReleaseGil& operator=(const ReleaseGil&) = delete;
+
+private:
+    PyThreadState* m_state;
+};
+
+// ---- Settings from Python values ----
+
+// One call's settings: each keyword's value checked and converted, or a ValueError (a value of
+// the right kind that is refused) or TypeError (a value of the wrong kind) naming the keyword.
+class Keywords {
+public:
+    explicit Keywords(std::string cmd) : m_cmd(std::move(cmd)) {}
+
+    [[noreturn]] void Refuse(const std::string& name, const std::string& what,
+                             py::handle value) const {
+        throw py::value_error(m_cmd + ": " + name + " " + what + ", not " + Repr(value));
+    }
+    [[noreturn]] void WrongType(const std::string& name, const std::string& what,
+                                py::handle value) const {
+        throw py::type_error(m_cmd + ": " + name + " " + what + ", not " + TypeName(value) + " " +
+                             Repr(value));
+    }
+    [[noreturn]] void Fail(const std::string& why) const {
+        throw py::value_error(m_cmd + ": " + why);
+    }
+
+    // A whole number: an int (numpy's too) or a float without a fraction; bool and text are
+    // of the wrong kind. what says what the setting wants, for the refusal.
+    long long Whole(const std::string& name, py::handle v, const std::string& what) const {
+        if (PyBool_Check(v.ptr()) || PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()))
+            WrongType(name, what, v);
+        if (PyIndex_Check(v.ptr())) {
+            py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(v.ptr()));
+            if (!index) throw py::error_already_set();
+            int overflow = 0;
+            const long long n = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+            if (overflow != 0) Refuse(name, what, v);
+            return n;
+        }
+        if (PyFloat_Check(v.ptr()) || py::hasattr(v, "__float__")) {
+            const double d = py::float_(py::reinterpret_borrow<py::object>(v));
+            if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15)
+                Refuse(name, what, v);
+            return static_cast<long long>(d);
+        }
+        WrongType(name, what, v);
+    }
+
+    int Int(const std::string& name, py::handle v, std::string (*check)(int)) const {
+        // What the setting wants, from the check's refusal of a value no setting takes.
+        const std::string wants = check(INT_MIN);
+        const long long n = Whole(name, v, wants);
+        if (n < INT_MIN || n > INT_MAX) Refuse(name, wants, v);
+        const std::string what = check(static_cast<int>(n));
+        if (!what.empty()) Refuse(name, what, v);
+        return static_cast<int>(n);
+    }
+
+    // A real number (an int, a float, numpy's), checked.
+    double Number(const std::string& name, py::handle v, std::string (*check)(double)) const {
+        if (PyBool_Check(v.ptr()) || PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) ||
+            !(PyFloat_Check(v.ptr()) || PyIndex_Check(v.ptr()) || py::hasattr(v, "__float__")))
+            WrongType(name, check(NAN), v);
+        const double d = py::float_(py::reinterpret_borrow<py::object>(v));
+        const std::string what = check(d);
+        if (!what.empty()) Refuse(name, what, v);
+        return d;
+    }
+
+    bool Flag(const std::string& name, py::handle v) const {
+        if (!PyBool_Check(v.ptr()) && !py::isinstance(v, NumpyBool())) WrongType(name, "is True or False", v);
+        return py::bool_(py::reinterpret_borrow<py::object>(v));
+    }
+
+    // One of a code's words.
+    int Word(const std::string& name, py::handle v, bool (*parse)(const std::string&, int*),
+             const std::string& what) const {
+        if (!PyUnicode_Check(v.ptr())) WrongType(name, what, v);
+        int code = 0;
+        if (!parse(v.cast<std::string>(), &code)) Refuse(name, what, v);
+        return code;
+    }
+
+    // n whole numbers in a sequence (a tuple, list or array).
+    std::vector<int> Wholes(const std::string& name, py::handle v, std::size_t n,
+                            const std::string& what) const {
+        if (PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) || !PySequence_Check(v.ptr()))
+            WrongType(name, what, v);
+        const py::sequence seq = py::reinterpret_borrow<py::sequence>(v);
+        if (seq.size() != n) Refuse(name, what, v);
+        std::vector<int> out;
+        for (std::size_t k = 0; k < n; ++k) {
+            const py::object item = seq[k];
+            if (PyBool_Check(item.ptr()) || PyUnicode_Check(item.ptr()) ||
+                !(PyIndex_Check(item.ptr()) || py::hasattr(item, "__float__")))
+                WrongType(name, what, v);
+            long long x = 0;
+            try {
+                x = Whole(name, item, what);
+            } catch (const py::value_error&) {
+                Refuse(name, what, v);
+            }
+            if (x < INT_MIN || x > INT_MAX) Refuse(name, what, v);
+            out.push_back(static_cast<int>(x));
+        }
+        return out;
+    }
+
+    // (x, y) in whole pixels.
+    CPoint Point(const std::string& name, py::handle v) const {
+        const std::vector<int> p = Wholes(name, v, 2, "wants (x, y) in whole pixels");
+        return {p[0], p[1]};
+    }
+
+    // (left, top, right, bottom) in whole pixels, at least 4 x 4, as a dragged range.
+    CRect Range(const std::string& name, py::handle v) const {
+        const std::vector<int> r =
+            Wholes(name, v, 4, "wants (left, top, right, bottom) in whole pixels");
+        CRect rc(r[0], r[1], r[2], r[3]);
+        rc.NormalizeRect();
+        if (rc.Width64() < 4 || rc.Height64() < 4) Refuse(name, "must be at least 4 x 4 pixels", v);
+        return rc;
+    }
+
+    const std::string& Cmd() const { return m_cmd; }
+
+private:
+    static py::handle NumpyBool() {
+        static py::object t = py::module_::import("numpy").attr("bool_");
+        return t;
+    }
+    std::string m_cmd;
+};
+
+std::string PixelsFrom(py::handle path) {
+    return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
+}
+
+// The frame: both points given, or neither (the automatic ones on that size).
+void Frame(const Keywords& k, py::handle origin, py::handle axis, const CSize& size,
+           CPoint* pOrigin, CPoint* pAxis) {
+    if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
+    if (origin.is_none()) {
+        AutoAxisPoints(size, pOrigin, pAxis);
+        return;
+    }
+    *pOrigin = k.Point("origin", origin);
+    *pAxis = k.Point("axis", axis);
+}
+
+TransformParams TransformSettingsFrom(const Keywords& k, py::handle mode, py::handle method,
+                                      py::handle step, py::handle lineWidth) {
+    TransformParams p;
+    p.m_nMode = k.Word("mode", mode, ParseMode, "is 'distance' or 'intercept'");
+    p.m_bHighPrecision = k.Word("method", method, ParsePrecision, "is 'rough' or 'high'");
+    p.m_dStep = k.Number("step", step, CheckLength);
+    p.m_dLineWidth = k.Number("line_width", lineWidth, CheckLength);
+    return p;
+}
+
+// threads: 0 is every core; else what --threads takes.
+std::string CheckPythonThreads(int n) {
+    if (n == 0 || CheckThreads(n).empty()) return std::string();
+    return "wants a whole number >= 0 (0: every core)";
+}
+
+int ThreadsFrom(const Keywords& k, py::handle threads) {
+    return k.Int("threads", threads, CheckPythonThreads);
 }
 
 // ---- Arrays and images ----
@@ -119,7 +279,7 @@ py::array_t<std::uint8_t> DibToArray(const CDib& dib) {
     py::array_t<std::uint8_t> out(shape);
     std::uint8_t* p = out.mutable_data();
     {
-        py::gil_scoped_release release;
+        ReleaseGil release;
         std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
         for (int y = 0; y < h; ++y) {
             dib.ColorRows(CRect(0, y, w, y + 1), row.data(), w);
@@ -138,159 +298,179 @@ py::array_t<std::uint8_t> DibToArray(const CDib& dib) {
     return out;
 }
 
-// Reads element (y, x, c) of any strided array of T; c is ignored for 2-D arrays.
-template <class T>
-struct Strided {
-    const char* base;
-    py::ssize_t sy, sx, sc;
-    T At(py::ssize_t y, py::ssize_t x, py::ssize_t c) const {
-        return *reinterpret_cast<const T*>(base + y * sy + x * sx + c * sc);
+CDibPtr ReadPath(py::handle path) {
+    const std::string p = PixelsFrom(path);
+    std::string error;
+    CDibPtr dib;
+    {
+        ReleaseGil release;
+        dib = ReadPictureFile(p, &error);
     }
-};
-
-// Level of a float pixel: the nearest level; false outside 0 .. 255 or not a number.
-template <class T>
-bool FloatLevel(T v, BYTE* pLevel) {
-    if (!(v >= 0 && v <= 255)) return false;
-    *pLevel = static_cast<BYTE>(static_cast<int>(static_cast<double>(v) + 0.5));
-    return true;
+    if (!dib) ThrowOs(error);
+    return dib;
 }
 
-template <class T>
-bool FillDib(CDib& dib, const py::array& a, bool rgb) {
-    const Strided<T> s{static_cast<const char*>(a.data()), a.strides(0), a.strides(1),
-                       rgb ? a.strides(2) : 0};
-    const int w = dib.GetWidth(), h = dib.GetHeight();
-    for (int y = 0; y < h; ++y) {
-        BYTE* row = dib.RowAddress(y);
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < (rgb ? 3 : 1); ++c) {
-                BYTE level;
-                if constexpr (std::is_same_v<T, std::uint8_t>) {
-                    level = s.At(y, x, c);
-                } else if (!FloatLevel(s.At(y, x, c), &level)) {
-                    return false;
-                }
-                // BMP rows hold blue, green, red.
-                if (rgb)
-                    row[3 * x + 2 - c] = level;
-                else
-                    row[x] = level;
-            }
-        }
-    }
-    return true;
-}
-
-// An image argument: a path (str or os.PathLike) read from its file, or an array of H x W grey
-// or H x W x 3 RGB levels, uint8 or floating point in 0 .. 255 (rounded to the nearest level).
-// The array is read where it lies, whatever its strides.
+// An image argument: a path (str or os.PathLike) read from its file, or a uint8 array of
+// H x W grey or H x W x 3 RGB levels, read where it lies, whatever its strides.
 CDibPtr ImageArgument(const std::string& cmd, py::handle image) {
-    py::module_ os = py::module_::import("os");
-    if (py::isinstance<py::str>(image) || py::isinstance(image, os.attr("PathLike"))) {
-        const std::string path = py::str(os.attr("fspath")(image)).cast<std::string>();
-        std::string error;
-        CDibPtr dib;
-        {
-            py::gil_scoped_release release;
-            dib = ReadPictureFile(path, &error);
-        }
-        if (!dib) ThrowOs(error);
-        return dib;
-    }
+    if (py::isinstance<py::str>(image) ||
+        py::isinstance(image, py::module_::import("os").attr("PathLike")))
+        return ReadPath(image);
     if (!py::isinstance<py::array>(image))
-        throw py::type_error(cmd + ": the image is a path or a numpy array, not " +
-                             Text(py::type::of(image).attr("__name__")));
+        throw py::type_error(cmd + ": the image is a path or an array, not " + TypeName(image));
     const py::array a = py::reinterpret_borrow<py::array>(image);
     const bool rgb = a.ndim() == 3;
-    if (!(a.ndim() == 2 || (rgb && a.shape(2) == 3)))
-        throw py::type_error(cmd + ": the image array is H x W (grey) or H x W x 3 (RGB), not " +
-                             Text(a.attr("shape")));
     const py::dtype dt = a.dtype();
-    const char kind = dt.kind();
-    if (!(kind == 'u' && dt.itemsize() == 1) && kind != 'f')
-        throw py::type_error(cmd + ": the image array holds uint8 or floating-point levels, not " +
-                             Text(dt));
+    if (!(a.ndim() == 2 || (rgb && a.shape(2) == 3)) || dt.kind() != 'u' || dt.itemsize() != 1)
+        throw py::type_error(cmd + ": the image array is uint8, H x W or H x W x 3, not " +
+                             Repr(dt) + " of shape " + Repr(a.attr("shape")));
     if (a.shape(0) > INT32_MAX || a.shape(1) > INT32_MAX || a.shape(0) == 0 || a.shape(1) == 0)
-        ThrowValue(cmd + ": the image array is empty or too large");
+        throw py::value_error(cmd + ": the image array is empty or too large");
     const int h = static_cast<int>(a.shape(0)), w = static_cast<int>(a.shape(1));
     CDibPtr dib = rgb ? CDib::CreateDib({w, h}, 24) : CreateGreyDib({w, h});
     if (!dib) throw std::bad_alloc();
-    bool ok = true;
+    const auto* base = static_cast<const char*>(a.data());
+    const py::ssize_t sy = a.strides(0), sx = a.strides(1), sc = rgb ? a.strides(2) : 0;
     {
-        py::gil_scoped_release release;
-        if (kind == 'u')
-            ok = FillDib<std::uint8_t>(*dib, a, rgb);
-        else if (dt.itemsize() == 4)
-            ok = FillDib<float>(*dib, a, rgb);
-        else if (dt.itemsize() == 8)
-            ok = FillDib<double>(*dib, a, rgb);
-        else
-            ok = FillDib<long double>(*dib, a, rgb);
+        ReleaseGil release;
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = dib->RowAddress(y);
+            const char* src = base + y * sy;
+            for (int x = 0; x < w; ++x) {
+                const char* px = src + x * sx;
+                if (rgb) {
+                    // BMP rows hold blue, green, red.
+                    row[3 * x + 0] = static_cast<BYTE>(px[2 * sc]);
+                    row[3 * x + 1] = static_cast<BYTE>(px[sc]);
+                    row[3 * x + 2] = static_cast<BYTE>(px[0]);
+                } else {
+                    row[x] = static_cast<BYTE>(px[0]);
+                }
+            }
+        }
     }
-    if (!ok) ThrowValue(cmd + ": the image's levels must lie between 0 and 255");
     return dib;
 }
 
 // ---- Long calls ----
 
+// The stop words of the calls running now, by the Python thread that made them, so that a
+// batch can stop its own workers' calls.
+std::mutex g_runningLock;
+std::multimap<unsigned long, std::atomic<int>*> g_running;
+
+class RunningCall {
+public:
+    explicit RunningCall(std::atomic<int>* pStop) : m_thread(PyThread_get_thread_ident()) {
+        std::lock_guard lock(g_runningLock);
+        m_it = g_running.emplace(m_thread, pStop);
+    }
+    ~RunningCall() {
+        std::lock_guard lock(g_runningLock);
+        g_running.erase(m_it);
+    }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+private:
+    unsigned long m_thread;
+    std::multimap<unsigned long, std::atomic<int>*>::iterator m_it;
+};
+
+// Sets the stop word of every call the given threads are running; the count stopped.
+int StopThreads(const std::vector<unsigned long>& threads) {
+    std::lock_guard lock(g_runningLock);
+    int n = 0;
+    for (unsigned long t : threads) {
+        auto [first, last] = g_running.equal_range(t);
+        for (auto it = first; it != last; ++it, ++n)
+            it->second->store(2);
+    }
+    return n;
+}
+
+// The worker of one long call; however the caller leaves (an exception, or its thread ended
+// under it), the worker is stopped and joined first, for it reads the caller's data.
+class Worker {
+public:
+    Worker(std::atomic<int>& nStop, std::function<void()> body)
+        : m_nStop(nStop), m_thread(std::move(body)) {}
+    ~Worker() { Join(true); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    void Join(bool bStop) {
+        if (!m_thread.joinable()) return;
+        if (bStop) m_nStop.store(2);
+        m_thread.join();
+    }
+
+private:
+    std::atomic<int>& m_nStop;
+    std::thread m_thread;
+};
+
 // Runs work on a thread of its own with the GIL released, and looks at Python's signals
 // every 25 ms meanwhile: a KeyboardInterrupt (or any exception a signal handler raises) sets
-// the stop word, waits for the engine to reach its next checkpoint and is raised here.
+// the stop word, waits for the engine to reach its next checkpoint and is raised here. A stop
+// word set from elsewhere (a batch being interrupted) ends the call with KeyboardInterrupt too.
 void RunInterruptible(std::atomic<int>& nStop, const std::function<void()>& work) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::exception_ptr error;
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::exception_ptr error;
+    } s;
     auto body = [&] {
         try {
             work();
         } catch (...) {
-            error = std::current_exception();
+            s.error = std::current_exception();
         }
-        std::lock_guard lock(m);
-        done = true;
-        cv.notify_all();
+        std::lock_guard lock(s.m);
+        s.done = true;
+        s.cv.notify_all();
     };
-    std::thread worker;
+    const RunningCall running(&nStop);
+    std::optional<Worker> worker;
     try {
-        worker = std::thread(body);
+        worker.emplace(nStop, body);
     } catch (const std::system_error&) {
         // No thread to spare: run here, without Ctrl-C.
-        py::gil_scoped_release release;
+        ReleaseGil release;
         body();
     }
-    auto join = [&] {
-        if (!worker.joinable()) return;
-        py::gil_scoped_release release;
-        worker.join();
-    };
-    while (worker.joinable()) {
-        bool finished;
-        {
-            py::gil_scoped_release release;
-            std::unique_lock lock(m);
-            finished = cv.wait_for(lock, std::chrono::milliseconds(25), [&] { return done; });
+    if (worker) {
+        for (;;) {
+            bool finished;
+            {
+                ReleaseGil release;
+                std::unique_lock lock(s.m);
+                finished = s.cv.wait_for(lock, std::chrono::milliseconds(25), [&] { return s.done; });
+            }
+            if (finished) break;
+            if (PyErr_CheckSignals() != 0) {
+                {
+                    ReleaseGil release;
+                    worker->Join(true);
+                }
+                throw py::error_already_set();
+            }
         }
-        if (finished) break;
-        if (PyErr_CheckSignals() != 0) {
-            nStop.store(2);
-            join();
-            throw py::error_already_set();
-        }
+        ReleaseGil release;
+        worker->Join(false);
     }
-    join();
-    if (error) std::rethrow_exception(error);
+    if (s.error) std::rethrow_exception(s.error);
+    if (nStop.load() != 0) {
+        PyErr_SetNone(PyExc_KeyboardInterrupt);
+        throw py::error_already_set();
+    }
 }
 
 // ---- The functions ----
 
 void RaiseTransformOutcome(const std::string& cmd, const TransformResult& r) {
-    if (r.status == TransformStatus::kRefused) ThrowValue(cmd + ": " + r.message);
-    if (r.status == TransformStatus::kFailed) {
-        PyErr_SetString(PyExc_MemoryError, (cmd + ": " + r.message).c_str());
-        throw py::error_already_set();
-    }
+    if (r.status == TransformStatus::kRefused) throw py::value_error(cmd + ": " + r.message);
+    if (r.status == TransformStatus::kFailed) ThrowMemory(cmd + ": " + r.message);
 }
 
 // The grey level of every pixel, whatever the result's depth: every channel holds it.
@@ -298,7 +478,7 @@ py::array_t<std::uint8_t> ResultLevels(const CDib& result) {
     const int w = result.GetWidth(), h = result.GetHeight();
     py::array_t<std::uint8_t> out({h, w});
     std::uint8_t* p = out.mutable_data();
-    py::gil_scoped_release release;
+    ReleaseGil release;
     std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         result.ColorRows(CRect(0, y, w, y + 1), row.data(), w);
@@ -308,84 +488,86 @@ py::array_t<std::uint8_t> ResultLevels(const CDib& result) {
     return out;
 }
 
-py::array Transform(py::handle image, py::handle origin, py::handle axis, py::handle mode,
-                    py::handle method, py::handle step, py::handle lineWidth, py::handle threads,
-                    bool raw) {
-    const std::string cmd = "transform";
-    TransformSettings t;
-    OptionWords words;
-    words.Transform(mode, method, step, lineWidth, threads);
-    if (origin.is_none() && axis.is_none())
-        words.Flag("--auto-axis", true);
-    else
-        words.Value("--origin", origin).Value("--axis", axis);
-    words.TakeInto(cmd, TransformSettingsOptions(&t));
-    std::string error;
-    Check(CheckTransformSettings(cmd, t, &error), error);
+py::tuple PointTuple(const CPoint& p) {
+    return py::make_tuple(p.x, p.y);
+}
 
-    CDibPtr original = ImageArgument(cmd, image);
+// (result array, origin, axis point): the frame as used, for the package's records.
+py::tuple Transform(py::handle image, py::handle origin, py::handle axis, py::handle mode,
+                    py::handle method, py::handle step, py::handle lineWidth, py::handle threads,
+                    py::handle raw) {
+    const Keywords k("transform");
+    const TransformParams params = TransformSettingsFrom(k, mode, method, step, lineWidth);
+    const int nThreads = ThreadsFrom(k, threads);
+    const bool bRaw = k.Flag("raw", raw);
+    if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
+    CDibPtr original = ImageArgument(k.Cmd(), image);
     CPoint ptOrigin, ptAxis;
-    ResolveAxis(t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    Frame(k, origin, axis, original->GetSize(), &ptOrigin, &ptAxis);
     std::atomic<int> nStop{0};
-    if (raw) {
+    if (bRaw) {
         const int nBits = ResultBitCount(*original);
         if (nBits == 0) throw std::bad_alloc();
         py::array_t<double> out({original->GetHeight(), original->GetWidth()});
         double* p = out.mutable_data();
         TransformResult r;
         RunInterruptible(nStop, [&] {
-            r = RunLineTransformValues(*original, nBits, ptOrigin, ptAxis, t.params, p, nStop,
-                                       nullptr, t.nThreads);
+            r = RunLineTransformValues(*original, nBits, ptOrigin, ptAxis, params, p, nStop,
+                                       nullptr, nThreads);
         });
-        RaiseTransformOutcome(cmd, r);
-        return out;
+        RaiseTransformOutcome(k.Cmd(), r);
+        return py::make_tuple(out, PointTuple(ptOrigin), PointTuple(ptAxis));
     }
     PictureTransform r;
     RunInterruptible(nStop, [&] {
-        r = TransformPicture(*original, ptOrigin, ptAxis, t.params, nStop, nullptr, t.nThreads);
+        r = TransformPicture(*original, ptOrigin, ptAxis, params, nStop, nullptr, nThreads);
     });
-    RaiseTransformOutcome(cmd, r.outcome);
-    return ResultLevels(*r.result);
+    RaiseTransformOutcome(k.Cmd(), r.outcome);
+    return py::make_tuple(ResultLevels(*r.result), PointTuple(ptOrigin), PointTuple(ptAxis));
+}
+
+// A result image into a job host, with its range checked to lie inside.
+CMemoryJobHost& HostWith(const Keywords& k, CMemoryJobHost& host, py::handle image,
+                         py::handle range) {
+    std::optional<CRect> rc;
+    if (!range.is_none()) rc = k.Range("range", range);
+    host.m_pDibResult = ImageArgument(k.Cmd(), image);
+    const int w = host.m_pDibResult->GetWidth(), h = host.m_pDibResult->GetHeight();
+    if (rc) {
+        if (!(rc->left >= 0 && rc->top >= 0 && rc->right <= w && rc->bottom <= h))
+            k.Refuse("range", "must lie inside the " + std::to_string(w) + " x " +
+                                  std::to_string(h) + " image",
+                     range);
+        host.m_rcRange = *rc;
+    }
+    return host;
 }
 
 py::array Rewrite(const std::string& cmd, int nJob, py::handle image, py::handle range,
                   py::handle n) {
-    RewriteSettings settings;
-    OptionWords words;
-    words.Value("--range", range);
-    if (nJob == JOB_POWER) words.Value("--n", n);
-    words.TakeInto(cmd, nJob == JOB_POWER ? PowerOptions(&settings) : InvertOptions(&settings));
+    const Keywords k(cmd);
     CMemoryJobHost host;
-    host.m_pDibResult = ImageArgument(cmd, image);
-    std::string error;
-    Check(ApplyRewriteSettings(cmd, settings, &host, &error), error);
+    if (nJob == JOB_POWER) host.m_dPowerN = k.Number("n", n, CheckFinite);
+    HostWith(k, host, image, range);
     {
-        py::gil_scoped_release release;
+        ReleaseGil release;
         RunJobHeadless(host, nJob);
     }
     return DibToArray(*host.m_pDibResult);
 }
 
 py::tuple Profiles(py::handle image, py::handle range, py::handle method) {
-    const std::string cmd = "profile";
-    std::optional<CRect> rc;
+    const Keywords k("profiles");
     CMemoryJobHost host;
-    OptionWords()
-        .Value("--range", range)
-        .Value("--method", method)
-        .TakeInto(cmd, {RangeOption(&rc), ProfileMethodOption("--method", &host.m_nProfileMethod)});
-    host.m_pDibResult = ImageArgument(cmd, image);
+    host.m_nProfileMethod =
+        k.Word("method", method, ParseProfileMethod, "is 'sum', 'min' or 'max'");
+    HostWith(k, host, image, range);
     const int w = host.m_pDibResult->GetWidth(), h = host.m_pDibResult->GetHeight();
-    std::string error;
-    if (rc) {
-        Check(CheckRangeInside(cmd, *rc, w, h, &error), error);
-        host.m_rcRange = *rc;
-    }
     // The profile arrays take the original's width; here the result stands for it.
     host.m_pDibOriginal = CDib::CloneDib(host.m_pDibResult->GetSize(), host.m_pDibResult.get());
     if (!host.m_pDibOriginal) throw std::bad_alloc();
     {
-        py::gil_scoped_release release;
+        ReleaseGil release;
         RunJobHeadless(host, JOB_PROFILE);
     }
     py::array_t<std::int32_t> x(w), y(h);
@@ -396,29 +578,28 @@ py::tuple Profiles(py::handle image, py::handle range, py::handle method) {
 
 py::dict Extreme(py::handle image, py::handle range, py::handle method, py::handle origin,
                  py::handle axis, py::handle mode) {
-    const std::string cmd = "extreme";
-    ExtremeSettings settings;
-    OptionWords()
-        .Value("--range", range)
-        .Value("--method", method)
-        .Value("--origin", origin)
-        .Value("--axis", axis)
-        .Value("--mode", mode)
-        .TakeInto(cmd, ExtremeOptions(&settings));
-    std::string error;
-    Check(CheckExtremeSettings(cmd, settings, &error), error);
+    const Keywords k("extreme");
     CMemoryJobHost host;
-    host.m_pDibResult = ImageArgument(cmd, image);
-    Check(ApplyExtremeSettings(cmd, settings, &host, &error), error);
+    host.m_nProfileMethod =
+        k.Word("method", method, ParseProfileMethod, "is 'sum', 'min' or 'max'");
+    host.m_params.m_nMode = k.Word("mode", mode, ParseMode, "is 'distance' or 'intercept'");
+    if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
+    HostWith(k, host, image, range);
+    Frame(k, origin, axis, host.m_pDibResult->GetSize(), &host.m_ptOrigin, &host.m_ptAxis);
+    if (host.m_ptOrigin.x < 0 || host.m_ptOrigin.y < 0)
+        k.Refuse("origin", "must lie at x, y >= 0", origin);
     {
-        py::gil_scoped_release release;
+        ReleaseGil release;
         RunJobHeadless(host, JOB_EXTREME);
     }
+    if (host.m_ptExtreme == kExtremeNoMeasurement)
+        k.Fail("every pixel of the range stands for a line that misses the picture; there is "
+               "no extreme to find");
     py::dict d;
     d["x"] = host.m_ptExtreme.x;
     d["y"] = host.m_ptExtreme.y;
     const ExtremeReadout& r = host.m_lastReadout;
-    if (settings.origin && r.status == ExtremeReadout::Status::kDone) {
+    if (r.status == ExtremeReadout::Status::kDone) {
         d["angle"] = r.dAngle;
         d["distance"] = r.dDistance;
         d["line"] = r.bLine ? py::object(py::make_tuple(r.rcLine.left, r.rcLine.top, r.rcLine.right,
@@ -426,23 +607,23 @@ py::dict Extreme(py::handle image, py::handle range, py::handle method, py::hand
                             : py::object(py::none());
         d["value"] = r.nValue;
     }
+    d["origin"] = PointTuple(host.m_ptOrigin);
+    d["axis"] = PointTuple(host.m_ptAxis);
     return d;
 }
 
 py::array Read(py::handle path) {
-    CDibPtr dib = ImageArgument("read", path);
-    return DibToArray(*dib);
+    return DibToArray(*ReadPath(path));
 }
 
 void Write(py::handle path, py::handle image) {
-    py::module_ os = py::module_::import("os");
-    const std::string p = py::str(os.attr("fspath")(path)).cast<std::string>();
+    const std::string p = PixelsFrom(path);
     CDibPtr dib = ImageArgument("write", image);
     std::string error;
-    BOOL ok;
+    bool ok;
     {
-        py::gil_scoped_release release;
-        ok = dib->Save(p.c_str(), &error);
+        ReleaseGil release;
+        ok = ExportPicture(*dib, p, &error);
     }
     if (!ok) ThrowOs(error);
 }
@@ -464,49 +645,79 @@ py::dict LineRecord(const FoundLine& l, bool bSegments) {
                                   {"x2", l.x2},
                                   {"y2", l.y2}})
         d[name] = v;
-    py::list segs;
-    for (const LineSegment& g : l.segments)
-        segs.append(py::make_tuple(g.x1, g.y1, g.x2, g.y2, g.dLength));
-    d["segments"] = bSegments ? py::object(segs) : py::object(py::none());
+    if (bSegments) {
+        py::list segs;
+        for (const LineSegment& g : l.segments)
+            segs.append(py::make_tuple(g.x1, g.y1, g.x2, g.y2, g.dLength));
+        d["segments"] = segs;
+    }
     return d;
 }
 
-py::list FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::handle mode,
-                     py::handle method, py::handle step, py::handle lineWidth, py::handle count,
-                     py::handle angleStep, py::handle minAngle, py::handle minOffset,
-                     py::handle threshold, bool light, bool segments, py::handle minLength,
-                     py::handle maxGap, py::handle threads) {
-    const std::string cmd = "lines";
-    LinesSettings settings;
-    OptionWords words;
-    words.Transform(mode, method, step, lineWidth, threads);
-    words.Value("--origin", origin).Value("--axis", axis).Value("--count", count);
-    words.Value("--angle-step", angleStep).Value("--min-angle", minAngle);
-    words.Value("--min-offset", minOffset).Value("--threshold", threshold);
-    words.Flag("--light", light).Flag("--segments", segments);
-    words.Value("--min-length", minLength).Value("--max-gap", maxGap);
-    words.TakeInto(cmd, LinesSettingsOptions(&settings));
-    std::string error;
-    Check(CheckLinesSettings(cmd, &settings, &error), error);
+// An automatic setting: None, else a number checked.
+double Automatic(const Keywords& k, const char* name, py::handle v, std::string (*check)(double),
+                 double dAutomatic) {
+    return v.is_none() ? dAutomatic : k.Number(name, v, check);
+}
 
-    CDibPtr original = ImageArgument(cmd, image);
+// (lines as dicts, origin, axis point).
+py::tuple FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::handle mode,
+                      py::handle method, py::handle step, py::handle lineWidth, py::handle count,
+                      py::handle light, py::handle segments, py::handle angleStep,
+                      py::handle minAngle, py::handle minOffset, py::handle threshold,
+                      py::handle minLength, py::handle maxGap, py::handle threads) {
+    const Keywords k("find_lines");
+    const TransformParams params = TransformSettingsFrom(k, mode, method, step, lineWidth);
+    const LineFinderSettings automatic;
+    LineFinderSettings s;
+    s.nMode = params.m_nMode;
+    s.bHighPrecision = params.m_bHighPrecision;
+    s.dStep = params.m_dStep;
+    s.dLineWidth = params.m_dLineWidth;
+    s.nCount = k.Int("count", count, CheckCount);
+    s.bLight = k.Flag("light", light);
+    s.bSegments = k.Flag("segments", segments);
+    s.dAngleStep = Automatic(k, "angle_step", angleStep, CheckAngleStep, automatic.dAngleStep);
+    s.dMinAngle = Automatic(k, "min_angle", minAngle, CheckNotNegative, automatic.dMinAngle);
+    s.dMinOffset = Automatic(k, "min_offset", minOffset, CheckNotNegative, automatic.dMinOffset);
+    s.dThreshold = Automatic(k, "threshold", threshold, CheckNotNegative, automatic.dThreshold);
+    s.dMinLength = k.Number("min_length", minLength, CheckNotNegative);
+    s.dMaxGap = k.Number("max_gap", maxGap, CheckNotNegative);
+    const int nThreads = ThreadsFrom(k, threads);
+    if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
+
+    CDibPtr original = ImageArgument(k.Cmd(), image);
     CPoint ptOrigin, ptAxis;
-    ResolveAxis(settings.t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    Frame(k, origin, axis, original->GetSize(), &ptOrigin, &ptAxis);
     std::atomic<int> nStop{0};
     FindResult r;
-    RunInterruptible(nStop, [&] {
-        r = FindLines(*original, ptOrigin, ptAxis, settings.finder, nStop, nullptr,
-                      settings.t.nThreads);
-    });
-    if (r.status == FindStatus::kRefused) ThrowValue(cmd + ": " + r.message);
-    if (r.status == FindStatus::kFailed) {
-        PyErr_SetString(PyExc_MemoryError, (cmd + ": " + r.message).c_str());
-        throw py::error_already_set();
-    }
+    RunInterruptible(nStop,
+                     [&] { r = FindLines(*original, ptOrigin, ptAxis, s, nStop, nullptr, nThreads); });
+    if (r.status == FindStatus::kRefused) k.Fail(r.message);
+    if (r.status == FindStatus::kFailed) ThrowMemory(k.Cmd() + ": " + r.message);
     py::list out;
     for (const FoundLine& l : r.lines)
-        out.append(LineRecord(l, settings.finder.bSegments));
-    return out;
+        out.append(LineRecord(l, s.bSegments));
+    return py::make_tuple(out, PointTuple(ptOrigin), PointTuple(ptAxis));
+}
+
+// The settings' defaults, by the Python keyword, from their one home in the engine and jobs.
+py::dict Defaults() {
+    const TransformParams t;
+    const LineFinderSettings f;
+    py::dict d;
+    d["mode"] = ModeWord(t.m_nMode);
+    d["method"] = PrecisionWord(t.m_bHighPrecision);
+    d["step"] = t.m_dStep;
+    d["line_width"] = t.m_dLineWidth;
+    d["count"] = f.nCount;
+    d["light"] = f.bLight;
+    d["segments"] = f.bSegments;
+    d["min_length"] = f.dMinLength;
+    d["max_gap"] = f.dMaxGap;
+    d["n"] = kDefaultPowerN;
+    d["profile_method"] = ProfileMethodWord(kDefaultProfileMethod);
+    return d;
 }
 
 }  // namespace
@@ -514,6 +725,7 @@ py::list FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::h
 PYBIND11_MODULE(_ortax, m) {
     m.doc() = "The compiled core of the ortax package; use the ortax package itself.";
     using py::arg;
+    m.attr("__version__") = ORTAX_VERSION;
     m.def("read", &Read, arg("path"));
     m.def("write", &Write, arg("path"), arg("image"));
     m.def("transform", &Transform, arg("image"), arg("origin"), arg("axis"), arg("mode"),
@@ -534,10 +746,22 @@ PYBIND11_MODULE(_ortax, m) {
     m.def("extreme", &Extreme, arg("image"), arg("range"), arg("method"), arg("origin"),
           arg("axis"), arg("mode"));
     m.def("find_lines", &FindLinesPy, arg("image"), arg("origin"), arg("axis"), arg("mode"),
-          arg("method"), arg("step"), arg("line_width"), arg("count"), arg("angle_step"),
-          arg("min_angle"), arg("min_offset"), arg("threshold"), arg("light"), arg("segments"),
-          arg("min_length"), arg("max_gap"), arg("threads"));
+          arg("method"), arg("step"), arg("line_width"), arg("count"), arg("light"),
+          arg("segments"), arg("angle_step"), arg("min_angle"), arg("min_offset"),
+          arg("threshold"), arg("min_length"), arg("max_gap"), arg("threads"));
+    m.def(
+        "auto_axis",
+        [](int w, int h) {
+            CPoint o, a;
+            AutoAxisPoints(CSize(w, h), &o, &a);
+            return py::make_tuple(PointTuple(o), PointTuple(a));
+        },
+        arg("width"), arg("height"));
+    m.def("stop_threads", &StopThreads, arg("threads"),
+          "Stops the calls the given threads (threading.get_ident()) are running.");
+    m.def("defaults", &Defaults);
     m.attr("LINES_CSV_HEADER") = kLinesCsvHeader;
+    m.attr("EXPORT_FORMATS") = kExportFormats;
     // Every picture kind ortax-cli reads, before any call reads one.
     InstallPictureImport();
 }

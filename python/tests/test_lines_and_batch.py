@@ -2,6 +2,7 @@
 dask.distributed cluster."""
 
 import csv
+import functools
 import io
 
 import numpy as np
@@ -87,32 +88,58 @@ def test_find_lines_finds_the_drawn_lines(finder_pictures):
     assert abs(line.angle_deg) < 1 and abs(line.offset_px + 10) < 1
 
 
-# (find_lines keyword arguments, ortax-cli lines options that fail the same way)
+# (find_lines keyword arguments, ortax-cli lines options refused by the same check)
 BAD_FINDER_SETTINGS = [
     (dict(count=0), ["--count", "0"]),
     (dict(count=2.5), ["--count", "2.5"]),
     (dict(angle_step=0), ["--angle-step", "0"]),
     (dict(angle_step=11), ["--angle-step", "11"]),
     (dict(min_angle=-1), ["--min-angle", "-1"]),
-    (dict(threshold="auto"), ["--threshold", "auto"]),
-    (dict(min_length=5), ["--min-length", "5"]),
-    (dict(max_gap=2), ["--max-gap", "2"]),
-    (dict(origin=(3, 4)), ["--origin", "3,4"]),
+    (dict(min_offset=float("nan")), ["--min-offset", "nan"]),
+    (dict(max_gap=-2), ["--segments", "--max-gap", "-2"]),
     (dict(method="precise"), ["--method", "precise"]),
-    (dict(origin=(7, 7), axis=(7, 7)), ["--origin", "7,7", "--axis", "7,7"]),
 ]
 
 
 @pytest.mark.parametrize("kwargs,args", BAD_FINDER_SETTINGS)
-def test_bad_finder_settings_fail_as_the_cli_does(cli, finder_pictures, kwargs, args):
+def test_bad_finder_settings_fail_by_the_clis_checks(cli, finder_pictures, kwargs, args):
     picture = finder_pictures["drawn"]
     run = cli("lines", picture, *args)
     assert run.returncode == 2
     with pytest.raises(ValueError) as e:
         ortax.find_lines(picture, **kwargs)
-    message = "ortax-cli: " + str(e.value)
-    # The finder's own refusals name the file on the command line.
-    assert run.stderr.strip() in (message, message.replace("lines: ", f"lines: {picture}: ", 1))
+    (name, value), = kwargs.items()
+    message = str(e.value)
+    assert message.startswith(f"find_lines: {name} ") and message.endswith(f", not {value!r}")
+    cli_wants = run.stderr.strip().split(" ", 3)[3].split(", not")[0]
+    assert message.split(" ", 2)[2].split(", not")[0].replace("'", "") == cli_wants
+
+
+@pytest.mark.parametrize(
+    "kwargs,error,message",
+    [
+        (dict(count="5"), TypeError, "find_lines: count wants a whole number of at least 1, "
+                                     "not str '5'"),
+        (dict(count=True), TypeError, "find_lines: count wants a whole number of at least 1, "
+                                      "not bool True"),
+        (dict(light="yes"), TypeError, "find_lines: light is True or False, not str 'yes'"),
+        (dict(origin=(10.5, 10), axis=(50, 10)), ValueError,
+         "find_lines: origin wants (x, y) in whole pixels, not (10.5, 10)"),
+        (dict(origin=(7, 7), axis=(7, 7)), ValueError, None),
+    ],
+)
+def test_finder_settings_are_python_values(finder_pictures, kwargs, error, message):
+    with pytest.raises(error) as e:
+        ortax.find_lines(finder_pictures["drawn"], **kwargs)
+    if message:
+        assert str(e.value) == message
+
+
+def test_integral_floats_count_as_whole_numbers(finder_pictures):
+    picture = finder_pictures["drawn"]
+    assert ortax.find_lines(picture, count=3.0) == ortax.find_lines(picture, count=3)
+    assert (ortax.find_lines(picture, origin=(100.0, 80.0), axis=(150.0, 80.0), count=2)
+            == ortax.find_lines(picture, origin=(100, 80), axis=(150, 80), count=2))
 
 
 def spot(path, method="max"):
@@ -141,6 +168,7 @@ def check_table(table, paths, broken):
         assert r["error"] is None
         assert (r["x"], r["y"]) == tuple(spot(p).values())
     assert rows[-1]["error"].startswith("OSError: cannot read")
+    assert set(rows[-1]) == {"file", "x", "y", "error"}
 
 
 def test_batch_on_a_thread_pool(files):
@@ -178,3 +206,41 @@ def test_batch_of_find_lines(files):
         expected = ortax.find_lines(p, count=3)
         assert [r["angle_deg"] for r in mine] == [l.angle_deg for l in expected]
     assert table[-1]["error"] is not None
+
+
+def test_batch_table_columns(files):
+    paths, broken = files
+    names = ["file", *ortax.LINE_FIELDS, "origin", "axis", "mode", "error"]
+    for selection in ([broken], [], [*paths[:2], broken]):
+        table = ortax.batch(selection, count=2)
+        assert list(table.columns) == names, selection
+        assert str(table["rank"].dtype) == "Int64"
+        rows = ortax.batch(selection, count=2, frame=False)
+        assert all(list(r) == names for r in rows)
+        assert all(isinstance(r["rank"], int) for r in rows if r["error"] is None)
+    # One path is one file, not its letters.
+    table = ortax.batch(str(paths[0]), count=2)
+    assert set(table["file"]) == {str(paths[0])} and len(table) == 2
+    # Segments only when asked for, as Segment records.
+    table = ortax.batch(paths[:1], count=2, segments=True, min_length=5)
+    assert list(table.columns) == [*names[:-1], "segments", "error"]
+    for segs in table["segments"]:
+        assert isinstance(segs, tuple) and all(isinstance(s, ortax.Segment) for s in segs)
+
+
+def test_batch_refuses_a_misspelt_keyword_before_any_file(files, monkeypatch):
+    paths, _ = files
+    called = []
+    real = ortax.find_lines
+
+    @functools.wraps(real)
+    def counted(*args, **kwargs):
+        called.append(args)
+        return real(*args, **kwargs)
+
+    monkeypatch.setattr(ortax, "find_lines", counted)
+    with pytest.raises(TypeError, match="unexpected keyword argument 'cuont'"):
+        ortax.batch(paths, cuont=3)
+    with pytest.raises(TypeError, match="unexpected keyword argument 'methd'"):
+        ortax.batch(paths, spot, methd="min")
+    assert not called

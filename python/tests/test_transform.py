@@ -98,30 +98,74 @@ def test_raw_values_are_the_unstretched_ones():
     assert np.all((raw - (grey - 1) > -1e-9) & (raw - grey < 1 + 1e-9))
 
 
-# (python keyword arguments, ortax-cli transform options that fail the same way)
+def wants(message):
+    """What a refusal says the setting wants: the words between its name and ", not"."""
+    return message.split(", not ")[0].split(" ", 2)[2].replace("'", "")
+
+
+# (python keyword arguments, ortax-cli transform options refused by the same check, the
+# Python message)
 BAD_SETTINGS = [
-    (dict(mode="angle"), ["--auto-axis", "--mode", "angle"]),
-    (dict(method="fast"), ["--auto-axis", "--method", "fast"]),
-    (dict(step=-1.0), ["--auto-axis", "--step", "-1.0"]),
-    (dict(step=float("nan")), ["--auto-axis", "--step", "nan"]),
-    (dict(line_width="wide"), ["--auto-axis", "--line-width", "wide"]),
-    (dict(threads=-2), ["--auto-axis", "--threads", "-2"]),
-    (dict(origin=(3, 4)), ["--origin", "3,4"]),
-    (dict(origin=(1.5, 2), axis=(9, 9)), ["--origin", "1.5,2", "--axis", "9,9"]),
-    (dict(origin=(1, 2, 3), axis=(9, 9)), ["--origin", "1,2,3", "--axis", "9,9"]),
-    (dict(origin=(7, 7), axis=(7, 7)), ["--origin", "7,7", "--axis", "7,7"]),
-    (dict(step=0.0), ["--auto-axis", "--step", "0.0"]),
+    (dict(mode="angle"), ["--mode", "angle"],
+     "transform: mode is 'distance' or 'intercept', not 'angle'"),
+    (dict(method="fast"), ["--method", "fast"],
+     "transform: method is 'rough' or 'high', not 'fast'"),
+    (dict(step=-1.0), ["--step", "-1.0"], "transform: step wants a number of pixels >= 0, not -1.0"),
+    (dict(step=float("nan")), ["--step", "nan"],
+     "transform: step wants a number of pixels >= 0, not nan"),
+    (dict(line_width=float("inf")), ["--line-width", "inf"],
+     "transform: line_width wants a number of pixels >= 0, not inf"),
+    (dict(threads=-2), ["--threads", "-2"],
+     "transform: threads wants a whole number >= 0 (0: every core), not -2"),
 ]
 
 
-@pytest.mark.parametrize("kwargs,args", BAD_SETTINGS)
-def test_bad_settings_fail_as_the_cli_does(cli, pictures, tmp_path, kwargs, args):
-    run = cli("transform", pictures["grey"], tmp_path / "out.bmp", *args)
+@pytest.mark.parametrize("kwargs,args,message", BAD_SETTINGS)
+def test_bad_settings_fail_by_the_clis_checks(cli, pictures, tmp_path, kwargs, args, message):
+    run = cli("transform", pictures["grey"], tmp_path / "out.bmp", "--auto-axis", *args)
     assert run.returncode == 2
     with pytest.raises(ValueError) as e:
         ortax.transform(pictures["grey"], **kwargs)
-    assert "ortax-cli: " + str(e.value) == run.stderr.strip()
-    assert not (tmp_path / "out.bmp").exists()
+    assert str(e.value) == message
+    if "threads" not in kwargs:  # Python also takes 0, every core
+        assert wants(str(e.value)) == wants(run.stderr.strip().removeprefix("ortax-cli: "))
+
+
+@pytest.mark.parametrize(
+    "kwargs,error,message",
+    [
+        (dict(origin=(3, 4)), ValueError, "transform: give origin and axis together, or neither"),
+        (dict(origin=(1.5, 2), axis=(9, 9)), ValueError,
+         "transform: origin wants (x, y) in whole pixels, not (1.5, 2)"),
+        (dict(origin=(1, 2, 3), axis=(9, 9)), ValueError,
+         "transform: origin wants (x, y) in whole pixels, not (1, 2, 3)"),
+        (dict(origin="1,2", axis=(9, 9)), TypeError,
+         "transform: origin wants (x, y) in whole pixels, not str '1,2'"),
+        (dict(step="10"), TypeError, "transform: step wants a number of pixels >= 0, not str '10'"),
+        (dict(threads=1.5), ValueError,
+         "transform: threads wants a whole number >= 0 (0: every core), not 1.5"),
+        (dict(raw=1), TypeError, "transform: raw is True or False, not int 1"),
+        (dict(mode=1), TypeError, "transform: mode is 'distance' or 'intercept', not int 1"),
+        (dict(origin=(7, 7), axis=(7, 7)), ValueError, None),
+    ],
+)
+def test_settings_are_python_values(pictures, kwargs, error, message):
+    with pytest.raises(error) as e:
+        ortax.transform(pictures["grey"], **kwargs)
+    if message:
+        assert str(e.value) == message
+
+
+def test_whole_numbers_may_be_integral_floats_and_numpy_scalars(pictures):
+    expected = ortax.transform(pictures["grey"], origin=(20, 30), axis=(50, 10), threads=2)
+    for origin, axis, threads in [((20.0, 30.0), (50.0, 10.0), 2.0),
+                                  (np.array([20, 30]), (np.int64(50), np.float32(10)),
+                                   np.int32(2))]:
+        np.testing.assert_array_equal(
+            ortax.transform(pictures["grey"], origin=origin, axis=axis, threads=threads),
+            expected)
+    np.testing.assert_array_equal(ortax.transform(pictures["grey"], step=np.float32(10)),
+                                  ortax.transform(pictures["grey"], step=10))
 
 
 def test_unreadable_files_raise_oserror_with_the_readers_reason(cli, tmp_path):
@@ -142,15 +186,20 @@ def test_unreadable_files_raise_oserror_with_the_readers_reason(cli, tmp_path):
 @pytest.mark.parametrize(
     "image,error",
     [
-        (np.zeros((8, 8), np.int32), TypeError),
-        (np.zeros((8, 8, 4), np.uint8), TypeError),
+        (np.zeros((8, 8, 2), np.uint8), TypeError),
+        (np.zeros((8, 8, 5), np.uint8), TypeError),
         (np.zeros(8, np.uint8), TypeError),
-        ([[1, 2], [3, 4]], TypeError),
+        (np.zeros((2, 8, 8, 3), np.uint8), TypeError),
+        (np.zeros((8, 8), np.complex64), TypeError),
+        (np.array([["a", "b"], ["c", "d"]]), TypeError),
         (42, TypeError),
         (np.zeros((0, 8), np.uint8), ValueError),
         (np.full((8, 8), 256.0), ValueError),
         (np.full((8, 8), -0.5), ValueError),
         (np.full((8, 8), np.nan), ValueError),
+        (np.full((8, 8), np.inf, np.float16), ValueError),
+        (np.full((8, 8), 300, np.int64), ValueError),
+        (np.full((8, 8), -1, np.int8), ValueError),
     ],
 )
 def test_bad_images(image, error):
@@ -186,8 +235,9 @@ def parse_cli_lines(text):
 @pytest.mark.parametrize(
     "kwargs,args",
     [
-        (dict(method="max"), []),
-        (dict(method="min", range=(10, 20, 60, 90)), ["--method", "min", "--range", "10,20,60,90"]),
+        (dict(method="max"), ["--origin", "120,90", "--axis", "192,90"]),
+        (dict(method="min", range=(10, 20, 60, 90)),
+         ["--method", "min", "--range", "10,20,60,90", "--origin", "120,90", "--axis", "192,90"]),
         (dict(method="sum", origin=(120, 90), axis=(192, 90)),
          ["--method", "sum", "--origin", "120,90", "--axis", "192,90"]),
         (dict(origin=(120, 90), axis=(100, 30), mode="intercept", range=(0, 0, 240, 180)),
@@ -203,37 +253,37 @@ def test_extreme_is_what_the_cli_prints(cli, pictures, tmp_path, kwargs, args):
     expected = parse_cli_lines(run.stdout)
     e = ortax.extreme(result, **kwargs)
     assert f"{e.x},{e.y}" == expected["point"]
-    if "origin" in kwargs:
-        assert f"{e.angle:.3f}" == expected["angle"]
-        assert f"{e.distance:.1f}" == expected["distance"]
-        assert (",".join(map(str, e.line)) if e.line else "none") == expected["line"]
-        assert str(e.value) == expected["value"]
-    else:
-        assert e.angle is None and "angle" not in expected
+    # Without points the automatic frame, as transform's.
+    assert f"{e.angle:.3f}" == expected["angle"]
+    assert f"{e.distance:.1f}" == expected["distance"]
+    assert (",".join(map(str, e.line)) if e.line else "none") == expected["line"]
+    assert str(e.value) == expected["value"]
 
 
 @pytest.mark.parametrize(
-    "call,args",
+    "call,error,message",
     [
-        (lambda r: ortax.extreme(r, method="mean"), ["extreme", "{r}", "--method", "mean"]),
-        (lambda r: ortax.extreme(r, range=(0, 0, 3, 3)), ["extreme", "{r}", "--range", "0,0,3,3"]),
-        (lambda r: ortax.extreme(r, range=(0, 0, 500, 30)),
-         ["extreme", "{r}", "--range", "0,0,500,30"]),
-        (lambda r: ortax.extreme(r, range="a,b"), ["extreme", "{r}", "--range", "a,b"]),
-        (lambda r: ortax.extreme(r, axis=(1, 1)), ["extreme", "{r}", "--axis", "1,1"]),
-        (lambda r: ortax.extreme(r, origin=(-1, 3)), ["extreme", "{r}", "--origin", "-1,3"]),
-        (lambda r: ortax.power(r, n="x"), ["power", "{r}", "{o}", "--n", "x"]),
-        (lambda r: ortax.invert(r, range=(1, 2, 3, 4, 5)),
-         ["invert", "{r}", "{o}", "--range", "1,2,3,4,5"]),
+        (lambda r: ortax.extreme(r, method="mean"), ValueError,
+         "extreme: method is 'sum', 'min' or 'max', not 'mean'"),
+        (lambda r: ortax.extreme(r, range=(0, 0, 3, 3)), ValueError,
+         "extreme: range must be at least 4 x 4 pixels, not (0, 0, 3, 3)"),
+        (lambda r: ortax.extreme(r, range=(0, 0, 500, 30)), ValueError,
+         "extreme: range must lie inside the 240 x 180 image, not (0, 0, 500, 30)"),
+        (lambda r: ortax.extreme(r, range="a,b"), TypeError,
+         "extreme: range wants (left, top, right, bottom) in whole pixels, not str 'a,b'"),
+        (lambda r: ortax.extreme(r, axis=(1, 1)), ValueError,
+         "extreme: give origin and axis together, or neither"),
+        (lambda r: ortax.extreme(r, origin=(-1, 3), axis=(5, 3)), ValueError,
+         "extreme: origin must lie at x, y >= 0, not (-1, 3)"),
+        (lambda r: ortax.power(r, n="x"), TypeError, "power: n wants a number, not str 'x'"),
+        (lambda r: ortax.invert(r, range=(1, 2, 3, 4, 5)), ValueError,
+         "invert: range wants (left, top, right, bottom) in whole pixels, not (1, 2, 3, 4, 5)"),
     ],
 )
-def test_bad_job_settings_fail_as_the_cli_does(cli, pictures, tmp_path, call, args):
-    r = pictures["sample"]
-    run = cli(*[a.format(r=r, o=tmp_path / "o.bmp") for a in args])
-    assert run.returncode == 2
-    with pytest.raises(ValueError) as e:
-        call(r)
-    assert "ortax-cli: " + str(e.value) == run.stderr.strip()
+def test_bad_job_settings(pictures, call, error, message):
+    with pytest.raises(error) as e:
+        call(pictures["sample"])
+    assert str(e.value) == message
 
 
 def test_profiles():
@@ -252,7 +302,7 @@ def test_profiles():
     np.testing.assert_array_equal(p.y, expected_y)
     p = ortax.profiles(img)
     np.testing.assert_array_equal(p.x, 3 * img.astype(int).max(axis=0))
-    with pytest.raises(ValueError, match="--method is sum, min or max"):
+    with pytest.raises(ValueError, match="method is 'sum', 'min' or 'max'"):
         ortax.profiles(img, method="median")
 
 

@@ -89,6 +89,9 @@ int RunExtreme(const CliArgs& args) {
     if (!LoadResult(files[0], &host, &error) || !ApplyExtremeSettings("extreme", e, &host, &error))
         return CliFail(error);
     if (!RunWatched(host, JOB_EXTREME)) return CliInterrupted("extreme");
+    if (host.m_ptExtreme == kExtremeNoMeasurement)
+        return CliFail("extreme: every pixel of the range stands for a line that misses the "
+                       "picture; there is no extreme to find");
 
     std::printf("point=%d,%d\n", host.m_ptExtreme.x, host.m_ptExtreme.y);
     if (e.origin) PrintReadout(host.m_lastReadout);

@@ -18,7 +18,7 @@ void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine
     const ExtremeReadout r = ReadExtreme(ptExtreme, doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode, size,
                                          doc.m_pDibResult.get());
     if (!StoreExtremeReadout(r, rcExtremeLine, doc.m_strExtremePos, doc.m_strExtremeValue))
-        AfxMessageBox(kNoOriginMessage, MB_OK);
+        AfxMessageBox(ExtremeReadoutMessage(r), MB_OK);
 }
 
 void CHeadlessView::ShowExtreme() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "frontend/cli_parse.h"
+#include "frontend/setting_checks.h"
 
 bool ParseCommandLine(const std::string& cmd, const CliArgs& args, const CliOptions& options,
                       std::size_t nMaxPositional, std::vector<std::string>* pPositional,
@@ -126,18 +127,15 @@ CliOptions TransformOptions(const TransformOptionTargets& to) {
          }},
         {"--step", true,
          [p = to.pStep](const std::string& v) {
-             return ParseNumber(v, p) && *p >= 0 ? std::string()
-                                                 : std::string("wants a number of pixels >= 0");
+             return ParseNumber(v, p) ? CheckLength(*p) : CheckLength(-1);
          }},
         {"--line-width", true,
          [p = to.pLineWidth](const std::string& v) {
-             return ParseNumber(v, p) && *p >= 0 ? std::string()
-                                                 : std::string("wants a number of pixels >= 0");
+             return ParseNumber(v, p) ? CheckLength(*p) : CheckLength(-1);
          }},
         {"--threads", true,
          [p = to.pThreads](const std::string& v) {
-             return ParseInt(v, p) && *p >= 1 ? std::string()
-                                              : std::string("wants a whole number >= 1");
+             return ParseInt(v, p) ? CheckThreads(*p) : CheckThreads(0);
          }},
     };
 }

@@ -25,3 +25,7 @@ bool ParseMode(const std::string& s, int* pMode);
 bool ParsePrecision(const std::string& s, int* pHighPrecision);
 // sum | min | max, into the document's profile method.
 bool ParseProfileMethod(const std::string& s, int* pMethod);
+// The words of the codes, as the parsers above take them.
+const char* ModeWord(int nMode);
+const char* PrecisionWord(int bHighPrecision);
+const char* ProfileMethodWord(int nMethod);  // "" for a code that is none of the three

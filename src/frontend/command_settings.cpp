@@ -1,6 +1,7 @@
 #include "frontend/command_settings.h"
 
 #include "frontend/cli_parse.h"
+#include "frontend/setting_checks.h"
 #include "document/ortax_doc.h"
 
 CliOptions TransformSettingsOptions(TransformSettings* p) {
@@ -34,32 +35,29 @@ void ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* 
 CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
     auto length = [pLengths](const char* name, double* p) -> CliOption {
         return {name, true, [p, pLengths](const std::string& v) {
-                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
-                    *pLengths = true;
-                    return std::string();
+                    if (!ParseNumber(v, p)) return CheckNotNegative(-1);
+                    std::string what = CheckNotNegative(*p);
+                    if (what.empty()) *pLengths = true;
+                    return what;
                 }};
     };
     auto positive = [](const char* name, double* p) -> CliOption {
         return {name, true, [p](const std::string& v) {
-                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
-                    return std::string();
+                    return ParseNumber(v, p) ? CheckNotNegative(*p) : CheckNotNegative(-1);
                 }};
     };
     return {
         {"--count", true,
          [s](const std::string& v) {
-             if (!ParseInt(v, &s->nCount) || s->nCount < 1)
-                 return std::string("wants a whole number of at least 1");
-             return std::string();
+             return ParseInt(v, &s->nCount) ? CheckCount(s->nCount) : CheckCount(0);
          }},
         positive("--min-angle", &s->dMinAngle),
         positive("--min-offset", &s->dMinOffset),
         positive("--threshold", &s->dThreshold),
         {"--angle-step", true,
          [s](const std::string& v) {
-             if (!ParseNumber(v, &s->dAngleStep) || s->dAngleStep <= 0 || s->dAngleStep > 10)
-                 return std::string("wants degrees above 0 and at most 10");
-             return std::string();
+             return ParseNumber(v, &s->dAngleStep) ? CheckAngleStep(s->dAngleStep)
+                                                   : CheckAngleStep(0);
          }},
         FlagOption("--light", &s->bLight),
         FlagOption("--segments", &s->bSegments),

@@ -13,9 +13,55 @@ bool FitsInt(double v) {
 
 }  // namespace
 
+ResultLineCover::ResultLineCover(const CPoint& ptOrigin, const CPoint& ptAxis, int nMode,
+                                 const CSize& sizeOriginal)
+    : m_nMode(nMode), m_nWidth(sizeOriginal.cx), m_nOriginY(ptOrigin.y) {
+    m_bKnown = ptOrigin.x >= 0 && ptAxis.x >= 0 && ptAxis != ptOrigin && sizeOriginal.cx > 0 &&
+               sizeOriginal.cy > 0;
+    if (!m_bKnown) return;
+    m_dAxis = AxisDirection(ptOrigin, ptAxis);
+    ImageCornersAroundOrigin(ptOrigin, sizeOriginal, m_corners);
+}
+
+ResultLineCover::Column ResultLineCover::ColumnAt(int nColumn) const {
+    // The read-out's line: sin(phi) x - cos(phi) y + rho = 0 around the origin. It crosses the
+    // picture while rho lies between minus the corners' largest and smallest sin x - cos y.
+    const double theta = TransformColumnAngle(nColumn, m_nWidth);
+    const double phi = m_dAxis + theta;
+    const double a = std::sin(phi), b = -std::cos(phi);
+    double lo = 0.0, hi = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const double g = a * m_corners[k].x + b * m_corners[k].y;
+        if (k == 0 || g < lo) lo = g;
+        if (k == 0 || g > hi) hi = g;
+    }
+    return {-hi, -lo, std::cos(theta)};
+}
+
+bool ResultLineCover::Meets(const Column& c, int nRow) const {
+    const int v = nRow - m_nOriginY;
+    const double rho = m_nMode == MODE_INTERCEPT ? v * c.dCos : static_cast<double>(v);
+    return rho >= c.dLow && rho <= c.dHigh;
+}
+
+const char* ExtremeReadoutMessage(const ExtremeReadout& r) {
+    switch (r.status) {
+        case ExtremeReadout::Status::kNoOrigin:
+            return kNoOriginMessage;
+        case ExtremeReadout::Status::kNoMeasurement:
+            return kNoMeasurementMessage;
+        default:
+            return nullptr;
+    }
+}
+
 ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin, const CPoint& ptAxis,
                            int nMode, const CSize& sizeOriginal, const CDib* pResult) {
     ExtremeReadout r;
+    if (ptExtreme == kExtremeNoMeasurement) {
+        r.status = ExtremeReadout::Status::kNoMeasurement;
+        return r;
+    }
     if (ptExtreme.x < 0) return r;
     if (ptOrigin.x < 0) {
         r.status = ExtremeReadout::Status::kNoOrigin;

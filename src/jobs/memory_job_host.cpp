@@ -22,5 +22,5 @@ void CMemoryJobHost::ShowExtreme() {
     m_lastReadout =
         ReadExtreme(m_ptExtreme, m_ptOrigin, m_ptAxis, m_params.m_nMode, size, m_pDibResult.get());
     if (!StoreExtremeReadout(m_lastReadout, m_rcExtremeLine, m_strExtremePos, m_strExtremeValue))
-        m_messages.push_back(kNoOriginMessage);
+        m_messages.push_back(ExtremeReadoutMessage(m_lastReadout));
 }

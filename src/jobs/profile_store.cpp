@@ -36,6 +36,9 @@ bool StoreExtremeReadout(const ExtremeReadout& r, CRect& rcExtremeLine, std::str
         case ExtremeReadout::Status::kNoMarker:
             rcExtremeLine = CRect(-1, -1, -1, -1);
             return true;
+        case ExtremeReadout::Status::kNoMeasurement:
+            rcExtremeLine = CRect(-1, -1, -1, -1);
+            return false;
         case ExtremeReadout::Status::kNoOrigin:
             return false;
         case ExtremeReadout::Status::kDone:

@@ -30,6 +30,7 @@ public:
 
 // What a view's ShowExtreme keeps of a read-out: with the marker unset only the line is
 // cleared, with the read-out done the line and both texts are stored. FALSE when the origin
-// is unset: the caller tells the user kNoOriginMessage, and nothing changed.
+// is unset (nothing changed) or the range held no measured pixel (the line is cleared): the
+// caller tells the user ExtremeReadoutMessage.
 bool StoreExtremeReadout(const ExtremeReadout& r, CRect& rcExtremeLine, std::string& strPos,
                          std::string& strValue);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "jobs/extreme_readout.h"
 #include "platform/format.h"
 
 CRect ProcessingRect(const CRect& rcRange, const CSize& size) {
@@ -344,6 +345,13 @@ void CTransformJob::DoExtreme() {
     if (pResult) {
         const CRect rc = ProcessingRect(m_pHost->GetRange(), pResult->GetSize());
         SetRange(rc.Width() + rc.Height());
+        // Pixels whose line misses the original carry no measurement (their level is the
+        // outside's): they take no part, where the frame tells which they are.
+        const CDib* pOriginal = m_pHost->GetDib('1');
+        const ResultLineCover cover(m_pHost->GetOrigin(), m_pHost->GetAxis(),
+                                    m_pHost->GetTransformParams().m_nMode,
+                                    (pOriginal ? pOriginal : pResult)->GetSize());
+        bool bSkipped = false;
         double T = 0.0;
         // 64 bits: x * v summed over a large bright range passes 2^31.
         std::int64_t Sx = 0, Sy = 0;
@@ -353,7 +361,13 @@ void CTransformJob::DoExtreme() {
         for (int x = rc.left; x < rc.right; ++x) {
             if (Stopped()) break;
             SetPos(x - rc.left);
+            const ResultLineCover::Column column =
+                cover.Known() ? cover.ColumnAt(x) : ResultLineCover::Column{};
             for (int y = rc.top; y < rc.bottom; ++y) {
+                if (cover.Known() && !cover.Meets(column, y)) {
+                    bSkipped = true;
+                    continue;
+                }
                 const double v = PixelValue(pResult->GetPixelColor({x, y}));
                 T += v;
                 Sx += static_cast<std::int64_t>(x * v);
@@ -392,6 +406,8 @@ void CTransformJob::DoExtreme() {
                 default:
                     break;
             }
+        } else if (bSkipped && !Stopped()) {
+            pt = kExtremeNoMeasurement;
         }
     }
     m_pHost->SetExtreme(pt);

@@ -1,0 +1,87 @@
+#include "import/picture_export.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "image/grey_dib.h"
+
+namespace {
+
+std::string Extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+bool IsGreyTable(const CDib& dib) {
+    if (dib.GetBitCount() > 8 || dib.m_nColors == 0) return false;
+    for (int i = 0; i < dib.m_nColors; ++i) {
+        const RGBQUAD q = dib.GetColorEntry(i);
+        if (q.rgbRed != q.rgbGreen || q.rgbGreen != q.rgbBlue) return false;
+    }
+    return true;
+}
+
+QImage ToQImage(const CDib& dib) {
+    const int w = dib.GetWidth(), h = dib.GetHeight();
+    const bool grey = IsGreyTable(dib);
+    QImage img(w, h, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (img.isNull()) return img;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        dib.ColorRows(CRect(0, y, w, y + 1), row.data(), w);
+        uchar* d = img.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = row[static_cast<std::size_t>(x)];  // 0x00RRGGBB
+            if (grey) {
+                d[x] = static_cast<uchar>(c >> 16);
+            } else {
+                d[3 * x + 0] = static_cast<uchar>(c >> 16);
+                d[3 * x + 1] = static_cast<uchar>(c >> 8);
+                d[3 * x + 2] = static_cast<uchar>(c);
+            }
+        }
+    }
+    return img;
+}
+
+bool Fail(std::string* pError, const std::string& why) {
+    if (pError) *pError = why;
+    return false;
+}
+
+}  // namespace
+
+bool ExportPicture(const CDib& dib, const std::string& path, std::string* pError) {
+    const std::string ext = Extension(path);
+    if (ext == "bmp") return dib.Save(path.c_str(), pError) != FALSE;
+    const char* format = ext == "png" ? "png" : (ext == "tif" || ext == "tiff") ? "tiff" : nullptr;
+    if (!format)
+        return Fail(pError, "cannot write '" + path + "': the name must end in " +
+                                kExportFormats);
+    const QImage img = ToQImage(dib);
+    if (img.isNull()) return Fail(pError, "not enough memory to write '" + path + "'");
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(pError, "cannot write '" + path + "': " + file.errorString().toStdString());
+    QImageWriter writer(&file, format);
+    if (!writer.write(img)) {
+        file.cancelWriting();
+        return Fail(pError, "cannot write '" + path + "': " + writer.errorString().toStdString());
+    }
+    if (!file.commit())
+        return Fail(pError, "cannot write '" + path + "': " + file.errorString().toStdString());
+    return true;
+}
