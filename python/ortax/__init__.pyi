@@ -17,7 +17,29 @@ _Method = Literal["rough", "high"]
 _ProfileMethod = Literal["sum", "min", "max"]
 
 __version__: str
-__all__: list[str]
+__all__ = [
+    "__version__",
+    "read",
+    "write",
+    "transform",
+    "transform_axes",
+    "find_lines",
+    "lines_to_array",
+    "draw_lines",
+    "plot_lines",
+    "Line",
+    "Segment",
+    "Axes",
+    "Profiles",
+    "Extreme",
+    "profiles",
+    "extreme",
+    "invert",
+    "power",
+    "batch",
+    "LINE_FIELDS",
+    "LINES_CSV_HEADER",
+]
 LINE_FIELDS: tuple[str, ...]
 LINES_CSV_HEADER: str
 

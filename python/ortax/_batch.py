@@ -12,8 +12,6 @@ import threading
 import time
 from typing import Any, Callable, Optional
 
-from . import _ortax
-
 
 def _record(value: Any) -> dict:
     """A record's fields, one level deep: Segment records stay records, and a Line's segments
@@ -130,6 +128,8 @@ def _on_pool(func, paths, kwargs, workers, bar, outcomes) -> None:
         # stopped at their next checkpoint, and nothing waits for them.
         for fut in futures:
             fut.cancel()
+        from . import _ortax  # type: ignore[attr-defined]
+
         _ortax.stop_threads(list(threads))
         pool.shutdown(wait=False, cancel_futures=True)
         raise
@@ -219,8 +219,9 @@ def batch(
     """
     columns: list = []
     if func is None:
-        from . import find_lines as func  # noqa: N813
+        from . import find_lines
 
+        func = find_lines
         kwargs.setdefault("threads", 1)
         columns = _line_columns(kwargs)
     _check_keywords(func, kwargs)
@@ -247,13 +248,13 @@ def batch(
     names = _columns(table, columns)
     if frame is None:
         try:
-            import pandas  # noqa: F401
+            import pandas  # type: ignore[import]  # noqa: F401
 
             frame = True
         except ImportError:
             frame = False
     if frame:
-        import pandas
+        import pandas  # type: ignore[import]
 
         df = pandas.DataFrame(table, columns=names)
         if "rank" in df.columns:

@@ -2,7 +2,8 @@
 
 from __future__ import annotations
 
-from typing import Any, Iterable, List, Sequence, Tuple
+import typing
+from typing import Any, List, Tuple
 
 import numpy as np
 
@@ -14,7 +15,7 @@ def _ends(line: Any) -> List[Tuple[float, float, float, float]]:
     return [(line.x1, line.y1, line.x2, line.y2)]
 
 
-def draw_lines(image: Any, lines: Iterable[Any], color: Sequence[int] = (255, 0, 0),
+def draw_lines(image: Any, lines: typing.Iterable[Any], color: typing.Sequence[int] = (255, 0, 0),
                width: int = 1, *, levels: Any = None) -> np.ndarray:
     """The picture as an RGB array with the lines drawn on it.
 
@@ -68,7 +69,7 @@ def draw_lines(image: Any, lines: Iterable[Any], color: Sequence[int] = (255, 0,
     return rgb
 
 
-def plot_lines(ax: Any, lines: Iterable[Any], image: Any = None, **kwargs: Any) -> list:
+def plot_lines(ax: Any, lines: typing.Iterable[Any], image: Any = None, **kwargs: Any) -> list:
     """Draws the lines on matplotlib axes, over the picture when one is given.
 
     Parameters

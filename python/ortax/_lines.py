@@ -5,11 +5,12 @@ from __future__ import annotations
 
 import dataclasses
 import math
-from typing import Literal, NamedTuple, Optional, Tuple
+import typing
+from typing import Literal, Optional, Tuple
 
 import numpy as np
 
-Mode = Literal["distance", "intercept"]
+
 
 
 @dataclasses.dataclass(frozen=True)
@@ -76,7 +77,7 @@ class Line:
     y2: float
     origin: Tuple[int, int] = (0, 0)
     axis: Tuple[int, int] = (1, 0)
-    mode: Mode = "distance"
+    mode: Literal["distance", "intercept"] = "distance"
     segments: Optional[Tuple[Segment, ...]] = None
 
     def normal_form(self) -> Tuple[float, float, float]:
@@ -155,7 +156,7 @@ def _hesse(nx: float, ny: float, c: float) -> Tuple[float, float]:
     return math.atan2(ny, nx), c
 
 
-class Axes(NamedTuple):
+class Axes(typing.NamedTuple):
     """What each column and row of a result image stands for.
 
     Attributes
