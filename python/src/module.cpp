@@ -159,7 +159,8 @@ public:
     }
 
     bool Flag(const std::string& name, py::handle v) const {
-        if (!PyBool_Check(v.ptr()) && !py::isinstance(v, NumpyBool())) WrongType(name, "is True or False", v);
+        if (!PyBool_Check(v.ptr()) && !py::isinstance(v, NumpyBool()))
+            WrongType(name, "is True or False", v);
         return py::bool_(py::reinterpret_borrow<py::object>(v));
     }
 
@@ -445,7 +446,8 @@ void RunInterruptible(std::atomic<int>& nStop, const std::function<void()>& work
             {
                 ReleaseGil release;
                 std::unique_lock lock(s.m);
-                finished = s.cv.wait_for(lock, std::chrono::milliseconds(25), [&] { return s.done; });
+                finished =
+                    s.cv.wait_for(lock, std::chrono::milliseconds(25), [&] { return s.done; });
             }
             if (finished) break;
             if (PyErr_CheckSignals() != 0) {
@@ -535,9 +537,10 @@ CMemoryJobHost& HostWith(const Keywords& k, CMemoryJobHost& host, py::handle ima
     const int w = host.m_pDibResult->GetWidth(), h = host.m_pDibResult->GetHeight();
     if (rc) {
         if (!(rc->left >= 0 && rc->top >= 0 && rc->right <= w && rc->bottom <= h))
-            k.Refuse("range", "must lie inside the " + std::to_string(w) + " x " +
-                                  std::to_string(h) + " image",
-                     range);
+            k.Refuse(
+                "range",
+                "must lie inside the " + std::to_string(w) + " x " + std::to_string(h) + " image",
+                range);
         host.m_rcRange = *rc;
     }
     return host;
@@ -593,8 +596,9 @@ py::dict Extreme(py::handle image, py::handle range, py::handle method, py::hand
         RunJobHeadless(host, JOB_EXTREME);
     }
     if (host.m_ptExtreme == kExtremeNoMeasurement)
-        k.Fail("every pixel of the range stands for a line that misses the picture; there is "
-               "no extreme to find");
+        k.Fail(
+            "every pixel of the range stands for a line that misses the picture; there is "
+            "no extreme to find");
     py::dict d;
     d["x"] = host.m_ptExtreme.x;
     d["y"] = host.m_ptExtreme.y;
@@ -691,8 +695,8 @@ py::tuple FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::
     Frame(k, origin, axis, original->GetSize(), &ptOrigin, &ptAxis);
     std::atomic<int> nStop{0};
     FindResult r;
-    RunInterruptible(nStop,
-                     [&] { r = FindLines(*original, ptOrigin, ptAxis, s, nStop, nullptr, nThreads); });
+    RunInterruptible(
+        nStop, [&] { r = FindLines(*original, ptOrigin, ptAxis, s, nStop, nullptr, nThreads); });
     if (r.status == FindStatus::kRefused) k.Fail(r.message);
     if (r.status == FindStatus::kFailed) ThrowMemory(k.Cmd() + ": " + r.message);
     py::list out;
@@ -747,8 +751,8 @@ PYBIND11_MODULE(_ortax, m) {
           arg("axis"), arg("mode"));
     m.def("find_lines", &FindLinesPy, arg("image"), arg("origin"), arg("axis"), arg("mode"),
           arg("method"), arg("step"), arg("line_width"), arg("count"), arg("light"),
-          arg("segments"), arg("angle_step"), arg("min_angle"), arg("min_offset"),
-          arg("threshold"), arg("min_length"), arg("max_gap"), arg("threads"));
+          arg("segments"), arg("angle_step"), arg("min_angle"), arg("min_offset"), arg("threshold"),
+          arg("min_length"), arg("max_gap"), arg("threads"));
     m.def(
         "auto_axis",
         [](int w, int h) {

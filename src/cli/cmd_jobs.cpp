@@ -5,11 +5,11 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "frontend/command_settings.h"
 #include "cli/commands.h"
+#include "frontend/command_settings.h"
+#include "image/dib.h"
 #include "jobs/extreme_readout.h"
 #include "jobs/memory_job_host.h"
-#include "image/dib.h"
 #include "platform/format.h"
 
 namespace {
@@ -90,8 +90,9 @@ int RunExtreme(const CliArgs& args) {
         return CliFail(error);
     if (!RunWatched(host, JOB_EXTREME)) return CliInterrupted("extreme");
     if (host.m_ptExtreme == kExtremeNoMeasurement)
-        return CliFail("extreme: every pixel of the range stands for a line that misses the "
-                       "picture; there is no extreme to find");
+        return CliFail(
+            "extreme: every pixel of the range stands for a line that misses the "
+            "picture; there is no extreme to find");
 
     std::printf("point=%d,%d\n", host.m_ptExtreme.x, host.m_ptExtreme.y);
     if (e.origin) PrintReadout(host.m_lastReadout);

@@ -1,8 +1,8 @@
 #include "frontend/command_settings.h"
 
+#include "document/ortax_doc.h"
 #include "frontend/cli_parse.h"
 #include "frontend/setting_checks.h"
-#include "document/ortax_doc.h"
 
 CliOptions TransformSettingsOptions(TransformSettings* p) {
     CliOptions options =

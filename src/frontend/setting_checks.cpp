@@ -11,8 +11,7 @@ std::string CheckThreads(int nThreads) {
 }
 
 std::string CheckLength(double dPixels) {
-    return std::isfinite(dPixels) && dPixels >= 0 ? std::string()
-                                                  : "wants a number of pixels >= 0";
+    return std::isfinite(dPixels) && dPixels >= 0 ? std::string() : "wants a number of pixels >= 0";
 }
 
 std::string CheckNotNegative(double dValue) {

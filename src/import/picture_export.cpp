@@ -69,8 +69,7 @@ bool ExportPicture(const CDib& dib, const std::string& path, std::string* pError
     if (ext == "bmp") return dib.Save(path.c_str(), pError) != FALSE;
     const char* format = ext == "png" ? "png" : (ext == "tif" || ext == "tiff") ? "tiff" : nullptr;
     if (!format)
-        return Fail(pError, "cannot write '" + path + "': the name must end in " +
-                                kExportFormats);
+        return Fail(pError, "cannot write '" + path + "': the name must end in " + kExportFormats);
     const QImage img = ToQImage(dib);
     if (img.isNull()) return Fail(pError, "not enough memory to write '" + path + "'");
     QSaveFile file(QString::fromStdString(path));

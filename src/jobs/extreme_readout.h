@@ -47,10 +47,10 @@ private:
 
 struct ExtremeReadout {
     enum class Status {
-        kNoMarker,  // the marker is unset: clear the line only
-        kNoOrigin,  // the origin is unset: show kNoOriginMessage and change nothing
+        kNoMarker,       // the marker is unset: clear the line only
+        kNoOrigin,       // the origin is unset: show kNoOriginMessage and change nothing
         kNoMeasurement,  // kExtremeNoMeasurement: clear the line, show kNoMeasurementMessage
-        kDone,      // store the line and both texts
+        kDone,           // store the line and both texts
     };
     Status status = Status::kNoMarker;
     CRect rcLine{-1, -1, -1, -1};  // m_rcExtremeLine as x1, y1, x2, y2; all -1 for no line

@@ -1,10 +1,13 @@
 // The marker read back as a line: angle, distance, clipped line, value and the two texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <tuple>
 
-#include "jobs/extreme_readout.h"
+#include "engine/line_transform.h"
 #include "job_fixture.h"
+#include "jobs/extreme_readout.h"
 
 namespace {
 
@@ -190,6 +193,111 @@ TEST(Read, UnsetMarkerOrOrigin) {
     host.ShowExtreme();
     EXPECT_EQ(host.m_rcExtremeLine, CRect(-1, -1, -1, -1));
     EXPECT_EQ(host.m_messages.size(), 1u);
+}
+
+// ---- Result pixels whose line misses the picture -----------------------------------
+
+// The transform of a square picture: its corner pixels stand for lines that meet no pixel and
+// hold the outside's darkness, the brightest level.
+struct MissedLines {
+    CMemoryJobHost host;
+    explicit MissedLines(CPoint origin = {20, 20}, CPoint axis = {32, 20}) {
+        host.m_pDibOriginal = GreyImage(8, 40, 40, [](int x, int y) { return 120 + (x * y) % 90; });
+        host.m_pDibResult = CopyOf(*host.m_pDibOriginal);
+        host.m_ptOrigin = origin;
+        host.m_ptAxis = axis;
+        std::atomic<int> stop{0};
+        EXPECT_TRUE(RunLineTransform(*host.m_pDibOriginal, *host.m_pDibResult, host.m_ptOrigin,
+                                     host.m_ptAxis, host.m_params, stop)
+                        .Ok());
+    }
+    CPoint Run(int nMethod, const CRect& range = CRect(-1, 0, 0, 0)) {
+        host.m_nProfileMethod = nMethod;
+        host.m_rcRange = range;
+        RunJobHeadless(host, JOB_EXTREME);
+        return host.m_ptExtreme;
+    }
+};
+
+TEST(MissedLines, TheCoverAgreesWithTheReadOutsLine) {
+    for (const auto& [origin, axis, mode] : {std::tuple{CPoint(20, 20), CPoint(32, 20), 1},
+                                             {CPoint(3, 30), CPoint(35, 4), 1},
+                                             {CPoint(20, 20), CPoint(20, 2), 0},
+                                             {CPoint(39, 0), CPoint(0, 39), 0}}) {
+        const ResultLineCover cover(origin, axis, mode, {40, 30});
+        ASSERT_TRUE(cover.Known());
+        int nMissed = 0;
+        for (int x = 0; x < 40; ++x) {
+            for (int y = 0; y < 30; ++y) {
+                const ExtremeReadout r = ReadExtreme({x, y}, origin, axis, mode, {40, 30}, nullptr);
+                // A line the read-out can draw across the picture meets it.
+                if (r.bLine) {
+                    EXPECT_TRUE(cover.Meets(x, y)) << x << "," << y;
+                }
+                nMissed += !cover.Meets(x, y);
+            }
+        }
+        // In the distance mode the rows reach past the picture's extent somewhere.
+        if (mode == 1) {
+            EXPECT_GT(nMissed, 0);
+        }
+    }
+    EXPECT_FALSE(ResultLineCover({-1, -1}, {5, 5}, 1, {40, 30}).Known());
+    EXPECT_FALSE(ResultLineCover({5, 5}, {5, 5}, 1, {40, 30}).Known());
+    EXPECT_TRUE(ResultLineCover({-1, -1}, {5, 5}, 1, {40, 30}).Meets(0, 0));
+}
+
+TEST(MissedLines, TheSearchPassesThemOver) {
+    MissedLines m;
+    const ResultLineCover cover(m.host.m_ptOrigin, m.host.m_ptAxis, 1, {40, 40});
+    ASSERT_FALSE(cover.Meets(0, 0));
+    // The brightest and darkest measured pixels, first in column order as the search goes.
+    CPoint best(-1, -1), worst(-1, -1);
+    int vBest = -1, vWorst = 1000;
+    for (int x = 0; x < 40; ++x) {
+        for (int y = 0; y < 40; ++y) {
+            if (!cover.Meets(x, y)) continue;
+            const int v = Grey(*m.host.m_pDibResult, x, y);
+            if (v > vBest) {
+                vBest = v;
+                best = CPoint(x, y);
+            }
+            if (v < vWorst) {
+                vWorst = v;
+                worst = CPoint(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(m.Run(PROFILE_MAX), best);
+    EXPECT_EQ(m.Run(PROFILE_MIN), worst);
+    EXPECT_TRUE(cover.Meets(m.Run(PROFILE_SUM).x, m.host.m_ptExtreme.y));
+    EXPECT_TRUE(m.host.m_messages.empty());
+
+    // Without the frame every pixel counts, as before: the corner is the brightest.
+    m.host.m_ptOrigin = CPoint(-1, -1);
+    EXPECT_EQ(m.Run(PROFILE_MAX), CPoint(0, 0));
+}
+
+TEST(MissedLines, ARangeOfOnlyThoseGetsAMessage) {
+    // From the top-left corner the steep lines of the first columns lie left of the picture.
+    MissedLines m({0, 0}, {10, 0});
+    m.host.m_ptExtreme = CPoint(10, 10);
+    m.host.ShowExtreme();
+    ASSERT_NE(m.host.m_rcExtremeLine, CRect(-1, -1, -1, -1));
+    const ResultLineCover cover(m.host.m_ptOrigin, m.host.m_ptAxis, 1, {40, 40});
+    CRect range(-1, 0, 0, 0);
+    for (int y = 0; y + 4 <= 40 && range.left < 0; ++y) {
+        bool all = true;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                all = all && !cover.Meets(i, y + j);
+        if (all) range = CRect(0, y, 4, y + 4);
+    }
+    ASSERT_GE(range.left, 0);
+    EXPECT_EQ(m.Run(PROFILE_MAX, range), kExtremeNoMeasurement);
+    EXPECT_EQ(m.host.m_lastReadout.status, ExtremeReadout::Status::kNoMeasurement);
+    EXPECT_EQ(m.host.m_messages, std::vector<std::string>{kNoMeasurementMessage});
+    EXPECT_EQ(m.host.m_rcExtremeLine, CRect(-1, -1, -1, -1));
 }
 
 }  // namespace
