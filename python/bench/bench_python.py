@@ -7,7 +7,11 @@
 3. A batch of find_lines over 200 pictures of 512 x 512 against ortax-cli lines on the same
    files, one process per core at a time; and the transform batch the same way.
 
+4. What a call costs besides the engine: find_lines of 16 x 16 and transform of 8 x 8 on one
+   thread, arrays of uint8 and of float64 in 0..1.
+
     PYTHONPATH=build/release/python /usr/bin/python3 python/bench/bench_python.py [BUILD]
+    ... bench_python.py [BUILD] --batch     # 4 and the find_lines batch against 16 processes only
 """
 
 import json
@@ -22,7 +26,11 @@ import numpy as np
 
 import ortax
 
-BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/release")
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
+BUILD = pathlib.Path(ARGS[0] if ARGS else "build/release")
+# The batch is measured against this many ortax-cli processes at a time, and runs as many
+# threads.
+PARALLEL = 16
 CORES = os.cpu_count() or 1
 SIDE = 512
 
@@ -101,16 +109,19 @@ def cli_lines_per_file(cli, path, args, n=20):
     return (best_of(3, lambda: run(n + 1)) - best_of(3, lambda: run(1))) / n
 
 
-def parallel_cli(commands):
-    """Runs the commands, CORES processes at a time; the seconds it took."""
+def parallel_cli(commands, at_a_time=CORES):
+    """Runs the commands, at_a_time processes at a time (a new one as soon as any ends); the
+    seconds it took."""
     t = time.perf_counter()
-    procs = []
-    for c in commands:
-        if len(procs) >= CORES:
-            procs.pop(0).wait()
-        procs.append(subprocess.Popen(c, stdout=subprocess.DEVNULL))
-    for q in procs:
-        if q.wait() != 0:
+    running = {}
+    pending = list(commands)
+    while pending or running:
+        while pending and len(running) < at_a_time:
+            q = subprocess.Popen(pending.pop(0), stdout=subprocess.DEVNULL)
+            running[q.pid] = q
+        pid, status = os.wait()
+        q = running.pop(pid, None)
+        if q is not None and os.waitstatus_to_exitcode(status) != 0:
             raise RuntimeError(f"{q.args} failed")
     return time.perf_counter() - t
 
@@ -184,7 +195,56 @@ def lines_section(d, cli):
           f"{dask_s:.2f} s | {dask_s / one:.2f} x |")
 
 
+def fixed_cost_section():
+    print("\n## What a call costs besides the engine (one thread)")
+    print("| call | best of 5 x 2000 |")
+    print("|---|---|")
+    tiny = lines_picture(16, 2)
+    for name, call in [
+        ("find_lines, 16 x 16 uint8", lambda: ortax.find_lines(tiny, threads=1)),
+        ("find_lines, 16 x 16 float64 0..1", lambda: ortax.find_lines(tiny / 255.0, threads=1)),
+        ("transform, 8 x 8 uint8", lambda: ortax.transform(tiny[:8, :8], threads=1)),
+        ("transform, 8 x 8, given points", lambda: ortax.transform(
+            tiny[:8, :8], origin=(4, 4), axis=(7, 4), threads=1)),
+    ]:
+        call()
+        seconds = best_of(5, lambda: [call() for _ in range(2000)]) / 2000
+        print(f"| {name} | {seconds * 1e3:.3f} ms |")
+
+
+def batch_section(d, cli, rounds=3):
+    """The find_lines batch against PARALLEL ortax-cli lines processes, in turns."""
+    print(f"\n## Batch of find_lines, 200 pictures of {SIDE} x {SIDE}, {PARALLEL} at a time, "
+          f"{CORES} cores, {rounds} rounds in turns")
+    paths = []
+    for k in range(200):
+        p = pathlib.Path(d) / f"b{k:03}.bmp"
+        ortax.write(p, lines_picture(SIDE, 100 + k))
+        paths.append(p)
+    commands = [[cli, "lines", p, "--format", "csv", "--threads", "1"] for p in paths]
+    cli_times, pool_times = [], []
+    for _ in range(rounds):
+        cli_times.append(parallel_cli(commands, PARALLEL))
+        t = time.perf_counter()
+        table = ortax.batch(paths, workers=PARALLEL, progress=False)
+        pool_times.append(time.perf_counter() - t)
+        assert table["error"].isna().all()
+    print("| run | rounds | best | against ortax-cli (best) |")
+    print("|---|---|---|---|")
+    print(f"| {PARALLEL} ortax-cli lines processes at a time, one file each | "
+          f"{', '.join(f'{t:.2f}' for t in cli_times)} s | {min(cli_times):.2f} s | 1.00 x |")
+    print(f"| ortax.batch (find_lines), {PARALLEL} threads | "
+          f"{', '.join(f'{t:.2f}' for t in pool_times)} s | {min(pool_times):.2f} s | "
+          f"{min(pool_times) / min(cli_times):.2f} x |")
+    print("round by round: " + ", ".join(f"{p / c:.2f} x" for p, c in zip(pool_times, cli_times)))
+
+
 def main():
+    if "--batch" in sys.argv:
+        fixed_cost_section()
+        with tempfile.TemporaryDirectory() as d:
+            batch_section(d, BUILD / "src/cli/ortax-cli")
+        return
     img = bench_picture(SIDE)
     origin, axis = (SIDE // 2, SIDE // 2), (SIDE * 4 // 5, SIDE // 2)
     print(f"## One call, {SIDE} x {SIDE}, {CORES} cores")
@@ -207,8 +267,10 @@ def main():
               f"{(p / e - 1) * 100:+.1f} % |")
 
     cli = BUILD / "src/cli/ortax-cli"
+    fixed_cost_section()
     with tempfile.TemporaryDirectory() as d:
         lines_section(d, cli)
+        batch_section(d, cli)
 
         print(f"\n## Batch of transforms, 200 pictures of {SIDE} x {SIDE}, rough step 10, "
               f"{CORES} cores")

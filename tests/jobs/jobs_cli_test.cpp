@@ -10,6 +10,7 @@
 
 #include "cli_runner.h"
 #include "job_fixture.h"
+#include "jobs/extreme_readout.h"
 #include "platform/format.h"
 #include "temp_dir.h"
 
@@ -79,6 +80,32 @@ TEST_F(JobsCli, ExtremePrintsThePointAndItsLine) {
     r = Cli("extreme " + P("in.bmp") + " --method min --origin 6,5");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "point=0,0\nangle=-90.000\ndistance=5.0\nline=none\nvalue=0\n");
+}
+
+TEST_F(JobsCli, ExtremeSaysWhenARangeHoldsOnlyLinesThatMissThePicture) {
+    // From the top-left corner the steep lines of the first columns lie left of the picture.
+    ASSERT_TRUE(GreyImage(8, 40, 40, [](int x, int y) {
+                    return (x * y) % 200;
+                })->Save((dir / "square.bmp").c_str()));
+    const ResultLineCover cover({0, 0}, {10, 0}, 1, {40, 40});
+    int top = -1;
+    for (int y = 0; y + 4 <= 40 && top < 0; ++y) {
+        bool all = true;
+        for (int i = 0; i < 16; ++i)
+            all = all && !cover.Meets(i % 4, y + i / 4);
+        if (all) top = y;
+    }
+    ASSERT_GE(top, 0);
+    const std::string range = FormatText(" --range 0,%d,4,%d", top, top + 4);
+    CliRun r = Cli("extreme " + P("square.bmp") + range + " --origin 0,0 --axis 10,0");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "ortax-cli: extreme: every pixel of the range stands for a line that misses the "
+              "picture; there is no extreme to find\n");
+    // Without the frame the pixels are not known to miss: the search runs as it always did.
+    r = Cli("extreme " + P("square.bmp") + range);
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(JobsCli, RefusesBadArgumentsWithOneLine) {
