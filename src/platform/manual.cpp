@@ -31,8 +31,8 @@ bool IsOptionChar(char c) {
 std::string Markup(const std::string& s) {
     std::string out;
     for (std::size_t k = 0; k < s.size();) {
-        const bool bStart = k == 0 || s[k - 1] == ' ' || s[k - 1] == '[' || s[k - 1] == '(' ||
-                            s[k - 1] == '|';
+        const bool bStart =
+            k == 0 || s[k - 1] == ' ' || s[k - 1] == '[' || s[k - 1] == '(' || s[k - 1] == '|';
         if (bStart && s.compare(k, 2, "--") == 0 && k + 2 < s.size() &&
             std::isalpha(static_cast<unsigned char>(s[k + 2])) != 0) {
             std::size_t end = k + 2;

@@ -22,12 +22,12 @@ struct ManualSection {
 struct ProgramManual {
     std::string program;  // "ortax-cli"
     std::string version;
-    std::string title;                // the manual's NAME line after the dash
-    std::vector<std::string> usage;   // the synopsis lines, each starting with the program
-    std::string description;          // the manual's DESCRIPTION, paragraphs
-    std::string entriesHeading;       // "COMMANDS"
-    std::vector<ManualEntry> entries;  // the help's list
-    std::vector<std::string> notes;   // the help's closing lines, one paragraph in the manual
+    std::string title;                    // the manual's NAME line after the dash
+    std::vector<std::string> usage;       // the synopsis lines, each starting with the program
+    std::string description;              // the manual's DESCRIPTION, paragraphs
+    std::string entriesHeading;           // "COMMANDS"
+    std::vector<ManualEntry> entries;     // the help's list
+    std::vector<std::string> notes;       // the help's closing lines, one paragraph in the manual
     std::vector<ManualSection> sections;  // after the entries, in the manual only
 };
 
