@@ -9,12 +9,12 @@ set(CPACK_PACKAGE_VENDOR "The Ortax developers")
 set(CPACK_PACKAGE_CONTACT "Ortax maintainers <maintainers@users.noreply.c-seed-9633c583.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find and measure straight lines in pictures")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Ortax finds straight lines in a picture by a voting transform and measures them.
-Every pixel of the line transform stands for one straight line of the picture
-(column = angle to the axis, row = offset from the origin, grey = how dark the
-picture is along it), so that dark lines become bright spots. The finder lists
-every line of a picture at once with sub-pixel angle and offset and their
-uncertainties.
+    "Ortax finds straight lines in a picture by a voting transform and measures
+them. Every pixel of the line transform stands for one straight line of the
+picture (column = angle to the axis, row = offset from the origin, grey = how
+dark the picture is along it), so that dark lines become bright spots. The
+finder lists every line of a picture at once with sub-pixel angle and offset
+and their uncertainties.
 
 This package holds the desktop program (ortax), the command-line tool
 (ortax-cli) and the Python module (import ortax) for numpy arrays.")
@@ -47,4 +47,14 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+
+# The changelog every Debian package carries, compressed as dh_compress does.
+string(TIMESTAMP ORTAX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/data/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/changelog RESULT_VARIABLE ortax_gzip)
+if(NOT ortax_gzip EQUAL 0)
+  message(FATAL_ERROR "gzip of the changelog failed: ${ortax_gzip}")
+endif()
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ortax
+        COMPONENT cli)
 include(CPack)

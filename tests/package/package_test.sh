@@ -39,7 +39,7 @@ files)
         usr/share/bash-completion/completions/ortax-cli \
         "usr/share/applications/$APP_ID.desktop" "usr/share/metainfo/$APP_ID.metainfo.xml" \
         usr/share/icons/hicolor/16x16/apps/ortax.png usr/share/icons/hicolor/256x256/apps/ortax.png \
-        usr/share/doc/ortax/copyright \
+        usr/share/doc/ortax/copyright usr/share/doc/ortax/changelog.gz \
         usr/lib/python3/dist-packages/ortax/__init__.py; do
         grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
     done
@@ -77,7 +77,11 @@ files)
 cli)
     cli=$root/usr/bin/ortax-cli
     [ "$("$cli" --version)" = "ortax-cli $VERSION" ] || fail "ortax-cli --version: $("$cli" --version)"
-    [ "$("$root/usr/bin/ortax" --version)" = "ortax $VERSION" ] || fail "ortax --version"
+    # The window's --version and --help need no display.
+    gui=$root/usr/bin/ortax
+    [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$gui" --version)" = "ortax $VERSION" ] ||
+        fail "ortax --version"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$gui" --help | grep -q -- '--lang ja|en' || fail "ortax --help"
     out=$("$cli" lines "$SAMPLE")
     echo "$out"
     grep -qE '^origin .* [1-9][0-9]* lines?$' <<<"$out" || fail "ortax-cli lines found nothing"
