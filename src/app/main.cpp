@@ -29,20 +29,20 @@ ProgramManual Manual() {
         "every line of the picture at once, with the uncertainties of its angle and offset.\n"
         "\n"
         "FILE, a BMP, PNG, JPEG, TIFF, GIF, WebP or PBM/PGM/PPM picture, is opened at start.\n"
-        "The window is in Japanese, or in English where the locale or the saved choice says so.";
+        "The window is in Japanese under a Japanese locale and in English under any other,\n"
+        "unless --lang or the language chosen in the window says otherwise.";
     m.entriesHeading = "OPTIONS";
     m.entries = {
-        {"--lang", "ja|en", "the window's language (else the saved choice, else the locale)"},
+        {"--lang", "ja|en", "the window's language (else the one chosen, else the locale's)"},
         {"--help", "", "print this help and exit"},
         {"--version", "", "print the version and exit"},
     };
     m.notes = {"Qt's own options (-platform NAME, -style STYLE, ...) are taken too."};
     m.sections = {
         {"FILES",
-         "~/.config/" + std::string(kRegistryKey) + "/" + kAppTitle +
-             ".conf\n"
-             "The settings: transform parameters, save options, language and recent files.",
-         {}},
+         "",
+         {{"~/.config/" + std::string(kRegistryKey) + "/" + kAppTitle + ".conf", "",
+           "the settings: transform parameters, save options, language and recent files"}}},
         {"SEE ALSO", "ortax-cli(1)", {}},
     };
     return m;
