@@ -239,9 +239,39 @@ def batch_section(d, cli, rounds=3):
     print("round by round: " + ", ".join(f"{p / c:.2f} x" for p, c in zip(pool_times, cli_times)))
 
 
+def interrupt_section(d, rounds=5):
+    """From Ctrl-C to KeyboardInterrupt out of a batch of long calls on 16 threads."""
+    import _thread
+    import threading
+
+    paths = []
+    for k in range(32):
+        p = pathlib.Path(d) / f"i{k:02}.bmp"
+        ortax.write(p, lines_picture(768, 300 + k))
+        paths.append(p)
+    delays = []
+    for _ in range(rounds):
+        fired = []
+        timer = threading.Timer(0.5, lambda: (fired.append(time.perf_counter()),
+                                              _thread.interrupt_main()))
+        timer.start()
+        try:
+            ortax.batch(paths, workers=PARALLEL, progress=False, step=0.02, method="high",
+                        line_width=6.0)
+        except KeyboardInterrupt:
+            delays.append(time.perf_counter() - fired[0])
+        timer.cancel()
+        while threading.active_count() > 1:
+            time.sleep(0.01)
+    print(f"\n## Ctrl-C in a batch on {PARALLEL} threads: "
+          + ", ".join(f"{t * 1e3:.1f} ms" for t in delays))
+
+
 def main():
     if "--batch" in sys.argv:
         fixed_cost_section()
+        with tempfile.TemporaryDirectory() as d:
+            interrupt_section(d)
         with tempfile.TemporaryDirectory() as d:
             batch_section(d, BUILD / "src/cli/ortax-cli")
         return
@@ -269,6 +299,7 @@ def main():
     cli = BUILD / "src/cli/ortax-cli"
     fixed_cost_section()
     with tempfile.TemporaryDirectory() as d:
+        interrupt_section(d)
         lines_section(d, cli)
         batch_section(d, cli)
 

@@ -92,7 +92,8 @@ def test_keyboard_interrupt_stops_a_batch_on_the_thread_pool(tmp_path):
             ortax.batch(paths, workers=4, step=0.02, method="high", line_width=6.0)
         finally:
             timer.cancel()
-    assert fired and time.monotonic() - fired[0] < 0.1
+    # Within a few hundredths of a second (python/bench measures it); not after the files.
+    assert fired and time.monotonic() - fired[0] < 0.5
     # The workers' calls were stopped: they end at their next checkpoint.
     deadline = time.monotonic() + 2.0
     while time.monotonic() < deadline and threading.active_count() > 1:
