@@ -117,12 +117,18 @@ def _on_pool(func, paths, kwargs, workers, bar, outcomes) -> None:
         threads.add(threading.get_ident())
 
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=n, initializer=note_thread)
-    futures = {}
+    futures: dict = {}
     try:
         futures = {pool.submit(_run_one, func, p, kwargs): k for k, p in enumerate(paths)}
-        for fut in concurrent.futures.as_completed(futures):
-            outcomes[futures[fut]] = fut.result()
-            bar.step(outcomes[futures[fut]]["error"] is not None)
+        pending = set(futures)
+        while pending:
+            # Short waits: a Ctrl-C that lands on a worker thread, or interrupt_main(), is seen
+            # only when this thread runs Python again.
+            done, pending = concurrent.futures.wait(
+                pending, timeout=0.02, return_when=concurrent.futures.FIRST_COMPLETED)
+            for fut in done:
+                outcomes[futures[fut]] = fut.result()
+                bar.step(outcomes[futures[fut]]["error"] is not None)
     except BaseException:
         # Ctrl-C (or any other exception here): no new file starts, the running calls are
         # stopped at their next checkpoint, and nothing waits for them.
