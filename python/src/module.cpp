@@ -589,8 +589,8 @@ py::dict Extreme(py::handle image, py::handle range, py::handle method, py::hand
     if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
     HostWith(k, host, image, range);
     Frame(k, origin, axis, host.m_pDibResult->GetSize(), &host.m_ptOrigin, &host.m_ptAxis);
-    if (host.m_ptOrigin.x < 0 || host.m_ptOrigin.y < 0)
-        k.Refuse("origin", "must lie at x, y >= 0", origin);
+    // The jobs read an origin with x < 0 as unset, as ortax-cli extreme refuses it.
+    if (host.m_ptOrigin.x < 0) k.Refuse("origin", "must have x >= 0", origin);
     {
         ReleaseGil release;
         RunJobHeadless(host, JOB_EXTREME);

@@ -274,7 +274,7 @@ def test_extreme_is_what_the_cli_prints(cli, pictures, tmp_path, kwargs, args):
         (lambda r: ortax.extreme(r, axis=(1, 1)), ValueError,
          "extreme: give origin and axis together, or neither"),
         (lambda r: ortax.extreme(r, origin=(-1, 3), axis=(5, 3)), ValueError,
-         "extreme: origin must lie at x, y >= 0, not (-1, 3)"),
+         "extreme: origin must have x >= 0, not (-1, 3)"),
         (lambda r: ortax.power(r, n="x"), TypeError, "power: n wants a number, not str 'x'"),
         (lambda r: ortax.invert(r, range=(1, 2, 3, 4, 5)), ValueError,
          "invert: range wants (left, top, right, bottom) in whole pixels, not (1, 2, 3, 4, 5)"),
