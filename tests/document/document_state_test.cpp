@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "doc_fixture.h"
+#include "jobs/extreme_readout.h"
 #include "platform/format.h"
 
 namespace {
@@ -394,4 +395,35 @@ TEST_F(DocTest, CommandsClearTheMarkerOnlyAndRefuseBeforeTheSnapshot) {
         EXPECT_EQ(doc.GetDib('B'), nullptr);
         EXPECT_EQ(view.m_rcRange.left, 2);
     }
+}
+
+// The window's extreme search passes over result pixels whose line misses the picture, and
+// says so when the range holds nothing else.
+TEST_F(DocTest, ExtremeOfOnlyLinesThatMissThePictureTellsTheUser) {
+    Open("p.bmp", 40, 40);
+    doc.m_ptOrigin = CPoint(0, 0);
+    doc.m_ptAxis = CPoint(10, 0);
+    doc.m_nState = STATE_AXIS;
+    ASSERT_TRUE(view.OnTransform());
+    view.m_rcRange = CRect(2, 2, 30, 30);
+    ASSERT_TRUE(view.OnExtreme());
+    ASSERT_GE(view.m_ptExtreme.x, 0);
+    ASSERT_NE(view.m_rcExtremeLine, CRect(-1, -1, -1, -1));
+    EXPECT_TRUE(box.m_texts.empty());
+
+    // From the top-left corner the steep lines of the first columns lie left of the picture.
+    const ResultLineCover cover(doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode, {40, 40});
+    int top = -1;
+    for (int y = 0; y + 4 <= 40 && top < 0; ++y) {
+        bool all = true;
+        for (int i = 0; i < 16; ++i)
+            all = all && !cover.Meets(i % 4, y + i / 4);
+        if (all) top = y;
+    }
+    ASSERT_GE(top, 0);
+    view.m_rcRange = CRect(0, top, 4, top + 4);
+    ASSERT_TRUE(view.OnExtreme());
+    EXPECT_LT(view.m_ptExtreme.x, 0);
+    EXPECT_EQ(view.m_rcExtremeLine, CRect(-1, -1, -1, -1));
+    EXPECT_EQ(box.m_texts, std::vector<std::string>{kNoMeasurementMessage});
 }
