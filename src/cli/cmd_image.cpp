@@ -6,13 +6,8 @@
 #include "cli/commands.h"
 #include "image/dib.h"
 
-int CliFail(const std::string& message) {
-    std::fprintf(stderr, "ortax-cli: %s\n", message.c_str());
-    return 2;
-}
-
 int RunInfo(const CliArgs& args) {
-    if (args.size() != 1) return CliFail("usage: ortax-cli info FILE");
+    if (args.size() != 1) return CliFail(CommandUsage("info"));
     std::string error;
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
@@ -23,7 +18,7 @@ int RunInfo(const CliArgs& args) {
 }
 
 int RunCopy(const CliArgs& args) {
-    if (args.size() != 2) return CliFail("usage: ortax-cli copy IN OUT");
+    if (args.size() != 2) return CliFail(CommandUsage("copy"));
     std::string error;
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
@@ -33,8 +28,7 @@ int RunCopy(const CliArgs& args) {
 }
 
 int RunConvert(const CliArgs& args) {
-    if (args.size() != 4 || args[2] != "--bits")
-        return CliFail("usage: ortax-cli convert IN OUT --bits 24");
+    if (args.size() != 4 || args[2] != "--bits") return CliFail(CommandUsage("convert"));
     if (args[3] != "24") return CliFail("convert: only --bits 24 is supported");
     std::string error;
     CDibPtr src = LoadImage(args[0], &error);

@@ -16,12 +16,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ortax-cli run IN --out OUT [--origin X,Y --axis X,Y | --auto-axis] "
-    "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
-    "[--threads N] [--profile-method sum|min|max] [--save-axes] [--no-profile-in-image] "
-    "[--no-profile-data] [--no-info-text] [finder options] [STEP...]";
-
 struct Step {
     enum Kind {
         kTransform,
@@ -59,29 +53,27 @@ private:
 // What run is given: the files, the points and the steps; the document takes the settings.
 struct RunArgs {
     std::string in, out;
-    AxisArgs axis;
+    TransformSettings t;  // the points, the transform's settings and the threads
     std::vector<Step> steps;
     LineFinderSettings finder;
     bool bFinderLengths = false;
 };
 
 // The option table of run, writing into a, the document and the view.
-CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView) {
+CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc) {
+    // A step is told in the usage as one of [STEP...].
     auto step = [a](const char* name, Step::Kind kind) -> CliOption {
         return {name, false, [a, kind](const std::string&) {
                     a->steps.emplace_back(kind);
                     return std::string();
                 }};
     };
-    CliOptions options = TransformOptions({&pDoc->m_nMode, &pDoc->m_bHighPrecision, &pDoc->m_dStep,
-                                           &pDoc->m_dLineWidth, &pView->m_nThreads});
-    const CliOptions axisOptions = AxisOptions(&a->axis);
-    options.insert(options.end(), axisOptions.begin(), axisOptions.end());
+    CliOptions options = TransformSettingsOptions(&a->t);
     const CliOptions finderOptions = FinderOptions(&a->finder, &a->bFinderLengths);
     options.insert(options.end(), finderOptions.begin(), finderOptions.end());
     options.insert(options.end(),
                    {
-                       TextOption("--out", &a->out),
+                       TextOption("--out", &a->out),  // in the usage's positional words
                        step("--lines", Step::kLines),
                        ProfileMethodOption("--profile-method", &pDoc->m_nProfileMethod),
                        SwitchOption("--save-axes", &pDoc->m_bSaveAxes, 1),
@@ -131,18 +123,20 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView) {
 bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView,
               std::string* pError) {
     std::vector<std::string> files;
-    if (!ParseCommandLine("run", args, RunOptions(a, pDoc, pView), 1, &files, pError)) return false;
+    if (!ParseCommandLine("run", args, RunOptions(a, pDoc), 1, &files, pError)) return false;
     if (!files.empty()) a->in = files[0];
     if (a->in.empty() || a->out.empty()) {
-        *pError = kUsage;
+        *pError = CommandUsage("run");
         return false;
     }
+    pDoc->SetParams(a->t.params);
+    pView->m_nThreads = a->t.nThreads;
     // A result set is several files named after OUT, and its detail file names IN.
     if (IsStdio(a->in) || IsStdio(a->out)) {
         *pError = "run: IN and OUT must be files, not '-'";
         return false;
     }
-    if (!CheckAxisArgs("run", a->axis, pError)) return false;
+    if (!CheckAxisArgs("run", a->t.axis, pError)) return false;
     if (!CheckFinderOptions("run", a->finder, a->bFinderLengths, pError)) return false;
     // The finder alone saves a result set too: the transform is then the first step.
     if (std::all_of(a->steps.begin(), a->steps.end(),
@@ -153,11 +147,11 @@ bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* p
     std::stable_partition(a->steps.begin(), a->steps.end(),
                           [](const Step& s) { return s.kind != Step::kLines; });
     for (const Step& s : a->steps) {
-        if (s.kind == Step::kTransform && !a->axis.bAutoAxis && !a->axis.origin) {
+        if (s.kind == Step::kTransform && !a->t.axis.bAutoAxis && !a->t.axis.origin) {
             *pError = "run: --transform needs --origin and --axis, or --auto-axis";
             return false;
         }
-        if (s.kind == Step::kLines && !a->axis.bAutoAxis && !a->axis.origin) {
+        if (s.kind == Step::kLines && !a->t.axis.bAutoAxis && !a->t.axis.origin) {
             *pError = "run: --lines needs --origin and --axis, or --auto-axis";
             return false;
         }
@@ -167,14 +161,14 @@ bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* p
 
 // Opens the original and sets the points as the two clicks on it set them.
 bool OpenOriginal(const RunArgs& a, COrtaxDoc& doc, std::string* pError) {
-    doc.m_bAutoAxis = a.axis.bAutoAxis ? 1 : 0;
+    doc.m_bAutoAxis = a.t.axis.bAutoAxis ? 1 : 0;
     if (!doc.OnOpenDocument(a.in)) {
         *pError = "run: cannot open '" + a.in + "'";
         return false;
     }
-    if (!a.axis.origin) return true;
+    if (!a.t.axis.origin) return true;
     const CSize size = doc.m_pDibOriginal->GetSize();
-    for (const CPoint& pt : {*a.axis.origin, *a.axis.axis}) {
+    for (const CPoint& pt : {*a.t.axis.origin, *a.t.axis.axis}) {
         // The far borders count, as for transform and the window.
         if (pt.x < 0 || pt.y < 0 || pt.x > size.cx || pt.y > size.cy) {
             *pError = FormatText("run: the point %d,%d lies outside the %d x %d image", pt.x, pt.y,
@@ -182,8 +176,8 @@ bool OpenOriginal(const RunArgs& a, COrtaxDoc& doc, std::string* pError) {
             return false;
         }
     }
-    doc.m_ptOrigin = *a.axis.origin;
-    doc.m_ptAxis = *a.axis.axis;
+    doc.m_ptOrigin = *a.t.axis.origin;
+    doc.m_ptAxis = *a.t.axis.axis;
     doc.ComputeAxisLines();
     doc.m_nState = STATE_AXIS;
     return true;
@@ -244,6 +238,12 @@ bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, CHeadlessView& vie
 }
 
 }  // namespace
+
+CliOptions RunRows() {
+    static RunArgs a;
+    static COrtaxDoc doc;
+    return RunOptions(&a, &doc);
+}
 
 int RunRun(const CliArgs& args) {
     COrtaxDoc doc;

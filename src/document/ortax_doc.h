@@ -84,6 +84,12 @@ public:
 
     // The four transform settings as the engine takes them.
     TransformParams Params() const { return {m_nMode, m_bHighPrecision, m_dStep, m_dLineWidth}; }
+    void SetParams(const TransformParams& p) {
+        m_nMode = p.m_nMode;
+        m_bHighPrecision = p.m_bHighPrecision;
+        m_dStep = p.m_dStep;
+        m_dLineWidth = p.m_dLineWidth;
+    }
 
     void SetAutoAxis();
     // Keeps the previous lines while the axis point lies on the origin: there is no direction.

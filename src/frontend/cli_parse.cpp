@@ -91,14 +91,6 @@ bool ParseWord(const std::string& s, std::initializer_list<std::pair<const char*
 
 }  // namespace
 
-bool ParseMode(const std::string& s, int* pMode) {
-    return ParseWord(s, {{"distance", MODE_DISTANCE}, {"intercept", MODE_INTERCEPT}}, pMode);
-}
-
-bool ParsePrecision(const std::string& s, int* pHighPrecision) {
-    return ParseWord(s, {{"rough", 0}, {"high", 1}}, pHighPrecision);
-}
-
 bool ParseProfileMethod(const std::string& s, int* pMethod) {
     return ParseWord(s, {{"sum", PROFILE_SUM}, {"min", PROFILE_MIN}, {"max", PROFILE_MAX}},
                      pMethod);

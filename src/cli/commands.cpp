@@ -1,0 +1,91 @@
+#include "cli/commands.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kRunSummary =
+    "one analysis as the program runs it, saved with its companion files beside OUT; prints "
+    "their names. Steps, in the order given: --transform (the default), --copy-original, "
+    "--invert, --power N, --profile, --range L,T,R,B, --extreme, --open-as-result FILE, "
+    "--lines";
+
+}  // namespace
+
+const std::vector<CliCommand>& Commands() {
+    static const std::vector<CliCommand> commands = {
+        {"info", RunInfo, "FILE", nullptr, "", "print the size and format of a picture"},
+        {"copy", RunCopy, "IN OUT", nullptr, "", "read a picture and write it as a BMP file"},
+        {"convert", RunConvert, "IN OUT --bits 24", nullptr, "",
+         "write the colours of IN as a 24-bit BMP file"},
+        {"transform", RunTransform, "IN OUT", TransformRows, "",
+         "line transform of IN into OUT, a BMP of IN's format"},
+        {"invert", RunInvert, "IN OUT", InvertRows, "", "posi-nega inversion of a result image"},
+        {"power", RunPower, "IN OUT", PowerRows, "",
+         "stretch to the full grey range, then the n-th power (n defaults to 1.5)"},
+        {"extreme", RunExtreme, "IN", ExtremeRows, "",
+         "centroid, minimum or maximum (the default) of a result image as point=X,Y; with the "
+         "points also angle, distance, line and value, one per line"},
+        {"run", RunRun, "IN --out OUT", RunRows, "[STEP...]", kRunSummary},
+        {"lines", RunLines, "IN...", LinesRows, "",
+         "every line of each picture, strongest first (angle, offset, strength and their "
+         "uncertainties)"},
+    };
+    return commands;
+}
+
+const CliCommand* FindCommand(const std::string& name) {
+    for (const CliCommand& c : Commands())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+std::string CommandUsage(const CliCommand& c) {
+    return UsageLine(c.name, c.positional, c.rows ? c.rows() : CliOptions(), c.tail);
+}
+
+std::string CommandUsage(const std::string& name) {
+    const CliCommand* c = FindCommand(name);
+    return c ? CommandUsage(*c) : "usage: ortax-cli " + name;
+}
+
+std::string CommandHelp(const CliCommand& c) {
+    std::string text = WrapUsage(CommandUsage(c), 8);
+    text += WrapUsage(c.summary, 0);
+    if (c.rows) {
+        const std::string options = OptionHelp(c.rows());
+        if (!options.empty()) text += "options:\n" + options;
+    }
+    return text;
+}
+
+CliOptions GlobalRows(ImportOptions* pImport) {
+    return SettingOptions(GlobalSettingTable(), pImport);
+}
+
+std::string OverviewHelp() {
+    std::string text = "usage: ortax-cli COMMAND ...   (ortax-cli COMMAND --help tells more)\n";
+    for (const CliCommand& c : Commands()) {
+        // "  name ..." under "usage: ortax-cli ": the command's own line without the prefix.
+        const std::string line = CommandUsage(c).substr(std::string("usage: ortax-cli ").size());
+        std::string usage = WrapUsage("  " + line, 4 + std::string(c.name).size());
+        usage.pop_back();  // the line break
+        text += TwoColumns(usage, c.summary, 33);
+    }
+    const ImportOptions defaults;
+    ImportOptions unused;
+    for (const CliOption& o : GlobalRows(&unused))
+        text += "  " + o.usage + " (before or after the command) " + o.help + "\n";
+    text +=
+        "  A range is left,top,right,bottom (right and bottom exclusive), inside the\n"
+        "  image and at least 4 x 4 pixels; without one the whole image is used.\n"
+        "  IN may be - for standard input; OUT - writes to standard output (not for run).\n"
+        "  Pictures are BMP, PNG, JPEG, TIFF, GIF, WebP or PBM/PGM/PPM; results are BMP.\n";
+    text += "  The pixel limit is " + std::to_string(defaults.nMaxPixels) + " without it.\n";
+    return text;
+}
+
+int CliFail(const std::string& message) {
+    std::fprintf(stderr, "ortax-cli: %s\n", message.c_str());
+    return 2;
+}
