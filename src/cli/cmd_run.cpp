@@ -120,7 +120,7 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc) {
 }
 
 // Reads the arguments; a transform is the step when none is given.
-bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView,
+bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, BatchCommandHost* pView,
               std::string* pError) {
     std::vector<std::string> files;
     if (!ParseCommandLine("run", args, RunOptions(a, pDoc), 1, &files, pError)) return false;
@@ -184,7 +184,7 @@ bool OpenOriginal(const RunArgs& a, COrtaxDoc& doc, std::string* pError) {
 }
 
 // One step as its command runs it; false with a reason when it cannot run.
-bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, CHeadlessView& view,
+bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, BatchCommandHost& view,
              std::string* pError) {
     auto fail = [pError](const std::string& why) {
         *pError = "run: " + why;
@@ -247,7 +247,7 @@ CliOptions RunRows() {
 
 int RunRun(const CliArgs& args) {
     COrtaxDoc doc;
-    CHeadlessView view(&doc);
+    BatchCommandHost view(&doc);
     RunArgs a;
     std::string error;
     if (!ParseRun(args, &a, &doc, &view, &error)) return CliFail(error);

@@ -47,7 +47,7 @@ inline constexpr const char* kDiscardOnOpenMessage = "現在編集中のデー�
 inline constexpr const char* kSizeMismatchMessage = "画像サイズが元画像と異なるため開けません";
 inline constexpr const char* kNoMemoryMessage = "メモリが不足しているため、処理できません";
 
-class COrtaxDoc : public CDocument, public CProfileStore {
+class COrtaxDoc : public CDocument, public ProfileStore {
 public:
     COrtaxDoc();
     ~COrtaxDoc() override;
@@ -60,7 +60,7 @@ public:
     // Both strips and both arrays anew, all zero; FALSE, with none of them, when there is no
     // original or result image or no memory.
     BOOL CreateProfiles() {
-        return CProfileStore::CreateProfiles(m_pDibOriginal.get(), m_pDibResult.get());
+        return ProfileStore::CreateProfiles(m_pDibOriginal.get(), m_pDibResult.get());
     }
 
     // A copy of the result and the three undoable texts. FALSE (after telling the user) when
@@ -85,10 +85,10 @@ public:
     // The four transform settings as the engine takes them.
     TransformParams Params() const { return {m_nMode, m_bHighPrecision, m_dStep, m_dLineWidth}; }
     void SetParams(const TransformParams& p) {
-        m_nMode = p.m_nMode;
-        m_bHighPrecision = p.m_bHighPrecision;
-        m_dStep = p.m_dStep;
-        m_dLineWidth = p.m_dLineWidth;
+        m_nMode = p.nMode;
+        m_bHighPrecision = p.bHighPrecision;
+        m_dStep = p.dStep;
+        m_dLineWidth = p.dLineWidth;
     }
 
     void SetAutoAxis();

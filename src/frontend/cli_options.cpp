@@ -207,7 +207,7 @@ CliOption ModeOption(int* pMode) {
             [pMode, &mode](const std::string& v) {
                 TransformParams p;
                 std::string what = mode.Take(p, v);
-                if (what.empty()) *pMode = p.m_nMode;
+                if (what.empty()) *pMode = p.nMode;
                 return what;
             },
             mode.Usage(),

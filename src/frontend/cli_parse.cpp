@@ -44,9 +44,10 @@ bool ParsePoint(const std::string& s, CPoint* pPoint) {
 bool ParseNumber(const std::string& s, double* pValue) {
     if (s.empty()) return false;
     errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    const char* end = nullptr;
+    double v = 0.0;
+    if (!ReadNumber(s.c_str(), &v, &end) || errno != 0 || *end != '\0' || !std::isfinite(v))
+        return false;
     *pValue = v;
     return true;
 }

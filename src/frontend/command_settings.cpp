@@ -67,10 +67,10 @@ CliOptions LinesSettingsOptions(LinesSettings* p) {
 bool CheckLinesSettings(const std::string& cmd, LinesSettings* p, std::string* pError) {
     if (!CheckAxisArgs(cmd, p->t.axis, pError)) return false;
     if (!CheckFinderOptions(cmd, p->finder, p->bLengths, pError)) return false;
-    p->finder.nMode = p->t.params.m_nMode;
-    p->finder.bHighPrecision = p->t.params.m_bHighPrecision;
-    p->finder.dStep = p->t.params.m_dStep;
-    p->finder.dLineWidth = p->t.params.m_dLineWidth;
+    p->finder.nMode = p->t.params.nMode;
+    p->finder.bHighPrecision = p->t.params.bHighPrecision;
+    p->finder.dStep = p->t.params.dStep;
+    p->finder.dLineWidth = p->t.params.dLineWidth;
     return true;
 }
 
@@ -129,7 +129,7 @@ bool ApplyExtremeSettings(const std::string& cmd, const ExtremeSettings& e, CMem
                           std::string* pError) {
     if (!ApplyRange(cmd, e.range, pHost, pError)) return false;
     pHost->m_nProfileMethod = e.nMethod;
-    pHost->m_params.m_nMode = e.nMode;
+    pHost->m_params.nMode = e.nMode;
     if (e.origin) pHost->m_ptOrigin = *e.origin;
     if (e.axis) pHost->m_ptAxis = *e.axis;
     return true;

@@ -36,11 +36,11 @@ std::string Setting<S>::Set(S& s, double v) const {
 template <class S>
 void Setting<S>::Put(S& s, double v) const {
     if (const auto* p = std::get_if<int S::*>(&field))
-        s.**p = static_cast<int>(v);
+        s.** p = static_cast<int>(v);
     else if (const auto* q = std::get_if<double S::*>(&field))
-        s.**q = v;
+        s.** q = v;
     else if (const auto* b = std::get_if<bool S::*>(&field))
-        s.**b = v != 0.0;
+        s.** b = v != 0.0;
     else
         s.*std::get<std::int64_t S::*>(field) = static_cast<std::int64_t>(v);
 }
@@ -112,7 +112,7 @@ const std::vector<Setting<TransformParams>>& TransformSettingTable() {
          .cli = "--mode",
          .metavar = "",
          .kind = K::kWords,
-         .field = &TransformParams::m_nMode,
+         .field = &TransformParams::nMode,
          .words = kModeWords,
          .wants = "is distance or intercept",
          .help = "how a result row reads: distance from the origin, or Y intercept"},
@@ -120,7 +120,7 @@ const std::vector<Setting<TransformParams>>& TransformSettingTable() {
          .cli = "--method",
          .metavar = "",
          .kind = K::kWords,
-         .field = &TransformParams::m_bHighPrecision,
+         .field = &TransformParams::bHighPrecision,
          .words = kMethodWords,
          .wants = "is rough or high",
          .help = "rough (fast) walks along each line; high (slow) weighs the pixels near it"},
@@ -128,7 +128,7 @@ const std::vector<Setting<TransformParams>>& TransformSettingTable() {
          .cli = "--step",
          .metavar = "S",
          .kind = K::kNumber,
-         .field = &TransformParams::m_dStep,
+         .field = &TransformParams::dStep,
          .lo = 0.0,
          .wants = "wants a number of pixels >= 0",
          .help = "pixels between samples (rough); above 25 thins the grid (high)"},
@@ -136,7 +136,7 @@ const std::vector<Setting<TransformParams>>& TransformSettingTable() {
          .cli = "--line-width",
          .metavar = "LW",
          .kind = K::kNumber,
-         .field = &TransformParams::m_dLineWidth,
+         .field = &TransformParams::dLineWidth,
          .lo = 0.0,
          .wants = "wants a number of pixels >= 0",
          .help = "the line's full width at half maximum in pixels (high)"},

@@ -54,9 +54,9 @@ struct Setting {
     double hi = std::numeric_limits<double>::infinity();
     bool bLoOpen = false;
     std::span<const SettingWord> words = {};  // kWords
-    const char* wants = "";               // a refusal: "--count " + wants + ", not '0'"
-    const char* help = "";                // one line of the command's --help
-    const char* goesWith = nullptr;       // the flag it needs, e.g. "--segments"
+    const char* wants = "";                   // a refusal: "--count " + wants + ", not '0'"
+    const char* help = "";                    // one line of the command's --help
+    const char* goesWith = nullptr;           // the flag it needs, e.g. "--segments"
     SheetPlace sheet = {};
 
     // The value in s, as a double (a flag 0 or 1, a word its code).

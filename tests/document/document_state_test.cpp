@@ -360,7 +360,7 @@ TEST_F(DocTest, CommandsClearTheMarkerOnlyAndRefuseBeforeTheSnapshot) {
     const CRect line = view.m_rcExtremeLine;
     const std::string pos = doc.m_strExtremePos, value = doc.m_strExtremeValue;
     ASSERT_FALSE(pos.empty());
-    for (auto command : {&CHeadlessView::OnCopyOriginal, &CHeadlessView::OnTransform}) {
+    for (auto command : {&BatchCommandHost::OnCopyOriginal, &BatchCommandHost::OnTransform}) {
         view.m_rcRange = CRect(2, 2, 20, 14);
         view.m_ptExtreme = CPoint(5, 5);
         ASSERT_TRUE((view.*command)());
