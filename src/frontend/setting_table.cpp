@@ -21,6 +21,16 @@ double Setting<S>::Default() const {
 
 template <class S>
 std::string Setting<S>::Set(S& s, double v) const {
+    if (v != Default()) {
+        std::string what = Check(v);
+        if (!what.empty()) return what;
+    }
+    Put(s, v);
+    return std::string();
+}
+
+template <class S>
+std::string Setting<S>::Check(double v) const {
     if (!std::isfinite(v) || v > hi || v < lo || (bLoOpen && v == lo)) return wants;
     if (kind == SettingKind::kWhole && v != std::trunc(v)) return wants;
     if (kind == SettingKind::kWords) {
@@ -29,7 +39,6 @@ std::string Setting<S>::Set(S& s, double v) const {
             bKnown = bKnown || w.value == v;
         if (!bKnown) return wants;
     }
-    Put(s, v);
     return std::string();
 }
 
@@ -76,7 +85,9 @@ std::string Setting<S>::Take(S& s, const std::string& text) const {
             if (!ParseNumber(text, &v)) return wants;
             break;
     }
-    return Set(s, v);
+    std::string what = Check(v);
+    if (what.empty()) Put(s, v);
+    return what;
 }
 
 template <class S>

@@ -64,9 +64,14 @@ struct Setting {
     double Default() const;  // Get of a default-made S
     // Sets the value as it is (a sheet's automatic value lies outside the range).
     void Put(S& s, double v) const;
-    // Sets the value after the range check: "" when it is taken, else wants.
+    // "" when v lies in the range (a word's code, a whole number where it must be), else wants.
+    std::string Check(double v) const;
+    // Sets the value after the check: "" when it is taken, else wants. The default is always
+    // taken, also where it stands for an automatic value outside the range (threads 0, every
+    // core; min_angle -1): a caller may give it back as it found it.
     std::string Set(S& s, double v) const;
-    // The command line's word for it ("" for a flag): parsed by its kind, then Set.
+    // The command line's word for it ("" for a flag): parsed by its kind, checked, set. The
+    // automatic values have no word: the option is left out.
     std::string Take(S& s, const std::string& text) const;
     // "--min-angle D", "--light", "--mode distance|intercept".
     std::string Usage() const;

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "doc_fixture.h"
-#include "engine/reference_transform.h"
 #include "image/grey_dib.h"
+#include "support/reference_transform.h"
 
 namespace {
 

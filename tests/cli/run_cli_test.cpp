@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "cli_runner.h"
-#include "doc_fixture.h"
+#include "document/doc_fixture.h"
 #include "platform/text_encoding.h"
 
 namespace {
