@@ -41,7 +41,8 @@ void ExpectWellFormed(const std::vector<Setting<S>>& table, std::set<std::string
         if (s.goesWith) {
             bool bFlagFound = false;
             for (const Setting<S>& f : table)
-                bFlagFound = bFlagFound || (f.kind == SettingKind::kFlag && f.cli == std::string(s.goesWith));
+                bFlagFound = bFlagFound ||
+                             (f.kind == SettingKind::kFlag && f.cli == std::string(s.goesWith));
             EXPECT_TRUE(bFlagFound) << "goes with a flag of its own table";
         }
     }
@@ -94,22 +95,32 @@ TEST(OptionTables, LinesTakesAndRefusesInTheUsersWords) {
           "2", "--auto-axis"},
          ""},
         {"count 0", {"--count", "0"}, "lines: --count wants a whole number of at least 1, not '0'"},
-        {"count with a fraction", {"--count", "2.0"},
+        {"count with a fraction",
+         {"--count", "2.0"},
          "lines: --count wants a whole number of at least 1, not '2.0'"},
-        {"angle step 0", {"--angle-step", "0"},
+        {"angle step 0",
+         {"--angle-step", "0"},
          "lines: --angle-step wants degrees above 0 and at most 10, not '0'"},
-        {"angle step above 10", {"--angle-step", "10.5"},
+        {"angle step above 10",
+         {"--angle-step", "10.5"},
          "lines: --angle-step wants degrees above 0 and at most 10, not '10.5'"},
-        {"negative step", {"--step", "-1"}, "lines: --step wants a number of pixels >= 0, not '-1'"},
-        {"step not a number", {"--step", "inf"},
+        {"negative step",
+         {"--step", "-1"},
+         "lines: --step wants a number of pixels >= 0, not '-1'"},
+        {"step not a number",
+         {"--step", "inf"},
          "lines: --step wants a number of pixels >= 0, not 'inf'"},
-        {"unknown mode", {"--mode", "north"}, "lines: --mode is distance or intercept, not 'north'"},
+        {"unknown mode",
+         {"--mode", "north"},
+         "lines: --mode is distance or intercept, not 'north'"},
         {"threads 0", {"--threads", "0"}, "lines: --threads wants a whole number >= 1, not '0'"},
         {"value missing", {"--count"}, "lines: --count needs a value"},
         {"unknown option", {"--bogus"}, "lines: unknown option '--bogus'"},
-        {"lengths without segments", {"--max-gap", "2"},
+        {"lengths without segments",
+         {"--max-gap", "2"},
          "lines: --min-length and --max-gap go with --segments"},
-        {"both ways to the points", {"--auto-axis", "--origin", "1,1", "--axis", "5,1"},
+        {"both ways to the points",
+         {"--auto-axis", "--origin", "1,1", "--axis", "5,1"},
          "lines: give either --auto-axis or --origin and --axis"},
     };
     for (const LinesCase& c : cases) {
@@ -117,9 +128,9 @@ TEST(OptionTables, LinesTakesAndRefusesInTheUsersWords) {
         LinesSettings s;
         std::vector<std::string> files;
         std::string error;
-        const bool bOk = ParseCommandLine("lines", c.args, LinesSettingsOptions(&s), 9, &files,
-                                          &error) &&
-                         CheckLinesSettings("lines", &s, &error);
+        const bool bOk =
+            ParseCommandLine("lines", c.args, LinesSettingsOptions(&s), 9, &files, &error) &&
+            CheckLinesSettings("lines", &s, &error);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(bOk, std::string(c.error).empty());
         if (!bOk) continue;
@@ -185,8 +196,7 @@ TEST(OptionTables, UsageIsWrittenFromTheRows) {
     EXPECT_NE(wrapped.find("[--segments [--min-length P] [--max-gap P]]"), std::string::npos);
     // Help lines name each option once with what it takes.
     const std::string help = OptionHelp(LinesSettingsOptions(&s));
-    EXPECT_NE(help.find("  --min-length P            the shortest segment kept"),
-              std::string::npos)
+    EXPECT_NE(help.find("  --min-length P            the shortest segment kept"), std::string::npos)
         << help;
 }
 
