@@ -277,21 +277,6 @@ BOOL CPropertyPageSetting2::UpdateData(BOOL bSaveAndValidate) {
 namespace {
 
 constexpr const char* kAutoText = QT_TRANSLATE_NOOP("Settings", "自動");
-// The page's texts come from the settings' rows; named here for the translation.
-[[maybe_unused]] constexpr const char* kFinderPageTexts[] = {
-    QT_TRANSLATE_NOOP("Settings", "検出"),
-    QT_TRANSLATE_NOOP("Settings", "線分"),
-    QT_TRANSLATE_NOOP("Settings", "最大の本数"),
-    QT_TRANSLATE_NOOP("Settings", "角度の刻み (deg)"),
-    QT_TRANSLATE_NOOP("Settings", "同一とみなす角度差 (deg)"),
-    QT_TRANSLATE_NOOP("Settings", "同一とみなす距離差 (px)"),
-    QT_TRANSLATE_NOOP("Settings", "しきい値 (階調)"),
-    QT_TRANSLATE_NOOP("Settings", "暗い背景の明るい直線"),
-    QT_TRANSLATE_NOOP("Settings", "直線上の線分も求める"),
-    QT_TRANSLATE_NOOP("Settings", "最短の長さ (px)"),
-    QT_TRANSLATE_NOOP("Settings", "つなぐ隙間 (px)"),
-};
-
 QAbstractSpinBox* AddNumber(QWidget* pParent, const Setting<LineFinderSettings>& s, int y) {
     const SheetPlace& at = s.sheet;
     QAbstractSpinBox* pField = nullptr;

@@ -5,6 +5,12 @@
 #include "frontend/cli_parse.h"
 #include "frontend/command_settings.h"
 
+// The sheet's labels are translated by the window in its "Settings" context; the marker lets
+// Qt's lupdate find them here, in a file without Qt.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, text) text
+#endif
+
 template <class S>
 double Setting<S>::Get(const S& s) const {
     if (const auto* p = std::get_if<int S::*>(&field)) return s.**p;
@@ -158,8 +164,8 @@ const std::vector<Setting<TransformParams>>& TransformSettingTable() {
 const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
     using K = SettingKind;
     using F = LineFinderSettings;
-    static const char* const kFinding = "検出";
-    static const char* const kSegments = "線分";
+    static const char* const kFinding = QT_TRANSLATE_NOOP("Settings", "検出");
+    static const char* const kSegments = QT_TRANSLATE_NOOP("Settings", "線分");
     static const std::vector<Setting<F>> table = {
         {.name = "count",
          .cli = "--count",
@@ -170,7 +176,10 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
          .hi = 2147483647.0,
          .wants = "wants a whole number of at least 1",
          .help = "at most N lines, strongest first",
-         .sheet = {.label = "最大の本数", .group = kFinding, .lo = 1, .hi = 10000}},
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "最大の本数"),
+                   .group = kFinding,
+                   .lo = 1,
+                   .hi = 10000}},
         {.name = "angle_step",
          .cli = "--angle-step",
          .metavar = "D",
@@ -181,7 +190,7 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
          .bLoOpen = true,
          .wants = "wants degrees above 0 and at most 10",
          .help = "degrees between the grid's columns (180 / width without it)",
-         .sheet = {.label = "角度の刻み (deg)",
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "角度の刻み (deg)"),
                    .group = kFinding,
                    .lo = 0,
                    .hi = 10,
@@ -196,7 +205,7 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
          .lo = 0.0,
          .wants = "wants a number >= 0",
          .help = "weaker lines within D degrees of a stronger one are dropped",
-         .sheet = {.label = "同一とみなす角度差 (deg)",
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "同一とみなす角度差 (deg)"),
                    .group = kFinding,
                    .lo = 0,
                    .hi = 90,
@@ -211,7 +220,7 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
          .lo = 0.0,
          .wants = "wants a number >= 0",
          .help = "... and within P pixels of its offset",
-         .sheet = {.label = "同一とみなす距離差 (px)",
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "同一とみなす距離差 (px)"),
                    .group = kFinding,
                    .lo = 0,
                    .hi = 10000,
@@ -226,7 +235,7 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
          .lo = 0.0,
          .wants = "wants a number >= 0",
          .help = "least prominence in grey levels (automatic from the noise without it)",
-         .sheet = {.label = "しきい値 (階調)",
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "しきい値 (階調)"),
                    .group = kFinding,
                    .lo = 0,
                    .hi = 255,
@@ -239,14 +248,16 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
          .kind = K::kFlag,
          .field = &F::bLight,
          .help = "light lines on a dark ground",
-         .sheet = {.label = "暗い背景の明るい直線", .group = kFinding}},
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "暗い背景の明るい直線"),
+                   .group = kFinding}},
         {.name = "segments",
          .cli = "--segments",
          .metavar = "",
          .kind = K::kFlag,
          .field = &F::bSegments,
          .help = "also the segments along each line",
-         .sheet = {.label = "直線上の線分も求める", .group = kSegments}},
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "直線上の線分も求める"),
+                   .group = kSegments}},
         {.name = "min_length",
          .cli = "--min-length",
          .metavar = "P",
@@ -256,7 +267,7 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
          .wants = "wants a number >= 0",
          .help = "the shortest segment kept, in pixels",
          .goesWith = "--segments",
-         .sheet = {.label = "最短の長さ (px)",
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "最短の長さ (px)"),
                    .group = kSegments,
                    .lo = 0,
                    .hi = 100000,
@@ -271,7 +282,7 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
          .wants = "wants a number >= 0",
          .help = "gaps in a segment shorter than P pixels are bridged",
          .goesWith = "--segments",
-         .sheet = {.label = "つなぐ隙間 (px)",
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "つなぐ隙間 (px)"),
                    .group = kSegments,
                    .lo = 0,
                    .hi = 10000,
