@@ -1,4 +1,6 @@
-// A command's options as a table: one row per option, read by one parser.
+// A command's options as a table: one row per option, read by one parser, and the usage and
+// help texts written from the same rows. The rows of declared settings (setting_table.h) come
+// from SettingOption and SettingOptions.
 //
 // A command lists its rows (most from the makers below) and calls ParseCommandLine; the parser
 // takes positional arguments in order, finds each "--name" in the table, hands it its value and
