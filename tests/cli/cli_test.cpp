@@ -95,6 +95,32 @@ TEST_F(CliTest, FailuresSayWhatIsWrongAndExitWithTwo) {
     EXPECT_FALSE(fs::exists(dir / "out.bmp"));
 }
 
+// --help and -h after any command print its usage and its options and exit 0, running nothing;
+// the overview names every command.
+TEST_F(CliTest, EachCommandTellsItsUsage) {
+    const char* commands[] = {"info",  "copy",    "convert", "transform", "invert",
+                              "power", "extreme", "run",     "lines"};
+    const CliRun overview = RunCli("--help");
+    EXPECT_EQ(overview.code, 0);
+    for (const char* c : commands) {
+        SCOPED_TRACE(c);
+        EXPECT_NE(overview.out.find(std::string("\n  ") + c + " "), std::string::npos);
+        for (const char* help : {" --help", " -h"}) {
+            const CliRun r = RunCli(std::string(c) + help + " " + P("out.bmp"));
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.out.rfind(std::string("usage: ortax-cli ") + c, 0), 0u) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    EXPECT_NE(RunCli("lines --help").out.find("\n  --count N "), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+    // The usage a wrong call prints is the same line.
+    const CliRun wrong = RunCli("transform");
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_EQ(wrong.err.rfind("ortax-cli: usage: ortax-cli transform IN OUT (--origin", 0), 0u)
+        << wrong.err;
+}
+
 TEST_F(CliTest, AFailedCopyLeavesTheOldFileAlone) {
     MakePicture("a.bmp");
     MakePicture("keep.bmp");
