@@ -62,11 +62,20 @@ struct RunArgs {
 // The option table of run, writing into a, the document and the view.
 CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc) {
     // A step is told in the usage as one of [STEP...].
-    auto step = [a](const char* name, Step::Kind kind) -> CliOption {
-        return {name, false, [a, kind](const std::string&) {
+    auto step = [a](const char* name, Step::Kind kind, const char* help) -> CliOption {
+        return {name,
+                false,
+                [a, kind](const std::string&) {
                     a->steps.emplace_back(kind);
                     return std::string();
-                }};
+                },
+                "",
+                help,
+                name};
+    };
+    auto with = [](CliOption row, const char* help) {
+        row.help = help;
+        return row;
     };
     CliOptions options = TransformSettingsOptions(&a->t);
     const CliOptions finderOptions = FinderOptions(&a->finder, &a->bFinderLengths);
@@ -74,16 +83,22 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc) {
     options.insert(options.end(),
                    {
                        TextOption("--out", &a->out),  // in the usage's positional words
-                       step("--lines", Step::kLines),
-                       ProfileMethodOption("--profile-method", &pDoc->m_nProfileMethod),
-                       SwitchOption("--save-axes", &pDoc->m_bSaveAxes, 1),
-                       SwitchOption("--no-profile-in-image", &pDoc->m_bSaveProfileInImage, 0),
-                       SwitchOption("--no-profile-data", &pDoc->m_bSaveProfileData, 0),
-                       SwitchOption("--no-info-text", &pDoc->m_bSaveInfoText, 0),
-                       step("--transform", Step::kTransform),
-                       step("--copy-original", Step::kCopy),
-                       step("--invert", Step::kInvert),
-                       step("--profile", Step::kProfile),
+                       step("--lines", Step::kLines,
+                            "step: the line finder (after the others), its list saved beside OUT"),
+                       with(ProfileMethodOption("--profile-method", &pDoc->m_nProfileMethod),
+                            "how the profiles and the extreme point are computed"),
+                       with(SwitchOption("--save-axes", &pDoc->m_bSaveAxes, 1),
+                            "the axes drawn into the saved image"),
+                       with(SwitchOption("--no-profile-in-image", &pDoc->m_bSaveProfileInImage, 0),
+                            "no profile strips composed into the saved image"),
+                       with(SwitchOption("--no-profile-data", &pDoc->m_bSaveProfileData, 0),
+                            "no -X/-Y strips and data files"),
+                       with(SwitchOption("--no-info-text", &pDoc->m_bSaveInfoText, 0),
+                            "no detail file (.txt)"),
+                       step("--transform", Step::kTransform, "step: the line transform"),
+                       step("--copy-original", Step::kCopy, "step: the original as the result"),
+                       step("--invert", Step::kInvert, "step: posi-nega inversion"),
+                       step("--profile", Step::kProfile, "step: the projection profiles"),
                        {"--extreme", false,
                         [a](const std::string&) {
                             const bool bRange =
@@ -92,14 +107,16 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc) {
                             if (!bRange) return std::string("needs a --range before it");
                             a->steps.emplace_back(Step::kExtreme);
                             return std::string();
-                        }},
+                        },
+                        "", "step: the extreme point inside the last range", "--extreme"},
                        {"--power", true,
                         [a](const std::string& v) {
                             Step s(Step::kPower);
                             if (!ParseNumber(v, &s.dN)) return std::string("wants a number");
                             a->steps.push_back(s);
                             return std::string();
-                        }},
+                        },
+                        "", "step: the n-th power", "--power N"},
                        {"--range", true,
                         [a](const std::string& v) {
                             Step s(Step::kRange);
@@ -107,14 +124,16 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc) {
                             if (!ParseRange(v, &s.rc, &what)) return what;
                             a->steps.push_back(s);
                             return std::string();
-                        }},
+                        },
+                        "", "step: the range for the steps after it", "--range L,T,R,B"},
                        {"--open-as-result", true,
                         [a](const std::string& v) {
                             Step s(Step::kOpenAsResult);
                             s.path = v;
                             a->steps.push_back(s);
                             return std::string();
-                        }},
+                        },
+                        "", "step: FILE as the result image", "--open-as-result FILE"},
                    });
     return options;
 }

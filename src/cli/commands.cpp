@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "jobs/transform_job.h"
+#include "platform/format.h"
+
 namespace {
 
 constexpr const char* kRunSummary =
@@ -22,7 +25,8 @@ const std::vector<CliCommand>& Commands() {
          "line transform of IN into OUT, a BMP of IN's format"},
         {"invert", RunInvert, "IN OUT", InvertRows, "", "posi-nega inversion of a result image"},
         {"power", RunPower, "IN OUT", PowerRows, "",
-         "stretch to the full grey range, then the n-th power (n defaults to 1.5)"},
+         "stretch to the full grey range, then the n-th power (n defaults to " +
+             FormatText("%g", kDefaultPowerN) + ")"},
         {"extreme", RunExtreme, "IN", ExtremeRows, "",
          "centroid, minimum or maximum (the default) of a result image as point=X,Y; with the "
          "points also angle, distance, line and value, one per line"},

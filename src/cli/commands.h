@@ -35,7 +35,7 @@ struct CliCommand {
     const char* positional;  // "IN OUT", before the options in the usage line
     CliOptions (*rows)();    // null: no options
     const char* tail;        // after the options, e.g. "[STEP...]"
-    const char* summary;     // what it does, one line or a few
+    std::string summary;     // what it does, one line or a few
 };
 const std::vector<CliCommand>& Commands();
 // The command of that name, or null.
