@@ -10,8 +10,8 @@ namespace {
 constexpr const char* kRunSummary =
     "one analysis as the program runs it, saved with its companion files beside OUT; prints "
     "their names. Steps, in the order given: --transform (the default), --copy-original, "
-    "--invert, --power N, --profile, --range L,T,R,B, --extreme, --open-as-result FILE, "
-    "--lines";
+    "--invert, --power N, --profile, --range L,T,R,B, --extreme, --open-as-result FILE; "
+    "--lines, run last, saves the lines as BASE-lines.csv";
 
 }  // namespace
 
@@ -19,7 +19,7 @@ const std::vector<CliCommand>& Commands() {
     static const std::vector<CliCommand> commands = {
         {"info", RunInfo, "FILE", nullptr, "", "print the size and format of a picture"},
         {"copy", RunCopy, "IN OUT", nullptr, "", "read a picture and write it as a BMP file"},
-        {"convert", RunConvert, "IN OUT --bits 24", nullptr, "",
+        {"convert", RunConvert, "IN OUT --bits 24", ConvertRows, "",
          "write the colours of IN as a 24-bit BMP file"},
         {"transform", RunTransform, "IN OUT", TransformRows, "",
          "line transform of IN into OUT, a BMP of IN's format"},
@@ -65,28 +65,6 @@ std::string CommandHelp(const CliCommand& c) {
 
 CliOptions GlobalRows(ImportOptions* pImport) {
     return SettingOptions(GlobalSettingTable(), pImport);
-}
-
-std::string OverviewHelp() {
-    std::string text = "usage: ortax-cli COMMAND ...   (ortax-cli COMMAND --help tells more)\n";
-    for (const CliCommand& c : Commands()) {
-        // "  name ..." under "usage: ortax-cli ": the command's own line without the prefix.
-        const std::string line = CommandUsage(c).substr(std::string("usage: ortax-cli ").size());
-        std::string usage = WrapUsage("  " + line, 4 + std::string(c.name).size());
-        usage.pop_back();  // the line break
-        text += TwoColumns(usage, c.summary, 33);
-    }
-    const ImportOptions defaults;
-    ImportOptions unused;
-    for (const CliOption& o : GlobalRows(&unused))
-        text += "  " + o.usage + " (before or after the command) " + o.help + "\n";
-    text +=
-        "  A range is left,top,right,bottom (right and bottom exclusive), inside the\n"
-        "  image and at least 4 x 4 pixels; without one the whole image is used.\n"
-        "  IN may be - for standard input; OUT - writes to standard output (not for run).\n"
-        "  Pictures are BMP, PNG, JPEG, TIFF, GIF, WebP or PBM/PGM/PPM; results are BMP.\n";
-    text += "  The pixel limit is " + std::to_string(defaults.nMaxPixels) + " without it.\n";
-    return text;
 }
 
 int CliFail(const std::string& message) {

@@ -1,8 +1,9 @@
 // ortax-cli's commands. Each takes the arguments after its name and returns the process exit
 // code: 0 on success, 2 on any failure (after one line on stderr saying what is wrong).
 //
-// Commands() is the one list of them: main dispatches by it, and the overview, each
-// command's --help and its usage line in an error are written from it.
+// Commands() is the one list of them: main dispatches by it, and the overview (--help), the
+// manual page, the shell completion, each command's --help and its usage line in an error are
+// written from it and from the commands' option rows.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ int RunLines(const CliArgs& args);
 
 // The option rows of the commands that have a table, on targets of their own (for the usage
 // and the help; the commands parse into theirs).
+CliOptions ConvertRows();
 CliOptions TransformRows();
 CliOptions InvertRows();
 CliOptions PowerRows();
@@ -45,8 +47,6 @@ std::string CommandUsage(const CliCommand& c);
 std::string CommandUsage(const std::string& name);
 // The usage wrapped, the summary and one line per option: what NAME --help prints.
 std::string CommandHelp(const CliCommand& c);
-// Every command's usage and summary, and the global options: what --help prints.
-std::string OverviewHelp();
 // The options that may stand before or after any command (--max-pixels), into *pImport.
 CliOptions GlobalRows(ImportOptions* pImport);
 

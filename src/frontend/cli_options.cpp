@@ -128,6 +128,13 @@ std::string WrapUsage(const std::string& text, std::size_t nIndent, std::size_t 
     return out + line + "\n";
 }
 
+CliOptionNames OptionNames(const CliOptions& options) {
+    CliOptionNames names;
+    for (const CliOption& o : options)
+        names.push_back({o.name, o.bValue});
+    return names;
+}
+
 CliOption FlagOption(const char* name, bool* pSet) {
     return {name,
             false,

@@ -91,6 +91,13 @@ std::string WrapUsage(const std::string& text, std::size_t nIndent, std::size_t 
 // in order in *pRest; false with one line (prefixed with cmd) on a value that is wrong.
 bool TakeOptions(const std::string& cmd, const CliArgs& args, const CliOptions& options,
                  CliArgs* pRest, std::string* pError);
+// A row without its target: what the manual page and the shell completion list.
+struct CliOptionName {
+    std::string name;
+    bool bValue;
+};
+using CliOptionNames = std::vector<CliOptionName>;
+CliOptionNames OptionNames(const CliOptions& options);
 
 // Positional arguments, at most nMaxPositional of them, into *pPositional, the options by their
 // rows; false with one line (prefixed with cmd) on the first argument that is wrong.
