@@ -401,6 +401,8 @@ BOOL CDib::Write(CFile* pFile) const {
 
 BOOL CDib::Save(LPCTSTR lpszPathName, std::string* pError) const {
     if (!lpszPathName || IsEmpty()) return Fail(pError, "nothing to save");
+    CSaveLock lock;  // one save of a set at a time
+    if (!lock.Acquire(lpszPathName, pError)) return FALSE;
     CAtomicFile file;
     if (!file.Open(lpszPathName, pError)) return FALSE;
     if (!Write(&file.File())) {
