@@ -33,6 +33,7 @@ EN = {
     "Step が 0 のため、ラフ（高速）変換ができません。": "Cannot run the rough (fast) transform: Step is 0.",
     "変換パラメータで Step を指定して下さい": "Set Step in the transform parameters",
     "保存ファイル名が詳細情報のテキストファイルと重なるため保存できません": "Cannot save: the name is the detail text file's name",
+    "保存ファイル名の最初の '.' より前が空のため保存できません（付属ファイルの名前になります）": "Cannot save: the name has nothing before its first '.', and that part names the companion files",
     "ファイルを保存できません: ": "Cannot save the file: ",
     "変換できません: ": "Cannot transform: ",
     "元画像のファイルには保存できません。別の名前を指定して下さい\n%1": "The original picture's file cannot be saved over. Choose another name\n%1",

@@ -184,6 +184,10 @@
         <translation>Cannot save: the name is the detail text file's name</translation>
     </message>
     <message>
+        <source>保存ファイル名の最初の &apos;.&apos; より前が空のため保存できません（付属ファイルの名前になります）</source>
+        <translation>Cannot save: the name has nothing before its first &apos;.&apos;, and that part names the companion files</translation>
+    </message>
+    <message>
         <source>ファイルを保存できません: </source>
         <translation>Cannot save the file: </translation>
     </message>

@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "usage: ortax-cli run IN --out OUT [--origin X,Y --axis X,Y | --auto-axis] "
     "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
     "[--threads N] [--profile-method sum|min|max] [--save-axes] [--no-profile-in-image] "
-    "[--no-profile-data] [--no-info-text] [finder options] [STEP...]";
+    "[--no-profile-data] [--no-info-text] [--overwrite] [finder options] [STEP...]";
 
 struct Step {
     enum Kind {
@@ -61,6 +61,7 @@ struct RunArgs {
     std::string in, out;
     AxisArgs axis;
     std::vector<Step> steps;
+    int nOverwrite = 0;  // replace existing companion files
     LineFinderSettings finder;
     bool bFinderLengths = false;
 };
@@ -88,6 +89,7 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView) {
                        SwitchOption("--no-profile-in-image", &pDoc->m_bSaveProfileInImage, 0),
                        SwitchOption("--no-profile-data", &pDoc->m_bSaveProfileData, 0),
                        SwitchOption("--no-info-text", &pDoc->m_bSaveInfoText, 0),
+                       SwitchOption("--overwrite", &a->nOverwrite, 1),
                        step("--transform", Step::kTransform),
                        step("--copy-original", Step::kCopy),
                        step("--invert", Step::kInvert),
@@ -261,7 +263,19 @@ int RunRun(const CliArgs& args) {
     }
 
     if (InterruptScope::Interrupted() || view.m_nStop.load() != 0) return CliInterrupted("run");
-    if (!doc.OnSaveDocument(a.out)) return CliFail("run: the result set was not saved");
+    // OUT is the user's to replace; its companions only with --overwrite.
+    doc.m_bReplaceCompanions = a.nOverwrite != 0;
+    if (!doc.OnSaveDocument(a.out)) {
+        if (!doc.m_refusedCompanions.empty()) {
+            std::string list;
+            for (const std::string& f : doc.m_refusedCompanions)
+                list += "\n  " + f;
+            return CliFail("run: these files of the result set exist already; --overwrite "
+                           "replaces them (nothing was written):" +
+                           list);
+        }
+        return CliFail("run: the result set was not saved");
+    }
     for (const std::string& path : doc.m_lastSavedFiles)
         std::printf("%s\n", path.c_str());
     return std::fflush(stdout) == 0 ? 0 : CliFail("run: cannot write the output");
