@@ -90,9 +90,7 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     m_strChosenLanguage = m_strLanguage;
     LoadQtTranslations();
     // Every way of opening a file (menu, drop, command line, recent files) reads through it.
-    SetPictureReader([](const BYTE* pData, std::size_t nBytes, std::string* pError) {
-        return ImportPictureFromMemory(pData, nBytes, pError);
-    });
+    InstallPictureImport();
     QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
     QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     m_recentFileList.ReadList();

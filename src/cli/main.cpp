@@ -1,6 +1,8 @@
 // ortax-cli: headless commands over the image model and the engine.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,18 @@ void Usage(FILE* out) {
         out);
 }
 
+// What was printed must have reached its file: a full disk or an I/O error is a failure.
+int FinishOutput(int rc) {
+    const bool bFlushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int err = errno;
+    if (std::fclose(stdout) != 0 || !bFlushed) {
+        std::fprintf(stderr, "ortax-cli: cannot write standard output: %s\n",
+                     std::strerror(bFlushed ? errno : err));
+        return 2;
+    }
+    return rc;
+}
+
 struct Command {
     const char* name;
     int (*run)(const CliArgs&);
@@ -99,12 +113,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(all.begin() + 1, all.end());
     if (cmd == "-h" || cmd == "--help" || cmd == "help") {
         Usage(stdout);
-        return 0;
+        return FinishOutput(0);
     }
     for (const Command& c : kCommands) {
         if (cmd != c.name) continue;
         const InterruptScope interrupt;
-        return c.run(args);
+        int rc;
+        try {
+            rc = c.run(args);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "ortax-cli: %s: not enough memory\n", c.name);
+            return 2;
+        }
+        return FinishOutput(rc);
     }
     std::fprintf(stderr, "ortax-cli: unknown command '%s' (try --help)\n", cmd.c_str());
     return 2;

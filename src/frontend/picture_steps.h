@@ -9,10 +9,6 @@
 #include "image/dib.h"
 #include "import/picture_import.h"
 
-// Installs the import library's reader (every picture kind, at most options.nMaxPixels
-// pixels) for ReadPicture; before any thread reads.
-void InstallPictureImport(const ImportOptions& options = {});
-
 // Reads the picture file at path through the installed reader; null with a reason: the
 // opening's own, or "cannot read 'PATH': WHY".
 CDibPtr ReadPictureFile(const std::string& path, std::string* pError);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -16,7 +17,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
 #include "image/grey_dib.h"
+#include "image/picture_reader.h"
 #include "platform/file.h"
 
 namespace {
@@ -395,18 +402,16 @@ CDibPtr FromQImage(const QImage& decoded, bool bGreyAlpha, bool bPaletteFormat,
     }
 }
 
-CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signature& sig,
+// Decodes from the device (a buffer, or a file read as the decoder asks, so that what follows
+// the picture is never read). pHead holds the file's first bytes; pWhole, when given, all of it.
+CDibPtr DecodeWithQt(QIODevice* pDevice, const std::uint8_t* pHead, std::size_t nHead,
+                     const std::uint8_t* pWhole, std::size_t nWhole, const Signature& sig,
                      const ImportOptions& options, std::string* pError) {
     RaiseLimit(NeededLimitMb(options.nMaxPixels));
     std::shared_lock lock(g_limitMutex);
     MessageCapture messages;
 
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pData),
-                                                     static_cast<qsizetype>(nBytes));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return Fail(pError, Damaged(sig));
-    QImageReader reader(&buffer, sig.qtFormat);
+    QImageReader reader(pDevice, sig.qtFormat);
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);  // the EXIF orientation
     if (!reader.canRead()) {
@@ -424,7 +429,7 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
                         SizeOverLimit(sig.name, size.width(), size.height(), options.nMaxPixels));
     }
     const bool gif = std::strcmp(sig.qtFormat, "gif") == 0;
-    if (gif && GifFirstFrameCut(pData, nBytes))
+    if (gif && pWhole && GifFirstFrameCut(pWhole, nWhole))
         return Fail(pError, Damaged(sig, "the first frame's data ends early"));
     QImage img = reader.read();
     if (img.isNull()) {
@@ -449,7 +454,47 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
                                 std::to_string(img.width()) + " x " + std::to_string(img.height()) +
                                 " pixels, too large for Ortax's image model");
     const bool png = std::strcmp(sig.qtFormat, "png") == 0;
-    return FromQImage(img, png && IsPngGreyAlpha(pData, nBytes), gif, pError);
+    return FromQImage(img, png && IsPngGreyAlpha(pHead, nHead), gif, pError);
+}
+
+CDibPtr DecodeBytesWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signature& sig,
+                          const ImportOptions& options, std::string* pError) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pData),
+                                                     static_cast<qsizetype>(nBytes));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return Fail(pError, Damaged(sig));
+    return DecodeWithQt(&buffer, pData, nBytes, pData, nBytes, sig, options, pError);
+}
+
+// Bytes a picture of n pixels can take in any of the formats (16-bit ASCII PPM is the widest,
+// at up to 18 a pixel), with room for its headers and metadata.
+std::uint64_t BytesForPixels(std::int64_t n) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1));
+    constexpr std::uint64_t kHeaders = 16u << 20;
+    return pixels > (UINT64_MAX - kHeaders) / 24 ? UINT64_MAX : pixels * 24 + kHeaders;
+}
+
+std::string OverLimit(std::int64_t w, std::int64_t h, std::int64_t nMaxPixels) {
+    return "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels, more than the limit of " + std::to_string(nMaxPixels) + " pixels";
+}
+
+// What the first bytes tell of a BMP picture's size; false when they do not.
+bool BmpSize(const std::uint8_t* p, std::size_t n, std::int64_t* pW, std::int64_t* pH) {
+    if (n < 14 + 12) return false;
+    const DWORD biSize = ReadLE32(p + 14);
+    if (biSize == BITMAPCOREHEADER::kSize) {
+        *pW = ReadLE16(p + 18);
+        *pH = ReadLE16(p + 20);
+    } else if (biSize >= BITMAPINFOHEADER::kSize && n >= 14 + 40) {
+        *pW = ReadLE32s(p + 18);
+        const std::int64_t h = ReadLE32s(p + 22);
+        *pH = h < 0 ? -h : h;
+    } else {
+        return false;
+    }
+    return *pW > 0 && *pH > 0;
 }
 
 }  // namespace
@@ -458,7 +503,7 @@ CDibPtr ImportPictureFromMemory(const std::uint8_t* pData, std::size_t nBytes, s
                                 const ImportOptions& options) {
     if (!pData && nBytes > 0) return Fail(pError, "no data");
     if (const Signature* sig = Sniff(pData, nBytes))
-        return DecodeWithQt(pData, nBytes, *sig, options, pError);
+        return DecodeBytesWithQt(pData, nBytes, *sig, options, pError);
 
     // No known signature: the BMP reader, which has never required the "BM" mark.
     const bool bMarked = nBytes >= 2 && pData[0] == 'B' && pData[1] == 'M';
@@ -480,20 +525,151 @@ CDibPtr ImportPicture(const std::string& strPath, std::string* pError,
     CFile file;
     std::string why;
     if (!file.Open(strPath, CFile::modeRead, &why)) return Fail(pError, why);
-    const std::uint64_t n = file.GetLength();
+    return ImportPictureFromFile(&file, pError, options);
+}
+
+namespace {
+
+bool ReadAt(int fd, std::uint8_t* p, std::size_t n, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+CDibPtr ImportFromDisk(CFile* pFile, std::string* pError, const ImportOptions& options) {
+    const int fd = pFile->Handle();
+    const std::uint64_t len = pFile->GetLength();
+    auto readError = [&] {
+        return Fail(pError, "cannot read '" + pFile->GetFilePath() + "': " +
+                                (errno ? std::string(std::strerror(errno)) : "unexpected end"));
+    };
+    std::uint8_t head[1 << 16];
+    const std::size_t nHead = static_cast<std::size_t>(std::min<std::uint64_t>(len, sizeof head));
+    errno = 0;
+    if (!ReadAt(fd, head, nHead, 0)) return readError();
+    const Signature* sig = Sniff(head, nHead);
+    std::uint64_t need = len;
+    if (sig && std::strcmp(sig->qtFormat, "gif") != 0 && std::strcmp(sig->qtFormat, "webp") != 0) {
+        // Read as the decoder asks: nothing past the picture's end, nothing before its size
+        // is known and within the limit.
+        QFile device;
+        if (!device.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !device.seek(0))
+            return Fail(pError, Damaged(*sig));
+        return DecodeWithQt(&device, head, nHead, nullptr, 0, *sig, options, pError);
+    }
+    if (sig) {
+        // Read whole, up to what a picture of its size can take.
+        std::uint64_t bound = BytesForPixels(options.nMaxPixels);
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(head),
+                                                   static_cast<qsizetype>(nHead));
+        QBuffer probe(&bytes);
+        if (probe.open(QIODevice::ReadOnly)) {
+            QImageReader reader(&probe, sig->qtFormat);
+            reader.setDecideFormatFromContent(false);
+            const QSize size = reader.size();
+            if (size.isValid() && !size.isEmpty()) {
+                const std::int64_t pixels = static_cast<std::int64_t>(size.width()) * size.height();
+                if (pixels > options.nMaxPixels)
+                    return Fail(pError, SizeOverLimit(sig->name, size.width(), size.height(),
+                                                      options.nMaxPixels));
+                bound = std::min(bound, BytesForPixels(pixels));
+            }
+        }
+        need = std::min(len, bound);
+    } else {
+        std::int64_t w = 0, h = 0;
+        if (BmpSize(head, nHead, &w, &h) && w * h > options.nMaxPixels)
+            return Fail(pError, std::string(kNotAPicture) + ": " + OverLimit(w, h, options.nMaxPixels));
+        need = CDib::FileBytesNeeded(head, nHead, len);
+    }
     std::vector<std::uint8_t> data;
     try {
-        data.resize(static_cast<std::size_t>(n));
+        data.resize(static_cast<std::size_t>(need));
     } catch (const std::bad_alloc&) {
-        return Fail(pError, "not enough memory to read the file");
+        return OutOfMemory(pError);
     }
-    std::uint64_t done = 0;
-    while (done < n) {
-        const UINT part = static_cast<UINT>(std::min<std::uint64_t>(n - done, 1u << 30));
-        if (file.Read(data.data() + done, part) != part)
-            return Fail(pError, file.GetLastError().empty() ? "unexpected end of file"
-                                                            : file.GetLastError());
-        done += part;
-    }
+    std::memcpy(data.data(), head, std::min<std::size_t>(nHead, data.size()));
+    errno = 0;
+    if (need > nHead && !ReadAt(fd, data.data() + nHead, data.size() - nHead, nHead))
+        return readError();
     return ImportPictureFromMemory(data.data(), data.size(), pError, options);
+}
+
+std::mutex g_optionsMutex;
+ImportOptions g_installed;
+
+}  // namespace
+
+CDibPtr ImportPictureFromFile(CFile* pFile, std::string* pError, const ImportOptions& options) {
+    if (!pFile) return Fail(pError, "no file");
+    try {
+        if (pFile->Handle() >= 0) return ImportFromDisk(pFile, pError, options);
+        if (auto* pMem = dynamic_cast<CMemFile*>(pFile))
+            return ImportPictureFromMemory(pMem->Data().data(), pMem->Data().size(), pError,
+                                           options);
+        const std::uint64_t n = pFile->GetLength();
+        if (n > BytesForPixels(options.nMaxPixels)) return Fail(pError, "the file is too large");
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
+        if (n && pFile->Read(data.data(), static_cast<UINT>(n)) != n)
+            return Fail(pError, "unexpected end of file");
+        return ImportPictureFromMemory(data.data(), data.size(), pError, options);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(pError);
+    }
+}
+
+bool PictureInputBound(const std::uint8_t* pHead, std::size_t nHead, const ImportOptions& options,
+                       std::uint64_t* pBound, std::string* pError) {
+    std::uint64_t bound = BytesForPixels(options.nMaxPixels);
+    if (const Signature* sig = Sniff(pHead, nHead)) {
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pHead),
+                                                   static_cast<qsizetype>(nHead));
+        QBuffer probe(&bytes);
+        if (probe.open(QIODevice::ReadOnly)) {
+            QImageReader reader(&probe, sig->qtFormat);
+            reader.setDecideFormatFromContent(false);
+            MessageCapture quiet;
+            const QSize size = reader.size();
+            if (size.isValid() && !size.isEmpty()) {
+                const std::int64_t pixels = static_cast<std::int64_t>(size.width()) * size.height();
+                if (pixels > options.nMaxPixels) {
+                    if (pError)
+                        *pError = SizeOverLimit(sig->name, size.width(), size.height(),
+                                                options.nMaxPixels);
+                    return false;
+                }
+                bound = std::min(bound, BytesForPixels(pixels));
+            }
+        }
+    } else {
+        std::int64_t w = 0, h = 0;
+        if (BmpSize(pHead, nHead, &w, &h) && w * h > options.nMaxPixels) {
+            if (pError)
+                *pError = std::string(kNotAPicture) + ": " + OverLimit(w, h, options.nMaxPixels);
+            return false;
+        }
+        bound = std::min<std::uint64_t>(bound, CDib::FileBytesNeeded(pHead, nHead, UINT64_MAX));
+    }
+    *pBound = bound;
+    return true;
+}
+
+void InstallPictureImport(const ImportOptions& options) {
+    {
+        std::lock_guard lock(g_optionsMutex);
+        g_installed = options;
+    }
+    SetPictureReader([options](CFile* pFile, std::string* pError) {
+        return ImportPictureFromFile(pFile, pError, options);
+    });
+}
+
+ImportOptions InstalledImportOptions() {
+    std::lock_guard lock(g_optionsMutex);
+    return g_installed;
 }

@@ -30,6 +30,8 @@ public:
     bool Open(const std::string& path, UINT flags, std::string* pError = nullptr);
     virtual void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // The descriptor of a file on disk; -1 for a file in memory.
+    int Handle() const { return m_fd; }
 
     virtual std::uint64_t GetLength() const;
     virtual std::uint64_t GetPosition() const;
