@@ -4,6 +4,11 @@
 #include "image/picture_reader.h"
 #include "platform/file.h"
 
+bool IsOutOfMemoryReason(const std::string& reason) {
+    return reason.find("not enough memory") != std::string::npos ||
+           reason.find("out of memory") != std::string::npos;
+}
+
 CDibPtr ReadPictureFile(const std::string& path, std::string* pError) {
     CFile file;
     if (!file.Open(path, CFile::modeRead, pError)) return nullptr;

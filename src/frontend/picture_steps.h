@@ -9,6 +9,9 @@
 #include "image/dib.h"
 #include "import/picture_import.h"
 
+// Whether a reason of the readers or the saves is a lack of memory (Python raises MemoryError).
+bool IsOutOfMemoryReason(const std::string& reason);
+
 // Reads the picture file at path through the installed reader; null with a reason: the
 // opening's own, or "cannot read 'PATH': WHY".
 CDibPtr ReadPictureFile(const std::string& path, std::string* pError);

@@ -17,9 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <new>
 
 #include "image/grey_dib.h"
@@ -402,6 +405,76 @@ CDibPtr FromQImage(const QImage& decoded, bool bGreyAlpha, bool bPaletteFormat,
     }
 }
 
+// libtiff's messages (its default handlers print them on stderr, with the name Qt opens the
+// file under) go to the decode's messages. libtiff is Qt's plugin's, found once it is loaded.
+void TiffMessage(const char* /*module*/, const char* fmt, va_list ap) {
+    if (!t_pMessages) return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    if (!t_pMessages->empty()) *t_pMessages += "; ";
+    *t_pMessages += text;
+}
+
+void QuietTiff() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using Handler = void (*)(const char*, const char*, va_list);
+        using SetHandler = Handler (*)(Handler);
+        for (const char* lib : {"libtiff.so.6", "libtiff.so.5"}) {
+            void* h = ::dlopen(lib, RTLD_NOW | RTLD_NOLOAD);
+            if (!h) continue;
+            for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"})
+                if (void* f = ::dlsym(h, name)) reinterpret_cast<SetHandler>(f)(TiffMessage);
+            ::dlclose(h);
+            break;
+        }
+    });
+}
+
+// The sample format of a TIFF's first picture that Qt's reader does not take, as messages
+// name it ("32-bit floating-point samples"); empty when it is not that.
+std::string TiffUnsupportedSamples(QIODevice* pDevice) {
+    auto at = [&](qint64 pos, char* p, qint64 n) {
+        return pDevice->seek(pos) && pDevice->read(p, n) == n;
+    };
+    char head[8];
+    if (!at(0, head, 8)) return {};
+    const bool le = head[0] == 'I';
+    auto u16 = [le](const char* p) {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        return static_cast<unsigned>(le ? b[0] | b[1] << 8 : b[1] | b[0] << 8);
+    };
+    auto u32 = [le](const char* p) {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        return le ? static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) |
+                        static_cast<std::uint32_t>(b[3]) << 24
+                  : static_cast<std::uint32_t>(b[3] | b[2] << 8 | b[1] << 16) |
+                        static_cast<std::uint32_t>(b[0]) << 24;
+    };
+    const qint64 ifd = u32(head + 4);
+    char count[2];
+    if (!at(ifd, count, 2)) return {};
+    unsigned bits = 0, format = 1;
+    for (unsigned i = 0; i < std::min(u16(count), 512u); ++i) {
+        char e[12];
+        if (!at(ifd + 2 + 12 * static_cast<qint64>(i), e, 12)) return {};
+        const unsigned tag = u16(e), n = static_cast<unsigned>(u32(e + 4));
+        if (tag == 258) {
+            char v[2];
+            bits = n <= 2 ? u16(e + 8) : (at(u32(e + 8), v, 2) ? u16(v) : 0);
+        } else if (tag == 339) {
+            char v[2];
+            format = n <= 2 ? u16(e + 8) : (at(u32(e + 8), v, 2) ? u16(v) : 1);
+        }
+    }
+    const std::string b = std::to_string(bits) + "-bit ";
+    if (format == 3) return b + "floating-point samples";
+    if (format == 2) return b + "signed integer samples";
+    if (format == 4 || format == 5 || format == 6) return b + "complex samples";
+    if (bits > 16) return b + "samples";
+    return {};
+}
+
 // Decodes from the device (a buffer, or a file read as the decoder asks, so that what follows
 // the picture is never read). pHead holds the file's first bytes; pWhole, when given, all of it.
 CDibPtr DecodeWithQt(QIODevice* pDevice, const std::uint8_t* pHead, std::size_t nHead,
@@ -414,7 +487,10 @@ CDibPtr DecodeWithQt(QIODevice* pDevice, const std::uint8_t* pHead, std::size_t 
     QImageReader reader(pDevice, sig.qtFormat);
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);  // the EXIF orientation
-    if (!reader.canRead()) {
+    const bool tiff = std::strcmp(sig.qtFormat, "tiff") == 0;
+    const bool bCanRead = reader.canRead();
+    if (tiff) QuietTiff();
+    if (!bCanRead) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
             return Fail(pError, std::string("this Ortax cannot read ") + sig.name +
                                     " files: Qt's image-format plugin for it is not installed");
@@ -437,9 +513,16 @@ CDibPtr DecodeWithQt(QIODevice* pDevice, const std::uint8_t* pHead, std::size_t 
             static_cast<std::int64_t>(size.width()) * size.height() * 8 >
                 static_cast<std::int64_t>(g_nLimitMb) << 20)
             return OutOfMemory(pError);
+        if (tiff) {
+            const std::string samples = TiffUnsupportedSamples(pDevice);
+            if (!samples.empty())
+                return Fail(pError, "unsupported TIFF file: " + samples);
+        }
         std::string detail = messages.Text();
         if (detail.empty() && reader.error() != QImageReader::UnknownError)
             detail = reader.errorString().toStdString();
+        if (messages.Says("sorry, can not handle") || messages.Says("not supported"))
+            return Fail(pError, "unsupported " + std::string(sig.name) + " file (" + detail + ")");
         return Fail(pError, Damaged(sig, detail));
     }
     // libjpeg fills what is missing with grey and only warns.
