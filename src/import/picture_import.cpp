@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,7 @@ void RaiseLimit(int nMb) {
 // for the decode that runs on the same thread. Image-IO debug and info messages, which Qt keeps
 // quiet by default, are enabled for that and dropped when no decode asks for them.
 thread_local std::string* t_pMessages = nullptr;
+thread_local bool t_bTiffSaid = false;
 QtMessageHandler g_previousHandler = nullptr;
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
 
@@ -142,6 +144,7 @@ public:
             g_previousFilter = QLoggingCategory::installFilter(EnableImageIoMessages);
         });
         t_pMessages = &m_text;
+        t_bTiffSaid = false;
     }
     ~MessageCapture() { t_pMessages = nullptr; }
     MessageCapture(const MessageCapture&) = delete;
@@ -408,9 +411,15 @@ CDibPtr FromQImage(const QImage& decoded, bool bGreyAlpha, bool bPaletteFormat,
 // libtiff's messages (its default handlers print them on stderr, with the name Qt opens the
 // file under) go to the decode's messages. libtiff is Qt's plugin's, found once it is loaded.
 void TiffMessage(const char* /*module*/, const char* fmt, va_list ap) {
-    if (!t_pMessages) return;
-    char text[512];
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    // The first says what is wrong; the rest is libtiff's path to it.
+    if (!t_pMessages || t_bTiffSaid) return;
+    t_bTiffSaid = true;
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    // Qt opens every TIFF under the name "foo", which libtiff puts in its texts.
+    std::string text = buf;
+    for (std::size_t at; (at = text.find("foo: ")) != std::string::npos;)
+        text.erase(at, 5);
     if (!t_pMessages->empty()) *t_pMessages += "; ";
     *t_pMessages += text;
 }
@@ -475,11 +484,161 @@ std::string TiffUnsupportedSamples(QIODevice* pDevice) {
     return {};
 }
 
+// libpng prints its errors on stderr, and Qt leaves it so. A PNG is therefore looked over
+// first, as libpng would refuse it: its chunks and their checksums, the header, the palette, and
+// the image data inflated (into nothing) to the length its rows need, each row's filter type
+// known. Reading stops at IEND; what follows is never read. Empty when sound, else the reason.
+std::string PngFault(QIODevice* pDevice, std::int64_t nMaxPixels, QSize* pOver) {
+    auto readExact = [&](char* p, qint64 n) { return pDevice->read(p, n) == n; };
+    char sig[8];
+    if (!pDevice->seek(0) || !readExact(sig, 8)) return "the file ends inside its signature";
+    auto be32 = [](const char* p) {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+               static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+    };
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return {};
+    struct Closer {
+        z_stream* p;
+        ~Closer() { inflateEnd(p); }
+    } closer{&z};
+    // The rows of each pass (one pass unless interlaced): their count and their length.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> passes;
+    std::size_t pass = 0;
+    std::uint64_t row = 0, inRow = 0;
+    bool header = false, palette = false, dataSeen = false, dataDone = false;
+    int colour = 0;
+    std::vector<char> buf(1 << 16);
+    std::vector<unsigned char> out(1 << 16);
+    std::string dataFault;
+    for (;;) {
+        char head[8];
+        if (!readExact(head, 8)) return "the file ends before its IEND chunk";
+        const std::uint32_t len = be32(head);
+        const std::string type(head + 4, 4);
+        if (len > 0x7FFFFFFFu) return "a chunk claims " + std::to_string(len) + " bytes";
+        for (char c : type)
+            if (!std::isalpha(static_cast<unsigned char>(c))) return "a chunk's type is not letters";
+        if (!header && type != "IHDR") return "the IHDR chunk is not first";
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head + 4), 4);
+        std::string first;  // the first bytes of the chunk, for IHDR
+        for (std::uint32_t done = 0; done < len;) {
+            const std::uint32_t part = std::min<std::uint32_t>(len - done, 1u << 16);
+            if (!readExact(buf.data(), part)) return "the file ends inside its " + type + " chunk";
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), part);
+            if (first.size() < 13) first.append(buf.data(), std::min<std::uint32_t>(part, 13));
+            if (type == "IDAT" && !dataDone && dataFault.empty()) {
+                z.next_in = reinterpret_cast<Bytef*>(buf.data());
+                z.avail_in = part;
+                while (z.avail_in > 0 && !dataDone) {
+                    z.next_out = out.data();
+                    z.avail_out = static_cast<uInt>(out.size());
+                    const int r = inflate(&z, Z_NO_FLUSH);
+                    if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
+                        dataFault = std::string("its image data is damaged (") +
+                                    (z.msg ? z.msg : "inflate") + ")";
+                        break;
+                    }
+                    const std::size_t got = out.size() - z.avail_out;
+                    for (std::size_t k = 0; k < got && pass < passes.size(); ++k) {
+                        if (inRow == 0 && out[k] > 4 && dataFault.empty())
+                            dataFault = "a row has filter type " + std::to_string(out[k]);
+                        if (++inRow == passes[pass].second + 1) {
+                            inRow = 0;
+                            if (++row == passes[pass].first) {
+                                row = 0;
+                                ++pass;
+                                while (pass < passes.size() && passes[pass].first == 0)
+                                    ++pass;
+                            }
+                        }
+                    }
+                    if (r == Z_STREAM_END) dataDone = true;
+                    if (r == Z_BUF_ERROR && got == 0) break;
+                }
+            }
+            done += part;
+        }
+        char crcBytes[4];
+        if (!readExact(crcBytes, 4)) return "the file ends inside its " + type + " chunk";
+        if (be32(crcBytes) != static_cast<std::uint32_t>(crc))
+            return "the " + type + " chunk's checksum is wrong";
+        if (!dataFault.empty()) return dataFault;
+        if (type == "IHDR") {
+            if (header || len != 13) return "its IHDR chunk is not 13 bytes";
+            header = true;
+            const std::uint64_t w = be32(first.data()), h = be32(first.data() + 4);
+            const unsigned depth = static_cast<unsigned char>(first[8]);
+            colour = static_cast<unsigned char>(first[9]);
+            const unsigned channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1
+                                    : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+            const bool depthOk =
+                (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 ||
+                                 depth == 16)) ||
+                (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+            if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF || !depthOk ||
+                first[10] != 0 || first[11] != 0 || (first[12] != 0 && first[12] != 1))
+                return "its IHDR chunk is not valid";
+            // Over the limit: said before any pixel data is read.
+            if (static_cast<std::int64_t>(w * h) > nMaxPixels) {
+                *pOver = QSize(static_cast<int>(w), static_cast<int>(h));
+                return {};
+            }
+            const std::uint64_t bitsPerPixel = std::uint64_t{channels} * depth;
+            auto rowBytes = [&](std::uint64_t pw) { return (pw * bitsPerPixel + 7) / 8; };
+            if (first[12] == 0) {
+                passes.emplace_back(h, rowBytes(w));
+            } else {
+                static const std::uint64_t kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0},
+                                                           {0, 2}, {1, 0}, {0, 1}};
+                static const std::uint64_t kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4},
+                                                          {2, 4}, {2, 2}, {1, 2}};
+                for (int p = 0; p < 7; ++p) {
+                    const std::uint64_t pw =
+                        w > kStart[p][0]
+                            ? (w - kStart[p][0] + kStep[p][0] - 1) / kStep[p][0]
+                            : 0;
+                    const std::uint64_t ph =
+                        h > kStart[p][1]
+                            ? (h - kStart[p][1] + kStep[p][1] - 1) / kStep[p][1]
+                            : 0;
+                    passes.emplace_back(pw == 0 ? 0 : ph, rowBytes(pw));
+                }
+            }
+            while (pass < passes.size() && passes[pass].first == 0)
+                ++pass;
+        } else if (type == "PLTE") {
+            if (len == 0 || len % 3 != 0 || len > 768) return "its palette is not valid";
+            palette = true;
+        } else if (type == "IDAT") {
+            if (colour == 3 && !palette) return "its palette is missing";
+            dataSeen = true;
+        } else if (type == "IEND") {
+            if (!dataSeen) return "it has no image data";
+            if (pass < passes.size()) return "its image data ends early";
+            return {};
+        } else if (std::isupper(static_cast<unsigned char>(type[0]))) {
+            return "it has an unknown critical chunk " + type;
+        }
+    }
+}
+
 // Decodes from the device (a buffer, or a file read as the decoder asks, so that what follows
 // the picture is never read). pHead holds the file's first bytes; pWhole, when given, all of it.
 CDibPtr DecodeWithQt(QIODevice* pDevice, const std::uint8_t* pHead, std::size_t nHead,
                      const std::uint8_t* pWhole, std::size_t nWhole, const Signature& sig,
                      const ImportOptions& options, std::string* pError) {
+    if (std::strcmp(sig.qtFormat, "png") == 0) {
+        QSize over;
+        const std::string fault = PngFault(pDevice, options.nMaxPixels, &over);
+        if (over.isValid())
+            return Fail(pError,
+                        SizeOverLimit(sig.name, over.width(), over.height(), options.nMaxPixels));
+        if (!fault.empty()) return Fail(pError, Damaged(sig, fault));
+        if (!pDevice->seek(0)) return Fail(pError, Damaged(sig));
+    }
     RaiseLimit(NeededLimitMb(options.nMaxPixels));
     std::shared_lock lock(g_limitMutex);
     MessageCapture messages;
