@@ -234,10 +234,22 @@ bool BuildInfoBlock(const BmpLayout& L, CDib& dib, std::string* pError) {
         }
         return true;
     }
-    dib.m_nInfoSize = static_cast<int>(L.infoBlock);
-    dib.m_pInfo.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(L.infoBlock)]);
+    // A palette picture without any table entry gets the grey table of its depth, as other
+    // readers give it, so that it is written back as a complete file.
+    const std::int64_t headerSize = ReadLE32(L.info);
+    const bool bNoTable = bits <= 8 && L.infoBlock - headerSize < 4;
+    const std::int64_t entries = bNoTable ? std::int64_t{1} << bits : 0;
+    const std::int64_t kept = bNoTable ? headerSize : L.infoBlock;
+    dib.m_nInfoSize = static_cast<int>(kept + 4 * entries);
+    dib.m_pInfo.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(dib.m_nInfoSize)]);
     if (!dib.m_pInfo) return Fail(pError, "out of memory");
-    std::memcpy(dib.m_pInfo.get(), L.info, static_cast<std::size_t>(L.infoBlock));
+    std::memcpy(dib.m_pInfo.get(), L.info, static_cast<std::size_t>(kept));
+    for (std::int64_t i = 0; i < entries; ++i) {
+        BYTE* e = dib.m_pInfo.get() + kept + 4 * i;
+        e[0] = e[1] = e[2] = static_cast<BYTE>(i * 255 / (entries - 1));
+        e[3] = 0;
+    }
+    if (bNoTable) WriteLE32(dib.m_pInfo.get() + bih::kClrUsed, 0);
     if (L.topDown) WriteLE32(dib.m_pInfo.get() + bih::kHeight, static_cast<DWORD>(L.height));
     if (L.rle) {
         WriteLE32(dib.m_pInfo.get() + bih::kCompression, BI_RGB);

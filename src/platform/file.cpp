@@ -867,6 +867,10 @@ bool LockNow(int fd) {
 
 }  // namespace
 
+const std::string& SaveHostTag() {
+    return HostTag();
+}
+
 std::string SaveSetBaseName(const std::string& fileName) {
     const std::size_t dot = fileName.find('.');
     if (dot == std::string::npos || dot == 0) return fileName;

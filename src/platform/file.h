@@ -193,6 +193,9 @@ private:
 using SaveWaitNotice = void (*)(const std::string& text);
 SaveWaitNotice SetSaveWaitNotice(SaveWaitNotice notice);
 
+// What a temporary's name says of where its PID lives: this boot and this PID namespace.
+const std::string& SaveHostTag();
+
 // The set a file name belongs to: its name up to the first '.', or the whole name without one.
 std::string SaveSetBaseName(const std::string& fileName);
 
