@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/line_finder.h"
+#include "image/dib.h"
 #include "jobs/extreme_readout.h"
 #include "jobs/profile_store.h"
 #include "jobs/transform_job.h"
-#include "engine/line_finder.h"
-#include "image/dib.h"
 #include "platform/document.h"
 #include "platform/wintypes.h"
 

@@ -360,7 +360,8 @@ std::uint64_t CDib::FileBytesNeeded(const BYTE* pHead, std::size_t nHead, std::u
     if (stride < 0 || stride * h > INT_MAX) return unsound;
     std::int64_t data = stride * h;
     // Runs: two bytes a pixel and a row end a row is more than any useful encoding needs.
-    if (compression == BI_RLE8 || compression == BI_RLE4) data = std::max(data, 2 * w * h + 4 * h + 4);
+    if (compression == BI_RLE8 || compression == BI_RLE4)
+        data = std::max(data, 2 * w * h + 4 * h + 4);
     const std::uint64_t need = static_cast<std::uint64_t>(offBits + data);
     return std::min(nLength, std::max(need, unsound));
 }

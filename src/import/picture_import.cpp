@@ -18,8 +18,8 @@
 #include <vector>
 
 #include <dlfcn.h>
-#include <zlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -519,7 +519,8 @@ std::string PngFault(QIODevice* pDevice, std::int64_t nMaxPixels, QSize* pOver) 
         const std::string type(head + 4, 4);
         if (len > 0x7FFFFFFFu) return "a chunk claims " + std::to_string(len) + " bytes";
         for (char c : type)
-            if (!std::isalpha(static_cast<unsigned char>(c))) return "a chunk's type is not letters";
+            if (!std::isalpha(static_cast<unsigned char>(c)))
+                return "a chunk's type is not letters";
         if (!header && type != "IHDR") return "the IHDR chunk is not first";
         uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head + 4), 4);
         std::string first;  // the first bytes of the chunk, for IHDR
@@ -571,11 +572,15 @@ std::string PngFault(QIODevice* pDevice, std::int64_t nMaxPixels, QSize* pOver) 
             const std::uint64_t w = be32(first.data()), h = be32(first.data() + 4);
             const unsigned depth = static_cast<unsigned char>(first[8]);
             colour = static_cast<unsigned char>(first[9]);
-            const unsigned channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1
-                                    : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+            const unsigned channels = colour == 0   ? 1
+                                      : colour == 2 ? 3
+                                      : colour == 3 ? 1
+                                      : colour == 4 ? 2
+                                      : colour == 6 ? 4
+                                                    : 0;
             const bool depthOk =
-                (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 ||
-                                 depth == 16)) ||
+                (colour == 0 &&
+                 (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
                 (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
                 ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
             if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF || !depthOk ||
@@ -597,13 +602,9 @@ std::string PngFault(QIODevice* pDevice, std::int64_t nMaxPixels, QSize* pOver) 
                                                           {2, 4}, {2, 2}, {1, 2}};
                 for (int p = 0; p < 7; ++p) {
                     const std::uint64_t pw =
-                        w > kStart[p][0]
-                            ? (w - kStart[p][0] + kStep[p][0] - 1) / kStep[p][0]
-                            : 0;
+                        w > kStart[p][0] ? (w - kStart[p][0] + kStep[p][0] - 1) / kStep[p][0] : 0;
                     const std::uint64_t ph =
-                        h > kStart[p][1]
-                            ? (h - kStart[p][1] + kStep[p][1] - 1) / kStep[p][1]
-                            : 0;
+                        h > kStart[p][1] ? (h - kStart[p][1] + kStep[p][1] - 1) / kStep[p][1] : 0;
                     passes.emplace_back(pw == 0 ? 0 : ph, rowBytes(pw));
                 }
             }
@@ -674,8 +675,7 @@ CDibPtr DecodeWithQt(QIODevice* pDevice, const std::uint8_t* pHead, std::size_t 
             return OutOfMemory(pError);
         if (tiff) {
             const std::string samples = TiffUnsupportedSamples(pDevice);
-            if (!samples.empty())
-                return Fail(pError, "unsupported TIFF file: " + samples);
+            if (!samples.empty()) return Fail(pError, "unsupported TIFF file: " + samples);
         }
         std::string detail = messages.Text();
         if (detail.empty() && reader.error() != QImageReader::UnknownError)
@@ -826,7 +826,8 @@ CDibPtr ImportFromDisk(CFile* pFile, std::string* pError, const ImportOptions& o
     } else {
         std::int64_t w = 0, h = 0;
         if (BmpSize(head, nHead, &w, &h) && w * h > options.nMaxPixels)
-            return Fail(pError, std::string(kNotAPicture) + ": " + OverLimit(w, h, options.nMaxPixels));
+            return Fail(pError,
+                        std::string(kNotAPicture) + ": " + OverLimit(w, h, options.nMaxPixels));
         need = CDib::FileBytesNeeded(head, nHead, len);
     }
     std::vector<std::uint8_t> data;

@@ -52,11 +52,6 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int OpenFolder(const std::string& folder) {
-    return OpenRetry(folder.empty() ? "." : folder.c_str(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-}
-
 // Temporaries are named after their target; a long name is cut (at a character boundary)
 // and hashed, so any name that is valid on its own leaves room for the rest.
 constexpr std::size_t kLongestKeptName = 120;
@@ -138,8 +133,7 @@ bool ParseTempName(const std::string& name, TempName* p) {
     const std::size_t c = b == std::string::npos ? b : rest.find('-', b + 1);
     if (c == std::string::npos || rest.find('-', c + 1) != std::string::npos) return false;
     p->kind = rest.substr(0, a);
-    if (p->kind != "tmp" && p->kind != "bak" && p->kind != "old" && p->kind != "log")
-        return false;
+    if (p->kind != "tmp" && p->kind != "bak" && p->kind != "old" && p->kind != "log") return false;
     p->host = rest.substr(a + 1, b - a - 1);
     const std::string pid = rest.substr(b + 1, c - b - 1);
     p->random = rest.substr(c + 1);
@@ -158,8 +152,7 @@ bool ProcessGone(pid_t pid) {
 }
 
 std::string RandomLetters() {
-    static const char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[6];
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         static std::atomic<unsigned> counter{0};
@@ -282,6 +275,48 @@ std::string LinkRefusal(int dirFd, const struct stat& link) {
     return "it is a link of another user in a folder others may write, and is not followed";
 }
 
+// Opens a folder one name at a time, so that a link on the way is followed under the same
+// rule as a link at the target's name, whether or not the kernel's protection is on. -1 with
+// the reason on failure.
+int OpenFolder(const std::string& folder, std::string* pWhy) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    int fd = OpenRetry(!folder.empty() && folder[0] == '/' ? "/" : ".", flags);
+    if (fd < 0) {
+        *pWhy = ErrnoText(errno);
+        return -1;
+    }
+    std::string walked = !folder.empty() && folder[0] == '/' ? "/" : "";
+    for (std::size_t at = 0; at < folder.size();) {
+        std::size_t end = folder.find('/', at);
+        if (end == std::string::npos) end = folder.size();
+        const std::string name = folder.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".") continue;
+        walked += name;
+        int next = OpenAtRetry(fd, name, flags | O_NOFOLLOW);
+        struct stat st {};
+        if (next < 0 && (errno == ELOOP || errno == ENOTDIR) &&
+            ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            const std::string why = LinkRefusal(fd, st);
+            if (!why.empty()) {
+                *pWhy = "'" + walked + "': " + why;
+                ::close(fd);
+                return -1;
+            }
+            next = OpenAtRetry(fd, name, flags);  // the kernel follows it, by its own rule too
+        }
+        if (next < 0) {
+            *pWhy = ErrnoText(errno);
+            ::close(fd);
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+        walked += "/";
+    }
+    return fd;
+}
+
 struct Resolved {
     int dirFd = -1;
     std::string folder, name;
@@ -297,11 +332,8 @@ bool ResolveTarget(const std::string& requested, Resolved* r, std::string* pWhy)
             *pWhy = NodeKindText(S_IFDIR);
             return false;
         }
-        const int dirFd = OpenFolder(folder);
-        if (dirFd < 0) {
-            *pWhy = ErrnoText(errno);
-            return false;
-        }
+        const int dirFd = OpenFolder(folder, pWhy);
+        if (dirFd < 0) return false;
         struct stat st {};
         const int rc = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
         if (rc != 0 && errno != ENOENT) {
@@ -427,8 +459,7 @@ void RemoveStale(int dirFd, const std::string& target) {
             } else {
                 // A bak is the old file's second name: put back only where nothing holds the
                 // name, else dropped.
-                if (::linkat(dirFd, name.c_str(), dirFd, target.c_str(), 0) != 0 &&
-                    errno != EEXIST)
+                if (::linkat(dirFd, name.c_str(), dirFd, target.c_str(), 0) != 0 && errno != EEXIST)
                     ++left;
                 else if (::unlinkat(dirFd, name.c_str(), 0) != 0)
                     ++left;
@@ -617,11 +648,10 @@ int CAtomicFile::MakeTemp(const char* kind, std::string* pName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string letters = RandomLetters();
         // Listed before it exists: a save killed at any point leaves nothing its log misses.
-        if (m_logFd >= 0 && !WriteAll(m_logFd, std::string(kind) + " " + letters + "\n"))
-            return -1;
+        if (m_logFd >= 0 && !WriteAll(m_logFd, std::string(kind) + " " + letters + "\n")) return -1;
         const std::string name = prefix + letters;
-        const int fd = OpenAtRetry(m_dirFd, name,
-                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            OpenAtRetry(m_dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *pName = name;
             return fd;
@@ -680,10 +710,9 @@ bool CAtomicFile::Open(const std::string& requested, std::string* pError) {
 
     RemoveStale(m_dirFd, m_name);
     const int logFd = MakeTemp("log", &m_log);
-    if (logFd < 0 ||
-        !WriteAll(logFd, std::string(kLogHeader) + "target " + Hex(m_name) + " " +
-                             (m_existed ? "1 " : "0 ") + std::to_string(m_dev) + " " +
-                             std::to_string(m_ino) + "\n")) {
+    if (logFd < 0 || !WriteAll(logFd, std::string(kLogHeader) + "target " + Hex(m_name) + " " +
+                                          (m_existed ? "1 " : "0 ") + std::to_string(m_dev) + " " +
+                                          std::to_string(m_ino) + "\n")) {
         const int err = errno;
         if (logFd >= 0) ::close(logFd);
         Unlink(&m_log);
@@ -892,8 +921,9 @@ bool CSaveLock::Acquire(const std::string& path, std::string* pError) {
         Release();
         return false;
     };
-    m_dirFd = OpenFolder(DirOf(path));
-    if (m_dirFd < 0) return fail(ErrnoText(errno));
+    std::string why;
+    m_dirFd = OpenFolder(DirOf(path), &why);
+    if (m_dirFd < 0) return fail(why);
     m_name = LockName(path);
     const auto start = std::chrono::steady_clock::now();
     bool bTold = false;
@@ -903,8 +933,7 @@ bool CSaveLock::Acquire(const std::string& path, std::string* pError) {
         const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         int fd = OpenAtRetry(m_dirFd, m_name, flags | O_CREAT, 0644);
         if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = OpenAtRetry(m_dirFd, m_name, flags);
-        if (fd < 0)
-            return fail(ErrnoText(errno) + " (the lock file of the set, " + m_name + ")");
+        if (fd < 0) return fail(ErrnoText(errno) + " (the lock file of the set, " + m_name + ")");
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
@@ -927,8 +956,9 @@ bool CSaveLock::Acquire(const std::string& path, std::string* pError) {
                                 std::chrono::steady_clock::now() - start)
                                 .count();
         if (waited >= g_lockWaitMs.load())
-            return fail("another save of the same set (folder and base name) is still running;"
-                        " try again when it has finished");
+            return fail(
+                "another save of the same set (folder and base name) is still running;"
+                " try again when it has finished");
         if (!bTold) {
             bTold = true;
             g_waitNotice.load()("waiting for another save of the set of '" + path + "' to finish");
@@ -941,7 +971,8 @@ void CSaveLock::Release() {
     if (m_fd >= 0) {
         // Removed while held, so nobody can be waiting on this inode for long: a waiter that
         // gets it sees the name gone and takes a new file.
-        struct stat st {}, now {};
+        struct stat st {
+        }, now{};
         if (::fstat(m_fd, &st) == 0 && st.st_uid == ::geteuid() &&
             ::fstatat(m_dirFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
             now.st_ino == st.st_ino && now.st_dev == st.st_dev)

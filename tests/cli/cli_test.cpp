@@ -267,14 +267,17 @@ TEST_F(CliPictures, DecoderMessagesAreOursAlone) {
     std::ifstream tin(dir / "good.tif", std::ios::binary);
     const std::string tif((std::istreambuf_iterator<char>(tin)), {});
     // 2 x 1 grey pixels of 32-bit floats, uncompressed.
-    const unsigned char floatTiff[] = {
-        'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0,                                 // header, 9 entries
-        0, 1, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,  1, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // size
-        2, 1, 3, 0, 1, 0, 0, 0, 32, 0, 0, 0, 3, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // bits, none
-        6, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,  17, 1, 4, 0, 1, 0, 0, 0, 122, 0, 0, 0,  // strip
-        22, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 23, 1, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0,
-        83, 1, 3, 0, 1, 0, 0, 0, 3, 0, 0, 0,  // floating point
-        0, 0, 0, 0, 0, 0, 0, 0x3f, 0, 0, 0x80, 0x3f};
+    const unsigned char floatTiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,    9,  0,  // header, 9 entries
+                                       0,   1,   3,  0, 1, 0, 0, 0,    2,  0, 0,    0,   1,
+                                       1,   3,   0,  1, 0, 0, 0, 1,    0,  0, 0,  // size
+                                       2,   1,   3,  0, 1, 0, 0, 0,    32, 0, 0,    0,   3,
+                                       1,   3,   0,  1, 0, 0, 0, 1,    0,  0, 0,  // bits, none
+                                       6,   1,   3,  0, 1, 0, 0, 0,    1,  0, 0,    0,   17,
+                                       1,   4,   0,  1, 0, 0, 0, 122,  0,  0, 0,  // strip
+                                       22,  1,   3,  0, 1, 0, 0, 0,    1,  0, 0,    0,   23,
+                                       1,   4,   0,  1, 0, 0, 0, 8,    0,  0, 0,    83,  1,
+                                       3,   0,   1,  0, 0, 0, 3, 0,    0,  0,  // floating point
+                                       0,   0,   0,  0, 0, 0, 0, 0x3f, 0,  0, 0x80, 0x3f};
     std::ofstream(dir / "float.tif", std::ios::binary)
         .write(reinterpret_cast<const char*>(floatTiff), sizeof floatTiff);
     std::ofstream(dir / "crc.png", std::ios::binary) << crc;

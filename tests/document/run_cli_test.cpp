@@ -123,7 +123,8 @@ TEST_F(RunCliTest, PointsOnTheFarBorderAndLongNamesAreTaken) {
 TEST_F(RunCliTest, KilledSavesLeaveNothingAfterTheNextSave) {
     Picture("in.bmp", 240, 180);
     const std::string args = "run " + (dir / "in.bmp").string() + " --out " +
-                             (dir / "o.bmp").string() + " --auto-axis --transform --profile --overwrite";
+                             (dir / "o.bmp").string() +
+                             " --auto-axis --transform --profile --overwrite";
     auto spawn = [&]() {
         const pid_t pid = ::fork();
         if (pid == 0) {

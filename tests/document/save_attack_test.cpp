@@ -43,7 +43,16 @@ constexpr int kConcurrentRounds = 200;
 #endif
 
 // An 80 x 60 PNG.
-const unsigned char kSmallPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x50, 0x00, 0x00, 0x00, 0x3c, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7e, 0x45, 0xaa, 0xdb, 0x00, 0x00, 0x00, 0x56, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0xed, 0xcf, 0x31, 0x0d, 0x00, 0x00, 0x08, 0x03, 0xb0, 0xdd, 0xf3, 0x2f, 0x0a, 0x59, 0x38, 0xc0, 0x00, 0x4d, 0x6a, 0xa0, 0x99, 0xf6, 0x95, 0x08, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x5f, 0x16, 0xd5, 0x71, 0x1d, 0xf1, 0xd3, 0x01, 0x13, 0xff, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const unsigned char kSmallPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x50, 0x00, 0x00, 0x00, 0x3c, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7e, 0x45, 0xaa,
+    0xdb, 0x00, 0x00, 0x00, 0x56, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0xed, 0xcf, 0x31, 0x0d, 0x00,
+    0x00, 0x08, 0x03, 0xb0, 0xdd, 0xf3, 0x2f, 0x0a, 0x59, 0x38, 0xc0, 0x00, 0x4d, 0x6a, 0xa0, 0x99,
+    0xf6, 0x95, 0x08, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b,
+    0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b,
+    0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b,
+    0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x0b, 0x5f, 0x16, 0xd5, 0x71, 0x1d, 0xf1, 0xd3,
+    0x01, 0x13, 0xff, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 struct User {
     std::string name;
@@ -74,8 +83,8 @@ private:
         m_ok = Make("ortaxv" + tag, &m_victim) && Make("ortaxa" + tag, &m_attacker);
     }
     static bool Make(const std::string& name, User* u) {
-        if (std::system(("useradd -M -N -r -s /usr/sbin/nologin " + name + " 2>/dev/null")
-                            .c_str()) != 0)
+        if (std::system(
+                ("useradd -M -N -r -s /usr/sbin/nologin " + name + " 2>/dev/null").c_str()) != 0)
             return false;
         u->name = name;
         const passwd* pw = ::getpwnam(name.c_str());
@@ -92,8 +101,8 @@ private:
 CliRun AsUser(const User& u, const std::string& command) {
     static int counter = 0;
     const std::string errPath =
-        (fs::temp_directory_path() / ("ortax-attack-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(counter++)))
+        (fs::temp_directory_path() /
+         ("ortax-attack-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
             .string();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -144,6 +153,7 @@ struct Case {
     bool ok;             // the save succeeds
     const char* saying;  // part of the message when refused
     std::function<void(const fs::path& d, const User& victim, const User& attacker)> check;
+    std::string out = "shared/res.bmp";  // the saved name, in the case folder
 };
 
 class SaveAttackTest : public TempDirTest, public testing::WithParamInterface<bool> {
@@ -155,12 +165,10 @@ protected:
         ASSERT_TRUE(MakeGreyPicture(40, 30)->Save((dir / "in.bmp").c_str()));
         fs::permissions(dir / "in.bmp", fs::perms(0644));
     }
-    User Victim() const {
-        return GetParam() ? Users::Get().Victim() : User{"root", 0, 0};
-    }
-    CliRun Save(const fs::path& d, const User& v) {
+    User Victim() const { return GetParam() ? Users::Get().Victim() : User{"root", 0, 0}; }
+    CliRun Save(const fs::path& d, const User& v, const std::string& out) {
         return AsUser(v, std::string(ORTAX_CLI) + " run " + ShellQuote((dir / "in.bmp").string()) +
-                             " --out " + ShellQuote((d / "shared/res.bmp").string()) +
+                             " --out " + ShellQuote((d / out).string()) +
                              " --auto-axis --transform --profile --overwrite");
     }
     // A fresh case folder: shared/ (1777, root's, as /tmp is) and home/ (the victim's own,
@@ -187,14 +195,19 @@ std::vector<Case> Cases() {
     };
     for (const std::string& name : kSet) {
         cases.push_back(
-            {"the attacker's link to the victim's file", [name](const fs::path& d, const User&, const User& a) {
-                 ASSERT_EQ(AsUser(a, "ln -s ../home/precious.bmp " + d.string() + "/shared/" + name).code, 0);
+            {"the attacker's link to the victim's file",
+             [name](const fs::path& d, const User&, const User& a) {
+                 ASSERT_EQ(
+                     AsUser(a, "ln -s ../home/precious.bmp " + d.string() + "/shared/" + name).code,
+                     0);
              },
              false, "link", untouched});
         cases.back().what = ("the attacker's link at " + name + " to the victim's file");
         cases.push_back(
-            {"", [name](const fs::path& d, const User&, const User& a) {
-                 ASSERT_EQ(AsUser(a, "ln -s ../home/new.bmp " + d.string() + "/shared/" + name).code, 0);
+            {"",
+             [name](const fs::path& d, const User&, const User& a) {
+                 ASSERT_EQ(
+                     AsUser(a, "ln -s ../home/new.bmp " + d.string() + "/shared/" + name).code, 0);
              },
              false, "link",
              [](const fs::path& d, const User&, const User&) {
@@ -202,18 +215,28 @@ std::vector<Case> Cases() {
              }});
         cases.back().what = ("the attacker's dangling link at " + name);
     }
-    cases.push_back({"the victim's own link in the shared folder is followed",
-                     [](const fs::path& d, const User& v, const User&) {
-                         ASSERT_EQ(AsUser(v, "ln -s ../home/precious.bmp " + d.string() +
-                                                 "/shared/res.bmp")
-                                       .code,
+    cases.push_back({"the attacker's link to the victim's folder on the way to the target",
+                     [](const fs::path& d, const User&, const User& a) {
+                         ASSERT_EQ(AsUser(a, "ln -s ../home " + d.string() + "/shared/proj").code,
                                    0);
                      },
-                     true, "",
+                     false, "shared/proj",
                      [](const fs::path& d, const User&, const User&) {
-                         EXPECT_EQ(Read(d / "home/precious.bmp").substr(0, 2), "BM");
-                         EXPECT_TRUE(fs::is_symlink(d / "shared/res.bmp"));
-                     }});
+                         EXPECT_FALSE(fs::exists(d / "home/res.bmp"));
+                         EXPECT_FALSE(fs::exists(d / "home/res.txt"));
+                     },
+                     "shared/proj/res.bmp"});
+    cases.push_back(
+        {"the victim's own link in the shared folder is followed",
+         [](const fs::path& d, const User& v, const User&) {
+             ASSERT_EQ(
+                 AsUser(v, "ln -s ../home/precious.bmp " + d.string() + "/shared/res.bmp").code, 0);
+         },
+         true, "",
+         [](const fs::path& d, const User&, const User&) {
+             EXPECT_EQ(Read(d / "home/precious.bmp").substr(0, 2), "BM");
+             EXPECT_TRUE(fs::is_symlink(d / "shared/res.bmp"));
+         }});
     cases.push_back({"a link of the folder's owner is followed",
                      [](const fs::path& d, const User&, const User&) {
                          fs::create_symlink("../home/precious.bmp", d / "shared/res.bmp");
@@ -228,14 +251,17 @@ std::vector<Case> Cases() {
         std::string cmd;
         for (const char* kind : {"tmp", "old", "bak"})
             cmd += "printf planted > " + s + Planted(kind, host, "AAAAAA") + "; ";
-        cmd += "printf 'ortax save log 1\\ntarget 7265732e626d70 1 0 0\\ntmp AAAAAA\\nold "
-               "AAAAAA\\nbak AAAAAA\\n' > " + s + Planted("log", host, "BBBBBB") + "; chmod 600 " +
-               s + Planted("log", host, "BBBBBB");
+        cmd +=
+            "printf 'ortax save log 1\\ntarget 7265732e626d70 1 0 0\\ntmp AAAAAA\\nold "
+            "AAAAAA\\nbak AAAAAA\\n' > " +
+            s + Planted("log", host, "BBBBBB") + "; chmod 600 " + s +
+            Planted("log", host, "BBBBBB");
         ASSERT_EQ(AsUser(owner, cmd).code, 0);
     };
     auto plantedStay = [](const fs::path& d, const User&, const User& a) {
         for (const char* kind : {"tmp", "old", "bak", "log"}) {
-            const fs::path p = d / "shared" / Planted(kind, SaveHostTag(), kind[0] == 'l' ? "BBBBBB" : "AAAAAA");
+            const fs::path p =
+                d / "shared" / Planted(kind, SaveHostTag(), kind[0] == 'l' ? "BBBBBB" : "AAAAAA");
             EXPECT_TRUE(fs::exists(p)) << p;
             EXPECT_EQ(OwnerOf(p), a.uid) << p;
         }
@@ -294,9 +320,8 @@ std::vector<Case> Cases() {
                      left += e.path().filename().string().find(".ortax-") != std::string::npos;
                  EXPECT_EQ(left, 2);
              }});
-        cases.back().what = (std::string("the saver's own leftovers from ") + other +
-                                    " are left alone")
-                                       ;
+        cases.back().what =
+            (std::string("the saver's own leftovers from ") + other + " are left alone");
     }
     return cases;
 }
@@ -307,7 +332,7 @@ TEST_P(SaveAttackTest, TableOfAttacks) {
         SCOPED_TRACE(c.what);
         const fs::path d = Fresh(v);
         c.setup(d, v, a);
-        const CliRun r = Save(d, v);
+        const CliRun r = Save(d, v, c.out);
         EXPECT_EQ(r.code, c.ok ? 0 : 2) << r.err;
         if (!c.ok) {
             EXPECT_NE(r.err.find(c.saying), std::string::npos) << r.err;
@@ -333,8 +358,8 @@ TEST_F(SaveLimitsTest, ConcurrentSavesOfOneSetNeverMix) {
         return std::string(ORTAX_CLI) + " run " + ShellQuote((dir / in).string()) + " --out " +
                out + " --auto-axis --transform --profile --overwrite >/dev/null";
     };
-    const std::string both = "(" + run("a.bmp") + ") & (" + run("b.bmp") +
-                             ") & wait %1 || exit 3; wait %2 || exit 4";
+    const std::string both =
+        "(" + run("a.bmp") + ") & (" + run("b.bmp") + ") & wait %1 || exit 3; wait %2 || exit 4";
     for (int round = 0; round < kConcurrentRounds; ++round) {
         SCOPED_TRACE(round);
         const CliRun r = AsUser(User{"root", 0, 0}, both);
@@ -406,11 +431,11 @@ TEST_F(SaveLimitsTest, OutputToAFullDeviceFails) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ASSERT_TRUE(MakeGreyPicture(40, 30)->Save((dir / "a.bmp").c_str()));
     const std::string in = ShellQuote((dir / "a.bmp").string());
-    for (const std::string& args :
-         {"info " + in, "lines " + in + " --auto-axis --format json", "copy " + in + " -",
-          "extreme " + in, std::string("--help")}) {
+    for (const std::string& args : {"info " + in, "lines " + in + " --auto-axis --format json",
+                                    "copy " + in + " -", "extreme " + in, std::string("--help")}) {
         SCOPED_TRACE(args);
-        const CliRun r = AsUser(User{"root", 0, 0}, std::string(ORTAX_CLI) + " " + args + " > /dev/full");
+        const CliRun r =
+            AsUser(User{"root", 0, 0}, std::string(ORTAX_CLI) + " " + args + " > /dev/full");
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_NE(r.err.find("No space left"), std::string::npos) << r.err;
     }

@@ -34,12 +34,12 @@
 #include "app/qt_message_box.h"
 #include "app/recent_files.h"
 #include "app/resources.h"
-#include "document/ortax_doc.h"
 #include "dialogs/settings_pages.h"
-#include "view/command_ids.h"
+#include "document/ortax_doc.h"
 #include "platform/message_box.h"
 #include "scripted_file_dialog.h"
 #include "support/scripted_message_box.h"
+#include "view/command_ids.h"
 #include "view/ortax_view.h"
 
 namespace {
@@ -576,7 +576,8 @@ private slots:
         box.m_texts.clear();
         QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
         QCOMPARE(box.m_texts.size(), std::size_t{1});
-        QVERIFY(QString::fromStdString(box.m_texts[0]).contains(QString::fromUtf8(kEmptyBaseNameMessage)));
+        QVERIFY(QString::fromStdString(box.m_texts[0])
+                    .contains(QString::fromUtf8(kEmptyBaseNameMessage)));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".bmp"))));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".txt"))));
 

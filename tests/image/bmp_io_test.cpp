@@ -93,8 +93,8 @@ TEST(BmpRead, PaletteFileWithoutATableGetsTheGreyTable) {
         CMemFile out;
         ASSERT_TRUE(dib->Write(&out));
         EXPECT_EQ(out.Data().size(), b.bytes.size() + 4u * static_cast<unsigned>(n));
-        CDibPtr again = CDib::LoadDibFromMemory(out.Data().data(),
-                                                static_cast<UINT>(out.Data().size()), &why);
+        CDibPtr again =
+            CDib::LoadDibFromMemory(out.Data().data(), static_cast<UINT>(out.Data().size()), &why);
         ASSERT_NE(again, nullptr) << why;
         EXPECT_EQ(again->m_nColors, n);
     }

@@ -267,10 +267,10 @@ std::vector<Case> Cases(int pipeFd, pid_t dead) {
          [deadId](const fs::path& d, const Saver&) {
              Write(d / "t.bmp", "old");
              fs::permissions(d / "t.bmp", fs::perms(0666));
-             for (const std::string& n : std::vector<std::string>{
-                      ".t.bmp.ortax-tmp-" + deadId + "-aaaaaa",
-                      ".t.bmp.ortax-old-" + deadId + "-ffffff",
-                      ".t.bmp.ortax-bak-" + deadId + "-eeeeee"})
+             for (const std::string& n :
+                  std::vector<std::string>{".t.bmp.ortax-tmp-" + deadId + "-aaaaaa",
+                                           ".t.bmp.ortax-old-" + deadId + "-ffffff",
+                                           ".t.bmp.ortax-bak-" + deadId + "-eeeeee"})
                  Write(d / n, "left over");
          },
          "t.bmp", true, true, "",
