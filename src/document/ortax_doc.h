@@ -84,6 +84,9 @@ public:
                m_nLinesMode == m_nMode;
     }
 
+    // The four transform settings as the engine takes them.
+    TransformParams Params() const { return {m_nMode, m_bHighPrecision, m_dStep, m_dLineWidth}; }
+
     void SetAutoAxis();
     // Keeps the previous lines while the axis point lies on the origin: there is no direction.
     void ComputeAxisLines();
