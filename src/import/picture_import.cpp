@@ -836,7 +836,7 @@ CDibPtr ImportFromDisk(CFile* pFile, std::string* pError, const ImportOptions& o
     } catch (const std::bad_alloc&) {
         return OutOfMemory(pError);
     }
-    std::memcpy(data.data(), head, std::min<std::size_t>(nHead, data.size()));
+    if (!data.empty()) std::memcpy(data.data(), head, std::min<std::size_t>(nHead, data.size()));
     errno = 0;
     if (need > nHead && !ReadAt(fd, data.data() + nHead, data.size() - nHead, nHead))
         return readError();
