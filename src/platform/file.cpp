@@ -932,8 +932,12 @@ bool CSaveLock::Acquire(const std::string& path, std::string* pError) {
         // file of another user in a shared folder (protected_regular).
         const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         int fd = OpenAtRetry(m_dirFd, m_name, flags | O_CREAT, 0644);
-        if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = OpenAtRetry(m_dirFd, m_name, flags);
-        if (fd < 0) return fail(ErrnoText(errno) + " (the lock file of the set, " + m_name + ")");
+        const int createErr = errno;
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+            fd = OpenAtRetry(m_dirFd, m_name, flags);
+            if (fd < 0 && errno == ENOENT) errno = createErr;  // a folder the user may not write
+        }
+        if (fd < 0) return fail(ErrnoText(errno));
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
@@ -950,8 +954,14 @@ bool CSaveLock::Acquire(const std::string& path, std::string* pError) {
             ::close(fd);
             continue;
         }
+        const int lockErr = errno;
         ::close(fd);
-        if (errno != EWOULDBLOCK) return fail(ErrnoText(errno) + " (locking " + m_name + ")");
+        // A file system without locks saves as it did before there was a lock.
+        if (lockErr == ENOLCK || lockErr == EOPNOTSUPP || lockErr == EINVAL) {
+            Release();
+            return true;
+        }
+        if (lockErr != EWOULDBLOCK) return fail(ErrnoText(lockErr) + " (locking " + m_name + ")");
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();
