@@ -433,7 +433,8 @@ void RemoveStale(int dirFd, const std::string& target) {
     ::closedir(d);
     for (const auto& [logName, t] : logs) {
         SaveLog log;
-        if (!ReadLog(dirFd, logName, &log)) continue;
+        // A log renamed to another target's name is not that target's.
+        if (!ReadLog(dirFd, logName, &log) || ShortName(log.target) != t.stem) continue;
         const bool own = log.target == target;
         const std::string prefix = logName.substr(0, 1 + t.stem.size() + std::strlen(kMark));
         int left = 0;
@@ -702,6 +703,14 @@ bool CAtomicFile::Open(const std::string& requested, std::string* pError) {
         m_dev = st.st_dev;
         m_ino = st.st_ino;
         m_inPlace = st.st_nlink > 1;
+        // Where others may write the folder and the kernel lets anyone link anyone's file
+        // (fs.protected_hardlinks off), a second name may be another user's trap: the name is
+        // replaced instead, and the other names keep the old bytes.
+        struct stat dir {};
+        if (m_inPlace && st.st_uid == ::geteuid() && ::fstat(m_dirFd, &dir) == 0 &&
+            (dir.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0 &&
+            ReadSmallFile("/proc/sys/fs/protected_hardlinks") != "1")
+            m_inPlace = false;
     } else if (errno != ENOENT) {
         Fail(pError, "cannot save", errno);
         CloseFolder();

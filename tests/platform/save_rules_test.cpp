@@ -190,8 +190,14 @@ std::vector<Case> Cases(int pipeFd, pid_t dead) {
          "t.bmp", true, true, "",
          [](const fs::path& d, const Saver&, bool) {
              EXPECT_EQ(Read(d / "t.bmp"), kNew);
-             EXPECT_EQ(Read(d / "u.bmp"), kNew);
-             EXPECT_EQ(Stat(d / "t.bmp").st.st_ino, Stat(d / "u.bmp").st.st_ino);
+             // In this shared folder only while the kernel keeps others from linking the
+             // saver's files; else the name is replaced and the other keeps the old bytes.
+             if (Read("/proc/sys/fs/protected_hardlinks").rfind("1", 0) == 0) {
+                 EXPECT_EQ(Read(d / "u.bmp"), kNew);
+                 EXPECT_EQ(Stat(d / "t.bmp").st.st_ino, Stat(d / "u.bmp").st.st_ino);
+             } else {
+                 EXPECT_EQ(Read(d / "u.bmp"), "old");
+             }
          }},
         {"a FIFO is refused and stays",
          [](const fs::path& d, const Saver&) {
