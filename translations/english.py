@@ -5,6 +5,7 @@ import xml.etree.ElementTree as ET
 
 EN = {
     "表示の言語は次回の起動から切り替わります": "The language changes the next time Ortax starts",
+    "同じ名前の組を保存中の別の保存が終わるのを待っています": "Waiting for another save of the same set to finish",
     "[変換中断・途中結果]": "[stopped, partial result]",
     "まず、BMPファイルを開いて下さい": "First open a picture file",
     "BMP画像(.bmp)": "BMP picture (.bmp)",

@@ -62,6 +62,10 @@
 <context>
     <name>COrtaxApp</name>
     <message>
+        <source>同じ名前の組を保存中の別の保存が終わるのを待っています</source>
+        <translation>Waiting for another save of the same set to finish</translation>
+    </message>
+    <message>
         <source>表示の言語は次回の起動から切り替わります</source>
         <translation>The language changes the next time Ortax starts</translation>
     </message>

@@ -263,6 +263,11 @@ int RunRun(const CliArgs& args) {
     }
 
     if (InterruptScope::Interrupted() || view.m_nStop.load() != 0) return CliInterrupted("run");
+    // The document refuses such a name too; said here in this tool's words.
+    if (!doc.SaveNameProblem(a.out).empty())
+        return CliFail("run: '" + a.out +
+                       "' has nothing before its first '.', and that part names the companion "
+                       "files (BASE-X.bmp ... BASE.txt); choose a name such as NAME.bmp");
     // OUT is the user's to replace; its companions only with --overwrite.
     doc.m_bReplaceCompanions = a.nOverwrite != 0;
     if (!doc.OnSaveDocument(a.out)) {
