@@ -105,7 +105,8 @@ TEST_F(RunCliTest, RefusalsWriteNothing) {
 // set is written, not even OUT, and every existing companion is named.
 TEST_F(RunCliTest, ExistingCompanionsAreReplacedOnlyWithOverwrite) {
     Picture("in.bmp", 30, 20);
-    const std::string args = P("in.bmp") + " --out " + P("my.result.v2.bmp") + " --auto-axis --profile";
+    const std::string args =
+        P("in.bmp") + " --out " + P("my.result.v2.bmp") + " --auto-axis --profile";
     WriteBytes(dir / "my.txt", "my own notes");
     CliRun r = Run(args);
     EXPECT_EQ(r.code, 2) << r.err;
