@@ -813,6 +813,7 @@ CDibPtr ImportFromDisk(CFile* pFile, std::string* pError, const ImportOptions& o
         if (probe.open(QIODevice::ReadOnly)) {
             QImageReader reader(&probe, sig->qtFormat);
             reader.setDecideFormatFromContent(false);
+            MessageCapture quiet;
             const QSize size = reader.size();
             if (size.isValid() && !size.isEmpty()) {
                 const std::int64_t pixels = static_cast<std::int64_t>(size.width()) * size.height();
@@ -877,7 +878,10 @@ bool PictureInputBound(const std::uint8_t* pHead, std::size_t nHead, const Impor
             QImageReader reader(&probe, sig->qtFormat);
             reader.setDecideFormatFromContent(false);
             MessageCapture quiet;
-            const QSize size = reader.size();
+            // The plugin is loaded by canRead; libtiff is quieted before it reads a directory.
+            const bool bCanRead = reader.canRead();
+            if (std::strcmp(sig->qtFormat, "tiff") == 0) QuietTiff();
+            const QSize size = bCanRead ? reader.size() : QSize();
             if (size.isValid() && !size.isEmpty()) {
                 const std::int64_t pixels = static_cast<std::int64_t>(size.width()) * size.height();
                 if (pixels > options.nMaxPixels) {

@@ -365,6 +365,16 @@ TEST_F(CliPictures, DecoderMessagesAreOursAlone) {
         for (const char* theirs : {"libpng", "foo", "TIFFRead", "damaged or incomplete (Unable"})
             EXPECT_EQ(r.err.find(theirs), std::string::npos) << c.file << ": " << r.err;
     }
+    // Standard input's first bytes are looked at for the picture's size; a TIFF keeps its
+    // directory at its end, past them, and libtiff must not say so on stderr.
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    ASSERT_TRUE(wide.save(QString::fromStdString((dir / "wide.tif").string()), "tiff"));
+    ASSERT_GT(fs::file_size(dir / "wide.tif"), 1u << 16);
+    const CliRun r = RunCli("info - < " + P("wide.tif"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "width=300 height=100 bits=24 colors=0\n");
 }
 
 }  // namespace
