@@ -55,6 +55,7 @@ struct RunArgs {
     std::string in, out;
     TransformSettings t;  // the points, the transform's settings and the threads
     std::vector<Step> steps;
+    int nOverwrite = 0;  // replace existing companion files
     LineFinderSettings finder;
     bool bFinderLengths = false;
 };
@@ -95,6 +96,8 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc) {
                             "no -X/-Y strips and data files"),
                        with(SwitchOption("--no-info-text", &pDoc->m_bSaveInfoText, 0),
                             "no detail file (.txt)"),
+                       with(SwitchOption("--overwrite", &a->nOverwrite, 1),
+                            "replace companion files that exist already (OUT itself always)"),
                        step("--transform", Step::kTransform, "step: the line transform"),
                        step("--copy-original", Step::kCopy, "step: the original as the result"),
                        step("--invert", Step::kInvert, "step: posi-nega inversion"),
@@ -280,7 +283,25 @@ int RunRun(const CliArgs& args) {
     }
 
     if (InterruptScope::Interrupted() || view.m_nStop.load() != 0) return CliInterrupted("run");
-    if (!doc.OnSaveDocument(a.out)) return CliFail("run: the result set was not saved");
+    // The document refuses such a name too; said here in this tool's words.
+    if (!doc.SaveNameProblem(a.out).empty())
+        return CliFail("run: '" + a.out +
+                       "' has nothing before its first '.', and that part names the companion "
+                       "files (BASE-X.bmp ... BASE.txt); choose a name such as NAME.bmp");
+    // OUT is the user's to replace; its companions only with --overwrite.
+    doc.m_bReplaceCompanions = a.nOverwrite != 0;
+    if (!doc.OnSaveDocument(a.out)) {
+        if (!doc.m_refusedCompanions.empty()) {
+            std::string list;
+            for (const std::string& f : doc.m_refusedCompanions)
+                list += "\n  " + f;
+            return CliFail(
+                "run: these files of the result set exist already; --overwrite "
+                "replaces them (nothing was written):" +
+                list);
+        }
+        return CliFail("run: the result set was not saved");
+    }
     for (const std::string& path : doc.m_lastSavedFiles)
         std::printf("%s\n", path.c_str());
     return std::fflush(stdout) == 0 ? 0 : CliFail("run: cannot write the output");

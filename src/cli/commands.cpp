@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* kRunSummary =
     "one analysis as the program runs it, saved with its companion files beside OUT; prints "
-    "their names. Steps, in the order given: --transform (the default), --copy-original, "
+    "their names; existing companions are replaced only with --overwrite. Steps, in the order "
+    "given: --transform (the default), --copy-original, "
     "--invert, --power N, --profile, --range L,T,R,B, --extreme, --open-as-result FILE; "
     "--lines, run last, saves the lines as BASE-lines.csv";
 

@@ -1,7 +1,9 @@
 // ortax-cli: headless commands over the image model and the engine.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,18 @@ ProgramManual Manual() {
 
 bool AsksForHelp(const std::string& a) {
     return a == "-h" || a == "--help";
+}
+
+// What was printed must have reached its file: a full disk or an I/O error is a failure.
+int FinishOutput(int rc) {
+    const bool bFlushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int err = errno;
+    if (std::fclose(stdout) != 0 || !bFlushed) {
+        std::fprintf(stderr, "ortax-cli: cannot write standard output: %s\n",
+                     std::strerror(bFlushed ? errno : err));
+        return 2;
+    }
+    return rc;
 }
 
 bool IsOptionChar(char c) {
@@ -219,11 +233,11 @@ int main(int argc, char** argv) {
     const CliArgs args(all.begin() + 1, all.end());
     if (AsksForHelp(cmd) || cmd == "help") {
         std::fputs(HelpText(Manual()).c_str(), stdout);
-        return 0;
+        return FinishOutput(0);
     }
     if (cmd == "--version" || cmd == "-V") {
         std::printf("ortax-cli %s\n", kVersion);
-        return 0;
+        return FinishOutput(0);
     }
     const CliCommand* c = FindCommand(cmd);
     if (!c) {
@@ -232,8 +246,15 @@ int main(int argc, char** argv) {
     }
     if (std::any_of(args.begin(), args.end(), AsksForHelp)) {
         std::fputs(CommandHelp(*c).c_str(), stdout);
-        return 0;
+        return FinishOutput(0);
     }
     const InterruptScope interrupt;
-    return c->run(args);
+    int rc;
+    try {
+        rc = c->run(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ortax-cli: %s: not enough memory\n", c->name);
+        return 2;
+    }
+    return FinishOutput(rc);
 }

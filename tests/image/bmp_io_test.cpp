@@ -77,6 +77,29 @@ TEST(BmpRead, RoundTripKeepsEverythingFromTheInfoHeaderToThePixelsEnd) {
     }
 }
 
+// Other readers give an 8-bit file without a table the grey one; so does this one, so that its
+// copy is a complete file.
+TEST(BmpRead, PaletteFileWithoutATableGetsTheGreyTable) {
+    for (WORD bits : {WORD{1}, WORD{4}, WORD{8}}) {
+        SCOPED_TRACE(bits);
+        BmpBytes b = BmpBytes::Make(6, 3, bits, 0);
+        std::string why;
+        CDibPtr dib = CDib::LoadDibFromMemory(b.data(), b.size(), &why);
+        ASSERT_NE(dib, nullptr) << why;
+        const int n = 1 << bits;
+        EXPECT_EQ(dib->m_nColors, n);
+        EXPECT_EQ(dib->PixelToColor(DWORD(n - 1)), RGB(255, 255, 255));
+        EXPECT_EQ(dib->PixelToColor(0), RGB(0, 0, 0));
+        CMemFile out;
+        ASSERT_TRUE(dib->Write(&out));
+        EXPECT_EQ(out.Data().size(), b.bytes.size() + 4u * static_cast<unsigned>(n));
+        CDibPtr again =
+            CDib::LoadDibFromMemory(out.Data().data(), static_cast<UINT>(out.Data().size()), &why);
+        ASSERT_NE(again, nullptr) << why;
+        EXPECT_EQ(again->m_nColors, n);
+    }
+}
+
 TEST(BmpRead, FileHeaderFields) {
     BmpBytes b = BmpBytes::Make(4, 2, 24);
     b.SetByte(0, 'X');  // the type is not examined
