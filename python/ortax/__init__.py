@@ -55,8 +55,11 @@ __all__ = [
     "LINES_CSV_HEADER",
 ]
 
-# The settings' defaults, from their one home in the engine.
+# The settings' Python names and defaults, from their rows (src/frontend/setting_table.cpp),
+# which read them from the engine's structs.
 _D = _ortax.defaults()
+_T = _D["transform"]
+_F = _D["finder"]
 
 #: The numeric fields of a Line, in the CSV's order.
 LINE_FIELDS: Tuple[str, ...] = tuple(
@@ -131,11 +134,11 @@ def transform(
     image,
     origin: Optional[Sequence[int]] = None,
     axis: Optional[Sequence[int]] = None,
-    mode: str = _D["mode"],
-    method: str = _D["method"],
-    step: float = _D["step"],
-    line_width: float = _D["line_width"],
-    threads: int = 0,
+    mode: str = _T["mode"],
+    method: str = _T["method"],
+    step: float = _T["step"],
+    line_width: float = _T["line_width"],
+    threads: int = _D["threads"],
     raw: bool = False,
     *,
     levels=None,
@@ -192,8 +195,9 @@ def transform(
     >>> float(a.angle_deg[column]), float(a.offset_px[row])
     (0.0, -10.0)
     """
-    out, _, _ = _ortax.transform(_as_levels("transform", image, levels), origin, axis, mode,
-                                 method, step, line_width, threads, raw)
+    settings = dict(mode=mode, method=method, step=step, line_width=line_width)
+    out, _, _ = _ortax.transform(_as_levels("transform", image, levels), origin, axis, settings,
+                                 threads, raw)
     return out
 
 
@@ -249,20 +253,20 @@ def find_lines(
     image,
     origin: Optional[Sequence[int]] = None,
     axis: Optional[Sequence[int]] = None,
-    mode: str = _D["mode"],
-    method: str = _D["method"],
-    step: float = _D["step"],
-    line_width: float = _D["line_width"],
-    count: int = _D["count"],
-    light: bool = _D["light"],
-    segments: bool = _D["segments"],
-    angle_step: Optional[float] = None,
-    min_angle: Optional[float] = None,
-    min_offset: Optional[float] = None,
-    threshold: Optional[float] = None,
-    min_length: float = _D["min_length"],
-    max_gap: float = _D["max_gap"],
-    threads: int = 0,
+    mode: str = _T["mode"],
+    method: str = _T["method"],
+    step: float = _T["step"],
+    line_width: float = _T["line_width"],
+    count: int = _F["count"],
+    light: bool = _F["light"],
+    segments: bool = _F["segments"],
+    angle_step: Optional[float] = _F["angle_step"],
+    min_angle: Optional[float] = _F["min_angle"],
+    min_offset: Optional[float] = _F["min_offset"],
+    threshold: Optional[float] = _F["threshold"],
+    min_length: float = _F["min_length"],
+    max_gap: float = _F["max_gap"],
+    threads: int = _D["threads"],
     *,
     levels=None,
 ) -> list:
@@ -315,11 +319,12 @@ def find_lines(
     Traceback (most recent call last):
     ValueError: find_lines: count wants a whole number of at least 1, not 0
     """
-    found, o, a = _ortax.find_lines(
-        _as_levels("find_lines", image, levels), origin, axis, mode, method, step, line_width,
-        count, light, segments, angle_step, min_angle, min_offset, threshold, min_length,
-        max_gap, threads,
-    )
+    settings = dict(mode=mode, method=method, step=step, line_width=line_width, count=count,
+                    light=light, segments=segments, angle_step=angle_step, min_angle=min_angle,
+                    min_offset=min_offset, threshold=threshold, min_length=min_length,
+                    max_gap=max_gap)
+    found, o, a = _ortax.find_lines(_as_levels("find_lines", image, levels), origin, axis,
+                                    settings, threads)
     lines = []
     for d in found:
         segs = d.pop("segments", None)
@@ -437,7 +442,7 @@ def extreme(
     method: str = _D["profile_method"],
     origin: Optional[Sequence[int]] = None,
     axis: Optional[Sequence[int]] = None,
-    mode: str = _D["mode"],
+    mode: str = _T["mode"],
     *,
     levels=None,
 ) -> Extreme:

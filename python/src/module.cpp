@@ -32,7 +32,7 @@
 #include "frontend/cli_parse.h"
 #include "frontend/command_settings.h"
 #include "frontend/picture_steps.h"
-#include "frontend/setting_checks.h"
+#include "frontend/setting_table.h"
 #include "image/dib.h"
 #include "image/grey_dib.h"
 #include "import/picture_export.h"
@@ -57,7 +57,8 @@ std::string TypeName(py::handle value) {
 }
 
 [[noreturn]] void ThrowOs(const std::string& message) {
-    PyErr_SetString(PyExc_OSError, message.c_str());
+    PyErr_SetString(IsOutOfMemoryReason(message) ? PyExc_MemoryError : PyExc_OSError,
+                    message.c_str());
     throw py::error_already_set();
 }
 
@@ -137,25 +138,59 @@ public:
         WrongType(name, what, v);
     }
 
-    int Int(const std::string& name, py::handle v, std::string (*check)(int)) const {
-        // What the setting wants, from the check's refusal of a value no setting takes.
-        const std::string wants = check(INT_MIN);
-        const long long n = Whole(name, v, wants);
-        if (n < INT_MIN || n > INT_MAX) Refuse(name, wants, v);
-        const std::string what = check(static_cast<int>(n));
-        if (!what.empty()) Refuse(name, what, v);
-        return static_cast<int>(n);
-    }
-
-    // A real number (an int, a float, numpy's), checked.
-    double Number(const std::string& name, py::handle v, std::string (*check)(double)) const {
+    // A real number (an int, a float, numpy's); what says what the setting wants.
+    double Real(const std::string& name, py::handle v, const std::string& what) const {
         if (PyBool_Check(v.ptr()) || PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) ||
             !(PyFloat_Check(v.ptr()) || PyIndex_Check(v.ptr()) || py::hasattr(v, "__float__")))
-            WrongType(name, check(NAN), v);
-        const double d = py::float_(py::reinterpret_borrow<py::object>(v));
-        const std::string what = check(d);
-        if (!what.empty()) Refuse(name, what, v);
-        return d;
+            WrongType(name, what, v);
+        return py::float_(py::reinterpret_borrow<py::object>(v));
+    }
+
+    // A setting by its row: the value converted by the row's kind, then checked and stored by
+    // the row, as the command line's word is (Setting::Set).
+    // bStrict: the default is checked too (a row whose default stands for an automatic value,
+    // which Python gives as None).
+    template <class S>
+    void Take(const Setting<S>& row, py::handle v, S* pSettings, bool bStrict = false) const {
+        double d = 0.0;
+        switch (row.kind) {
+            case SettingKind::kFlag:
+                d = Flag(row.name, v) ? 1.0 : 0.0;
+                break;
+            case SettingKind::kWords: {
+                const std::string what = WordsWanted(row);
+                if (!PyUnicode_Check(v.ptr())) WrongType(row.name, what, v);
+                const std::string word = v.cast<std::string>();
+                bool bFound = false;
+                for (const SettingWord& w : row.words) {
+                    if (word != w.word) continue;
+                    d = w.value;
+                    bFound = true;
+                }
+                if (!bFound) Refuse(row.name, what, v);
+                break;
+            }
+            case SettingKind::kWhole:
+                d = static_cast<double>(Whole(row.name, v, row.wants));
+                break;
+            case SettingKind::kNumber:
+                d = Real(row.name, v, row.wants);
+                break;
+        }
+        std::string what = bStrict ? row.Check(d) : row.Set(*pSettings, d);
+        if (!what.empty()) Refuse(row.name, what, v);
+        if (bStrict) row.Put(*pSettings, d);
+    }
+
+    // "is 'distance' or 'intercept'": the row's words as Python writes them.
+    template <class S>
+    static std::string WordsWanted(const Setting<S>& row) {
+        std::string what = "is ";
+        for (std::size_t k = 0; k < row.words.size(); ++k) {
+            if (k) what += k + 1 == row.words.size() ? " or " : ", ";
+            what += "'" + std::string(row.words[k].word) + "'";
+        }
+        return what;
     }
 
     bool Flag(const std::string& name, py::handle v) const {
@@ -240,24 +275,31 @@ void Frame(const Keywords& k, py::handle origin, py::handle axis, const CSize& s
     *pAxis = k.Point("axis", axis);
 }
 
-TransformParams TransformSettingsFrom(const Keywords& k, py::handle mode, py::handle method,
-                                      py::handle step, py::handle lineWidth) {
-    TransformParams p;
-    p.m_nMode = k.Word("mode", mode, ParseMode, "is 'distance' or 'intercept'");
-    p.m_bHighPrecision = k.Word("method", method, ParsePrecision, "is 'rough' or 'high'");
-    p.m_dStep = k.Number("step", step, CheckLength);
-    p.m_dLineWidth = k.Number("line_width", lineWidth, CheckLength);
-    return p;
+// Each row of the table whose Python name is a key of settings, into *pSettings; a key of no
+// row is a TypeError (the package passes only its keywords).
+template <class S>
+void TakeRows(const Keywords& k, const std::vector<Setting<S>>& table, const py::dict& settings,
+              S* pSettings, std::size_t* pTaken) {
+    for (const Setting<S>& row : table) {
+        if (!settings.contains(row.name)) continue;
+        const py::handle v = settings[py::str(row.name)];
+        // None: the automatic value a row's default stands for; any number is checked.
+        if (!(v.is_none() && row.sheet.bAuto)) k.Take(row, v, pSettings, row.sheet.bAuto);
+        ++*pTaken;
+    }
 }
 
-// threads: 0 is every core; else what --threads takes.
-std::string CheckPythonThreads(int n) {
-    if (n == 0 || CheckThreads(n).empty()) return std::string();
-    return "wants a whole number >= 0 (0: every core)";
+void RefuseUnknown(const Keywords& k, const py::dict& settings, std::size_t nTaken) {
+    if (settings.size() == nTaken) return;
+    throw py::type_error(k.Cmd() + ": settings of no row among " +
+                         py::repr(settings.attr("keys")()).cast<std::string>());
 }
 
+// threads: 0 (the default) is every core; else what --threads takes.
 int ThreadsFrom(const Keywords& k, py::handle threads) {
-    return k.Int("threads", threads, CheckPythonThreads);
+    TransformSettings t;
+    k.Take(ThreadSetting(), threads, &t);
+    return t.nThreads;
 }
 
 // ---- Arrays and images ----
@@ -495,11 +537,13 @@ py::tuple PointTuple(const CPoint& p) {
 }
 
 // (result array, origin, axis point): the frame as used, for the package's records.
-py::tuple Transform(py::handle image, py::handle origin, py::handle axis, py::handle mode,
-                    py::handle method, py::handle step, py::handle lineWidth, py::handle threads,
-                    py::handle raw) {
+py::tuple Transform(py::handle image, py::handle origin, py::handle axis, const py::dict& settings,
+                    py::handle threads, py::handle raw) {
     const Keywords k("transform");
-    const TransformParams params = TransformSettingsFrom(k, mode, method, step, lineWidth);
+    TransformParams params;
+    std::size_t nTaken = 0;
+    TakeRows(k, TransformSettingTable(), settings, &params, &nTaken);
+    RefuseUnknown(k, settings, nTaken);
     const int nThreads = ThreadsFrom(k, threads);
     const bool bRaw = k.Flag("raw", raw);
     if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
@@ -550,7 +594,10 @@ py::array Rewrite(const std::string& cmd, int nJob, py::handle image, py::handle
                   py::handle n) {
     const Keywords k(cmd);
     CMemoryJobHost host;
-    if (nJob == JOB_POWER) host.m_dPowerN = k.Number("n", n, CheckFinite);
+    if (nJob == JOB_POWER) {
+        host.m_dPowerN = k.Real("n", n, "wants a number");
+        if (!std::isfinite(host.m_dPowerN)) k.Refuse("n", "wants a number", n);
+    }
     HostWith(k, host, image, range);
     {
         ReleaseGil release;
@@ -585,7 +632,7 @@ py::dict Extreme(py::handle image, py::handle range, py::handle method, py::hand
     CMemoryJobHost host;
     host.m_nProfileMethod =
         k.Word("method", method, ParseProfileMethod, "is 'sum', 'min' or 'max'");
-    host.m_params.m_nMode = k.Word("mode", mode, ParseMode, "is 'distance' or 'intercept'");
+    k.Take(*FindSetting(TransformSettingTable(), "mode"), mode, &host.m_params);
     if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
     HostWith(k, host, image, range);
     Frame(k, origin, axis, host.m_pDibResult->GetSize(), &host.m_ptOrigin, &host.m_ptAxis);
@@ -658,35 +705,20 @@ py::dict LineRecord(const FoundLine& l, bool bSegments) {
     return d;
 }
 
-// An automatic setting: None, else a number checked.
-double Automatic(const Keywords& k, const char* name, py::handle v, std::string (*check)(double),
-                 double dAutomatic) {
-    return v.is_none() ? dAutomatic : k.Number(name, v, check);
-}
-
 // (lines as dicts, origin, axis point).
-py::tuple FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::handle mode,
-                      py::handle method, py::handle step, py::handle lineWidth, py::handle count,
-                      py::handle light, py::handle segments, py::handle angleStep,
-                      py::handle minAngle, py::handle minOffset, py::handle threshold,
-                      py::handle minLength, py::handle maxGap, py::handle threads) {
+py::tuple FindLinesPy(py::handle image, py::handle origin, py::handle axis,
+                      const py::dict& settings, py::handle threads) {
     const Keywords k("find_lines");
-    const TransformParams params = TransformSettingsFrom(k, mode, method, step, lineWidth);
-    const LineFinderSettings automatic;
+    TransformParams params;
     LineFinderSettings s;
-    s.nMode = params.m_nMode;
-    s.bHighPrecision = params.m_bHighPrecision;
-    s.dStep = params.m_dStep;
-    s.dLineWidth = params.m_dLineWidth;
-    s.nCount = k.Int("count", count, CheckCount);
-    s.bLight = k.Flag("light", light);
-    s.bSegments = k.Flag("segments", segments);
-    s.dAngleStep = Automatic(k, "angle_step", angleStep, CheckAngleStep, automatic.dAngleStep);
-    s.dMinAngle = Automatic(k, "min_angle", minAngle, CheckNotNegative, automatic.dMinAngle);
-    s.dMinOffset = Automatic(k, "min_offset", minOffset, CheckNotNegative, automatic.dMinOffset);
-    s.dThreshold = Automatic(k, "threshold", threshold, CheckNotNegative, automatic.dThreshold);
-    s.dMinLength = k.Number("min_length", minLength, CheckNotNegative);
-    s.dMaxGap = k.Number("max_gap", maxGap, CheckNotNegative);
+    std::size_t nTaken = 0;
+    TakeRows(k, TransformSettingTable(), settings, &params, &nTaken);
+    TakeRows(k, FinderSettingTable(), settings, &s, &nTaken);
+    RefuseUnknown(k, settings, nTaken);
+    s.nMode = params.nMode;
+    s.bHighPrecision = params.bHighPrecision;
+    s.dStep = params.dStep;
+    s.dLineWidth = params.dLineWidth;
     const int nThreads = ThreadsFrom(k, threads);
     if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
 
@@ -705,22 +737,46 @@ py::tuple FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::
     return py::make_tuple(out, PointTuple(ptOrigin), PointTuple(ptAxis));
 }
 
-// The settings' defaults, by the Python keyword, from their one home in the engine and jobs.
-py::dict Defaults() {
-    const TransformParams t;
-    const LineFinderSettings f;
+// A row's default as Python shows it: its word, a bool, an int, a float, or None where it
+// stands for an automatic value.
+template <class S>
+py::object DefaultOf(const Setting<S>& row) {
+    const double d = row.Default();
+    if (row.sheet.bAuto) return py::none();
+    switch (row.kind) {
+        case SettingKind::kWords:
+            for (const SettingWord& w : row.words)
+                if (w.value == d) return py::str(w.word);
+            return py::none();
+        case SettingKind::kFlag:
+            return py::bool_(d != 0.0);
+        case SettingKind::kWhole:
+            return py::int_(static_cast<long long>(d));
+        case SettingKind::kNumber:
+            break;
+    }
+    return py::float_(d);
+}
+
+template <class S>
+py::dict DefaultsOf(const std::vector<Setting<S>>& table) {
     py::dict d;
-    d["mode"] = ModeWord(t.m_nMode);
-    d["method"] = PrecisionWord(t.m_bHighPrecision);
-    d["step"] = t.m_dStep;
-    d["line_width"] = t.m_dLineWidth;
-    d["count"] = f.nCount;
-    d["light"] = f.bLight;
-    d["segments"] = f.bSegments;
-    d["min_length"] = f.dMinLength;
-    d["max_gap"] = f.dMaxGap;
+    for (const Setting<S>& row : table)
+        d[row.name] = DefaultOf(row);
+    return d;
+}
+
+// The settings by table, their Python names in the tables' order with their defaults, from the
+// rows (the defaults' one home is the structs the rows read).
+py::dict Defaults() {
+    py::dict d;
+    d["transform"] = DefaultsOf(TransformSettingTable());
+    d["finder"] = DefaultsOf(FinderSettingTable());
+    d["threads"] = DefaultOf(ThreadSetting());
     d["n"] = kDefaultPowerN;
-    d["profile_method"] = ProfileMethodWord(kDefaultProfileMethod);
+    for (const SettingWord& w : std::initializer_list<SettingWord>{
+             {"sum", PROFILE_SUM}, {"min", PROFILE_MIN}, {"max", PROFILE_MAX}})
+        if (w.value == kDefaultProfileMethod) d["profile_method"] = w.word;
     return d;
 }
 
@@ -732,8 +788,8 @@ PYBIND11_MODULE(_ortax, m) {
     m.attr("__version__") = ORTAX_VERSION;
     m.def("read", &Read, arg("path"));
     m.def("write", &Write, arg("path"), arg("image"));
-    m.def("transform", &Transform, arg("image"), arg("origin"), arg("axis"), arg("mode"),
-          arg("method"), arg("step"), arg("line_width"), arg("threads"), arg("raw"));
+    m.def("transform", &Transform, arg("image"), arg("origin"), arg("axis"), arg("settings"),
+          arg("threads"), arg("raw"));
     m.def(
         "invert",
         [](py::handle image, py::handle range) {
@@ -749,10 +805,8 @@ PYBIND11_MODULE(_ortax, m) {
     m.def("profiles", &Profiles, arg("image"), arg("range"), arg("method"));
     m.def("extreme", &Extreme, arg("image"), arg("range"), arg("method"), arg("origin"),
           arg("axis"), arg("mode"));
-    m.def("find_lines", &FindLinesPy, arg("image"), arg("origin"), arg("axis"), arg("mode"),
-          arg("method"), arg("step"), arg("line_width"), arg("count"), arg("light"),
-          arg("segments"), arg("angle_step"), arg("min_angle"), arg("min_offset"), arg("threshold"),
-          arg("min_length"), arg("max_gap"), arg("threads"));
+    m.def("find_lines", &FindLinesPy, arg("image"), arg("origin"), arg("axis"), arg("settings"),
+          arg("threads"));
     m.def(
         "auto_axis",
         [](int w, int h) {

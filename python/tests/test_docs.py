@@ -104,12 +104,20 @@ def test_stubtest():
     assert done.returncode == 0, done.stdout + done.stderr
 
 
-def test_defaults_have_one_home():
-    # The signatures' defaults are the engine's, not copies written in Python.
+def test_keywords_and_defaults_are_the_rows():
+    # The settings' keywords are the rows' Python names, their defaults the rows' (read from the
+    # engine's structs), not copies written in Python.
     from ortax import _ortax
-    defaults = _ortax.defaults()
-    signature = inspect.signature(ortax.find_lines).parameters
-    for name in ("mode", "method", "step", "line_width", "count", "min_length", "max_gap"):
-        assert signature[name].default == defaults[name], name
+    rows = _ortax.defaults()
+    transform = inspect.signature(ortax.transform).parameters
+    finder = inspect.signature(ortax.find_lines).parameters
+    own = {"image", "origin", "axis", "threads", "raw", "levels"}
+    assert [n for n in transform if n not in own] == list(rows["transform"])
+    # (The finder's keywords keep their old order, for positional callers.)
+    assert sorted(n for n in finder if n not in own) == sorted([*rows["transform"],
+                                                                *rows["finder"]])
+    for name, default in [*rows["transform"].items(), *rows["finder"].items()]:
+        assert finder[name].default == default, name
+    assert transform["threads"].default == finder["threads"].default == rows["threads"]
     source = inspect.getsource(ortax)
     assert "= 20," not in source and "= 2.5," not in source

@@ -115,8 +115,7 @@ BAD_SETTINGS = [
      "transform: step wants a number of pixels >= 0, not nan"),
     (dict(line_width=float("inf")), ["--line-width", "inf"],
      "transform: line_width wants a number of pixels >= 0, not inf"),
-    (dict(threads=-2), ["--threads", "-2"],
-     "transform: threads wants a whole number >= 0 (0: every core), not -2"),
+    (dict(threads=-2), ["--threads", "-2"], "transform: threads wants a whole number >= 1, not -2"),
 ]
 
 
@@ -127,8 +126,7 @@ def test_bad_settings_fail_by_the_clis_checks(cli, pictures, tmp_path, kwargs, a
     with pytest.raises(ValueError) as e:
         ortax.transform(pictures["grey"], **kwargs)
     assert str(e.value) == message
-    if "threads" not in kwargs:  # Python also takes 0, every core
-        assert wants(str(e.value)) == wants(run.stderr.strip().removeprefix("ortax-cli: "))
+    assert wants(str(e.value)) == wants(run.stderr.strip().removeprefix("ortax-cli: "))
 
 
 @pytest.mark.parametrize(
@@ -142,8 +140,7 @@ def test_bad_settings_fail_by_the_clis_checks(cli, pictures, tmp_path, kwargs, a
         (dict(origin="1,2", axis=(9, 9)), TypeError,
          "transform: origin wants (x, y) in whole pixels, not str '1,2'"),
         (dict(step="10"), TypeError, "transform: step wants a number of pixels >= 0, not str '10'"),
-        (dict(threads=1.5), ValueError,
-         "transform: threads wants a whole number >= 0 (0: every core), not 1.5"),
+        (dict(threads=1.5), ValueError, "transform: threads wants a whole number >= 1, not 1.5"),
         (dict(raw=1), TypeError, "transform: raw is True or False, not int 1"),
         (dict(mode=1), TypeError, "transform: mode is 'distance' or 'intercept', not int 1"),
         (dict(origin=(7, 7), axis=(7, 7)), ValueError, None),

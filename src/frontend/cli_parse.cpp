@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 #include "engine/line_transform.h"
@@ -43,9 +44,10 @@ bool ParsePoint(const std::string& s, CPoint* pPoint) {
 bool ParseNumber(const std::string& s, double* pValue) {
     if (s.empty()) return false;
     errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    const char* end = nullptr;
+    double v = 0.0;
+    if (!ReadNumber(s.c_str(), &v, &end) || errno != 0 || *end != '\0' || !std::isfinite(v))
+        return false;
     *pValue = v;
     return true;
 }
@@ -76,18 +78,9 @@ bool CheckRangeInside(const std::string& cmd, const CRect& rc, int w, int h, std
 
 namespace {
 
-struct CodeWord {
-    const char* word;
-    int code;
-};
-constexpr CodeWord kModeWords[] = {{"distance", MODE_DISTANCE}, {"intercept", MODE_INTERCEPT}};
-constexpr CodeWord kPrecisionWords[] = {{"rough", 0}, {"high", 1}};
-constexpr CodeWord kProfileMethodWords[] = {
-    {"sum", PROFILE_SUM}, {"min", PROFILE_MIN}, {"max", PROFILE_MAX}};
-
-// A word of a code's list into *pValue.
-template <std::size_t N>
-bool ParseWord(const std::string& s, const CodeWord (&words)[N], int* pValue) {
+// A word of a code's list, by its position, into *pValue.
+bool ParseWord(const std::string& s, std::initializer_list<std::pair<const char*, int>> words,
+               int* pValue) {
     for (const auto& [word, value] : words) {
         if (s == word) {
             *pValue = value;
@@ -97,37 +90,9 @@ bool ParseWord(const std::string& s, const CodeWord (&words)[N], int* pValue) {
     return false;
 }
 
-// The word of a code; fallback for a code that has none.
-template <std::size_t N>
-const char* WordOf(int code, const CodeWord (&words)[N], const char* fallback) {
-    for (const auto& [word, value] : words)
-        if (code == value) return word;
-    return fallback;
-}
-
 }  // namespace
 
-bool ParseMode(const std::string& s, int* pMode) {
-    return ParseWord(s, kModeWords, pMode);
-}
-
-bool ParsePrecision(const std::string& s, int* pHighPrecision) {
-    return ParseWord(s, kPrecisionWords, pHighPrecision);
-}
-
 bool ParseProfileMethod(const std::string& s, int* pMethod) {
-    return ParseWord(s, kProfileMethodWords, pMethod);
-}
-
-const char* ModeWord(int nMode) {
-    // Any code but 0 reads as the distance.
-    return WordOf(nMode == MODE_INTERCEPT ? MODE_INTERCEPT : MODE_DISTANCE, kModeWords, "");
-}
-
-const char* PrecisionWord(int bHighPrecision) {
-    return WordOf(bHighPrecision != 0 ? 1 : 0, kPrecisionWords, "");
-}
-
-const char* ProfileMethodWord(int nMethod) {
-    return WordOf(nMethod, kProfileMethodWords, "");
+    return ParseWord(s, {{"sum", PROFILE_SUM}, {"min", PROFILE_MIN}, {"max", PROFILE_MAX}},
+                     pMethod);
 }

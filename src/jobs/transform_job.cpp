@@ -349,7 +349,7 @@ void CTransformJob::DoExtreme() {
         // outside's): they take no part, where the frame tells which they are.
         const CDib* pOriginal = m_pHost->GetDib('1');
         const ResultLineCover cover(m_pHost->GetOrigin(), m_pHost->GetAxis(),
-                                    m_pHost->GetTransformParams().m_nMode,
+                                    m_pHost->GetTransformParams().nMode,
                                     (pOriginal ? pOriginal : pResult)->GetSize());
         bool bSkipped = false;
         double T = 0.0;

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "cli_runner.h"
-#include "job_fixture.h"
 #include "jobs/extreme_readout.h"
+#include "jobs/job_fixture.h"
 #include "platform/format.h"
 #include "temp_dir.h"
 
