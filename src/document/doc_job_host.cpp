@@ -7,13 +7,14 @@ TransformParams DocJobHost::GetTransformParams() const {
     return m_pDoc->Params();
 }
 
-void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine) {
+void ShowExtremeOn(COrtaxDoc& doc, CPoint& ptExtreme, CRect& rcExtremeLine) {
     const CDib* pOriginal = doc.m_pDibOriginal.get();
     const CSize size = pOriginal ? pOriginal->GetSize() : CSize();
     const ExtremeReadout r = ReadExtreme(ptExtreme, doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode, size,
                                          doc.m_pDibResult.get());
     if (!StoreExtremeReadout(r, rcExtremeLine, doc.m_strExtremePos, doc.m_strExtremeValue))
         AfxMessageBox(ExtremeReadoutMessage(r), MB_OK);
+    if (r.status == ExtremeReadout::Status::kNoMeasurement) ptExtreme = CPoint(-1, -1);
 }
 
 void BatchCommandHost::ShowExtreme() {

@@ -13,8 +13,9 @@
 
 // A view's ShowExtreme: the marker read back as its line (into rcExtremeLine) and its two texts
 // (into the document). With the marker unset only the line is cleared; with the origin unset
-// the user is told and nothing changes.
-void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine);
+// the user is told and nothing changes. A search that found only lines missing the picture
+// (kExtremeNoMeasurement) is told, and the marker becomes unset.
+void ShowExtremeOn(COrtaxDoc& doc, CPoint& ptExtreme, CRect& rcExtremeLine);
 
 // The document's side of IJobHost; the view's side is left to the view.
 class DocJobHost : public IJobHost {

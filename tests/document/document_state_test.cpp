@@ -406,7 +406,7 @@ TEST_F(DocTest, ExtremeOfOnlyLinesThatMissThePictureTellsTheUser) {
     ASSERT_GE(top, 0);
     view.m_rcRange = CRect(0, top, 4, top + 4);
     ASSERT_TRUE(view.OnExtreme());
-    EXPECT_LT(view.m_ptExtreme.x, 0);
+    EXPECT_EQ(view.m_ptExtreme, CPoint(-1, -1));  // told once, then simply unset
     EXPECT_EQ(view.m_rcExtremeLine, CRect(-1, -1, -1, -1));
     EXPECT_EQ(box.m_texts, std::vector<std::string>{kNoMeasurementMessage});
 }
