@@ -44,7 +44,7 @@ void Find(benchmark::State& state, bool bHigh) {
     const int nThreads = static_cast<int>(state.range(2));
     const CDib& dib = Picture(W, H);
     LineFinderSettings s;
-    s.bHighPrecision = bHigh ? 1 : 0;
+    s.transform.m_bHighPrecision = bHigh ? 1 : 0;
     const CPoint origin{W / 2, H / 2}, axis{W * 4 / 5, H / 2};
     for (auto _ : state) {
         std::atomic<int> stop{0};

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         const LinesCase c = MakeLinesCase(kind, gen, W, H);
         const CDibPtr dib = DrawLinesPicture(c.recipe, c.lines);
         LineFinderSettings s;
-        s.bHighPrecision = bHigh ? 1 : 0;
+        s.transform.m_bHighPrecision = bHigh ? 1 : 0;
         s.nCount = static_cast<int>(c.lines.size());
         s.bLight = c.bLight;
         std::atomic<int> stop{0};

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "engine/line_finder.h"
 #include "view/ortax_view.h"

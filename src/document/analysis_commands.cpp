@@ -1,5 +1,6 @@
 #include "document/analysis_commands.h"
 
+#include "document/doc_job_host.h"
 #include "jobs/transform_job.h"
 #include "platform/message_box.h"
 
@@ -131,10 +132,7 @@ BOOL CAnalysisCommands::FindLines(FindStatus* pStatus) {
     if (doc.m_ptAxis.x < 0 || doc.m_ptOrigin.x < 0) doc.SetAutoAxis();
     if (!FrameCanRun()) return FALSE;
     LineFinderSettings s = doc.m_finderSettings;
-    s.nMode = doc.m_nMode;
-    s.bHighPrecision = doc.m_bHighPrecision;
-    s.dStep = doc.m_dStep;
-    s.dLineWidth = doc.m_dLineWidth;
+    s.transform = DocTransformParams(doc);
     const CPoint origin = doc.m_ptOrigin, axis = doc.m_ptAxis;
     FindResult r = m_pHooks->RunFinder(*doc.GetDib('1'), origin, axis, s);
     if (pStatus) *pStatus = r.status;

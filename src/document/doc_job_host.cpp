@@ -3,13 +3,17 @@
 #include "jobs/extreme_readout.h"
 #include "platform/message_box.h"
 
-TransformParams CDocJobHost::GetTransformParams() const {
+TransformParams DocTransformParams(const COrtaxDoc& doc) {
     TransformParams p;
-    p.m_nMode = m_pDoc->m_nMode;
-    p.m_bHighPrecision = m_pDoc->m_bHighPrecision;
-    p.m_dStep = m_pDoc->m_dStep;
-    p.m_dLineWidth = m_pDoc->m_dLineWidth;
+    p.m_nMode = doc.m_nMode;
+    p.m_bHighPrecision = doc.m_bHighPrecision;
+    p.m_dStep = doc.m_dStep;
+    p.m_dLineWidth = doc.m_dLineWidth;
     return p;
+}
+
+TransformParams CDocJobHost::GetTransformParams() const {
+    return DocTransformParams(*m_pDoc);
 }
 
 void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine) {

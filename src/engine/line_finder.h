@@ -21,11 +21,8 @@
 
 struct LineFinderSettings {
     // The transform's own settings: mode (0 angle and Y intercept, else distance), method
-    // (0 rough, else high precision), step and line width, as TransformParams holds them.
-    int nMode = kDefaultTransformMode;
-    int bHighPrecision = kDefaultHighPrecision;
-    double dStep = kDefaultStep;
-    double dLineWidth = kDefaultLineWidth;
+    // (0 rough, else high precision), step and line width.
+    TransformParams transform;
 
     int nCount = 20;           // at most this many lines, strongest first
     double dAngleStep = 0.0;   // degrees between grid columns; <= 0: 180 / W
@@ -76,11 +73,3 @@ struct FindResult {
 FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint& ptAxis,
                      const LineFinderSettings& settings, std::atomic<int>& nStop,
                      ITransformProgress* pProgress = nullptr, int nThreads = 0);
-
-// The CSV columns, in order; segment columns follow when segments were asked for.
-inline constexpr const char* kLinesCsvHeader =
-    "rank,angle_deg,offset_px,column,row,strength,angle_sd,offset_sd,x1,y1,x2,y2";
-
-// One CSV text for a list of lines: the header, then one row per line ("." decimals in every
-// locale). With segments, the column "segments" holds "x1 y1 x2 y2;..." per line.
-std::string FormatLinesCsv(const std::vector<FoundLine>& lines, bool bSegments);

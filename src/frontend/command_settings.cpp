@@ -1,7 +1,7 @@
 #include "frontend/command_settings.h"
 
-#include "frontend/cli_parse.h"
 #include "document/ortax_doc.h"
+#include "frontend/cli_parse.h"
 
 CliOptions TransformSettingsOptions(TransformSettings* p) {
     CliOptions options =
@@ -87,10 +87,7 @@ CliOptions LinesSettingsOptions(LinesSettings* p) {
 bool CheckLinesSettings(const std::string& cmd, LinesSettings* p, std::string* pError) {
     if (!CheckAxisArgs(cmd, p->t.axis, pError)) return false;
     if (!CheckFinderOptions(cmd, p->finder, p->bLengths, pError)) return false;
-    p->finder.nMode = p->t.params.m_nMode;
-    p->finder.bHighPrecision = p->t.params.m_bHighPrecision;
-    p->finder.dStep = p->t.params.m_dStep;
-    p->finder.dLineWidth = p->t.params.m_dLineWidth;
+    p->finder.transform = p->t.params;
     return true;
 }
 

@@ -8,8 +8,8 @@
 #include "dialogs/power_dlg.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/settings_pages.h"
-#include "view/command_ids.h"
 #include "platform/message_box.h"
+#include "view/command_ids.h"
 #include "view/ortax_view.h"
 #include "view/qt_dc.h"
 
@@ -150,7 +150,7 @@ FindResult COrtaxView::RunFinder(const CDib& original, const CPoint& ptOrigin, c
         [&](ITransformProgress* pProgress) {
             r = ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, pProgress, m_nThreads);
         },
-        settings.bHighPrecision != 0);
+        settings.transform.m_bHighPrecision != 0);
     dlg.DoModal();
     dlg.Cleanup();
     m_nLastDrag = DRAG_NONE;

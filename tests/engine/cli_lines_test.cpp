@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "document/lines_format.h"
 #include "line_pictures.h"
 #include "temp_dir.h"
 

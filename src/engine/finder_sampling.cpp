@@ -1,0 +1,179 @@
+#include "engine/finder_sampling.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/line_transform.h"
+#include "engine/parallel_for.h"
+
+namespace finder {
+
+void Picture::Load(const CDib& dib, bool bLight, int nThreads) {
+    W = dib.GetWidth();
+    H = dib.GetHeight();
+    d.assign(FlatSize(H, W), 0.0f);
+    ParallelFor(H, nThreads, [&](int y0, int y1) {
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(W));
+        for (int y = y0; y < y1; ++y) {
+            dib.ColorRows(CRect(0, y, W, y + 1), row.data(), W);
+            float* out = d.data() + FlatIndex(y, W);
+            for (int x = 0; x < W; ++x) {
+                const std::uint32_t c = row[static_cast<std::size_t>(x)];
+                const float grey =
+                    static_cast<float>((c >> 16 & 0xff) + (c >> 8 & 0xff) + (c & 0xff)) / 3.0f;
+                out[x] = bLight ? grey : 255.0f - grey;
+            }
+        }
+    });
+}
+
+double Picture::Bilinear(Vec p, double* pSq) const {
+    int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+    x = std::min(x, std::max(W - 2, 0));
+    y = std::min(y, std::max(H - 2, 0));
+    const double fx = W > 1 ? p.x - x : 0.0, fy = H > 1 ? p.y - y : 0.0;
+    const int x1 = std::min(x + 1, W - 1), y1 = std::min(y + 1, H - 1);
+    const double top = At(x, y) * (1 - fx) + At(x1, y) * fx;
+    const double bottom = At(x, y1) * (1 - fx) + At(x1, y1) * fx;
+    if (pSq) pSq[0] += ((1 - fx) * (1 - fx) + fx * fx) * ((1 - fy) * (1 - fy) + fy * fy);
+    return top * (1 - fy) + bottom * fy;
+}
+
+double Picture::Smooth(Vec p, double* pSq) const {
+    constexpr int kTaps = 6;
+    constexpr double kInvTwoSigmaSq = 1.0 / (2 * 0.5 * 0.5);
+    const int x0 = static_cast<int>(std::floor(p.x)) - kTaps / 2 + 1;
+    const int y0 = static_cast<int>(std::floor(p.y)) - kTaps / 2 + 1;
+    double wx[kTaps], wy[kTaps], sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0;
+    for (int k = 0; k < kTaps; ++k) {
+        const int x = x0 + k, y = y0 + k;
+        wx[k] = x >= 0 && x < W ? std::exp(-(x - p.x) * (x - p.x) * kInvTwoSigmaSq) : 0.0;
+        wy[k] = y >= 0 && y < H ? std::exp(-(y - p.y) * (y - p.y) * kInvTwoSigmaSq) : 0.0;
+        sx += wx[k];
+        sy += wy[k];
+        sxx += wx[k] * wx[k];
+        syy += wy[k] * wy[k];
+    }
+    double v = 0.0;
+    for (int l = 0; l < kTaps; ++l) {
+        if (wy[l] == 0.0) continue;
+        const float* row = d.data() + FlatIndex(y0 + l, W);
+        double r = 0.0;
+        for (int k = 0; k < kTaps; ++k)
+            if (wx[k] != 0.0) r += wx[k] * row[x0 + k];
+        v += wy[l] * r;
+    }
+    pSq[0] += sxx * syy / (sx * sx * sy * sy);
+    return v / (sx * sy);
+}
+
+double Picture::Noise(int nThreads) const {
+    if (W < 3 || H < 3) return 0.0;
+    // About 400000 pixels on a regular sub-grid are plenty for a median.
+    const double n = static_cast<double>(W - 2) * (H - 2);
+    const int step = std::max(1, static_cast<int>(std::sqrt(n / 400000.0)));
+    const int nRows = (H - 3) / step + 1;
+    std::vector<std::vector<double>> parts(static_cast<std::size_t>(nRows));
+    ParallelFor(nRows, nThreads, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const int y = 1 + r * step;
+            std::vector<double>& out = parts[static_cast<std::size_t>(r)];
+            for (int x = 1; x < W - 1; x += step)
+                out.push_back(std::abs(At(x, y) - 0.25 * (At(x - 1, y) + At(x + 1, y) +
+                                                          At(x, y - 1) + At(x, y + 1))));
+        }
+    });
+    std::vector<double> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return 1.4826 * Median(all) / std::sqrt(1.25);
+}
+
+Sampler::Sampler(const Picture& pic, const LineFinderSettings& s, double dMinChord)
+    : m_pic(pic),
+      m_bHigh(s.transform.m_bHighPrecision != 0),
+      m_dStep(s.transform.m_dStep),
+      m_dLW(s.transform.m_dLineWidth),
+      m_nGrid(TransformGridStep(s.transform.m_dStep)),
+      m_dMinChord(dMinChord) {
+    // The Gaussian weight as a table over (d / LW)^2, read with linear interpolation.
+    for (int k = 0; k <= kWeights; ++k)
+        m_weight[k] = std::exp2(-4.0 * k / kWeights);
+}
+
+LineMean Sampler::Mean(const Line& l, const std::vector<Line>* pMask, double dMask) const {
+    const Mask mask{pMask && !pMask->empty() ? pMask : nullptr, dMask};
+    return m_bHigh ? Gaussian(l, mask) : Walk(l, mask);
+}
+
+bool Sampler::Mask::Covers(Vec p) const {
+    if (!pLines) return false;
+    for (const Line& m : *pLines) {
+        const Vec n = m.Normal();
+        if (std::abs((p.x - m.c.x) * n.x + (p.y - m.c.y) * n.y) < dRadius) return true;
+    }
+    return false;
+}
+
+LineMean Sampler::Walk(const Line& l, const Mask& mask) const {
+    LineMean r;
+    double t0, t1;
+    if (!ClipToPicture(l.c, l.u, m_pic.W, m_pic.H, &t0, &t1) || t1 - t0 < m_dMinChord) return r;
+    const double k0 = std::ceil(t0 / m_dStep - 1e-9), k1 = std::floor(t1 / m_dStep + 1e-9);
+    double sum = 0.0, sq = 0.0;
+    int n = 0;
+    for (double k = k0; k <= k1; ++k) {
+        Vec p = l.c + (k * m_dStep) * l.u;
+        p.x = std::clamp(p.x, 0.0, m_pic.W - 1.0);
+        p.y = std::clamp(p.y, 0.0, m_pic.H - 1.0);
+        if (mask.Covers(p)) continue;
+        sum += m_pic.Smooth(p, &sq);
+        ++n;
+    }
+    if (n < 2) return r;
+    r.value = sum / n;
+    r.varFactor = sq / (static_cast<double>(n) * n);
+    r.ok = true;
+    return r;
+}
+
+LineMean Sampler::Gaussian(const Line& l, const Mask& mask) const {
+    LineMean r;
+    double t0, t1;
+    if (!ClipToPicture(l.c, l.u, m_pic.W, m_pic.H, &t0, &t1) || t1 - t0 < m_dMinChord) return r;
+    const bool bAlongX = std::abs(l.u.x) >= std::abs(l.u.y);
+    // Walk the major axis; a point's distance is its minor-axis distance times this.
+    const double major = bAlongX ? l.u.x : l.u.y, minor = bAlongX ? l.u.y : l.u.x;
+    const double cMajor = bAlongX ? l.c.x : l.c.y, cMinor = bAlongX ? l.c.y : l.c.x;
+    const int nMajor = bAlongX ? m_pic.W : m_pic.H, nMinor = bAlongX ? m_pic.H : m_pic.W;
+    const double scale = std::abs(major), reach = m_dLW / scale;
+    const double toTable = kWeights / (m_dLW * m_dLW);
+    double sw = 0.0, swv = 0.0, sww = 0.0;
+    for (int a = 1; a < nMajor - 1; a += m_nGrid) {
+        const double mc = cMinor + (a - cMajor) / major * minor;
+        const double lo = std::max(1.0, mc - reach), hi = std::min(nMinor - 2.0, mc + reach);
+        if (hi < lo) continue;
+        int b = 1 + static_cast<int>(std::ceil((lo - 1) / m_nGrid)) * m_nGrid;
+        for (; b <= hi; b += m_nGrid) {
+            const double dist = (b - mc) * scale;
+            if (std::abs(dist) >= m_dLW) continue;
+            const double q = dist * dist * toTable;
+            const int qi = std::min(static_cast<int>(q), kWeights - 1);
+            const double w = m_weight[qi] + (q - qi) * (m_weight[qi + 1] - m_weight[qi]);
+            const double v = bAlongX ? m_pic.At(a, b) : m_pic.At(b, a);
+            if (mask.pLines &&
+                mask.Covers(bAlongX ? Vec{double(a), double(b)} : Vec{double(b), double(a)}))
+                continue;
+            sw += w;
+            swv += w * v;
+            sww += w * w;
+        }
+    }
+    if (sw <= 0.0) return r;
+    r.value = swv / sw;
+    r.varFactor = sww / (sw * sw);
+    r.ok = true;
+    return r;
+}
+
+}  // namespace finder
