@@ -128,7 +128,8 @@ std::string JsonString(const std::string& s) {
 namespace {
 
 std::string JsonSettings(const LineFinderSettings& s) {
-    std::string out = std::string("{\"method\": \"") + (s.transform.m_bHighPrecision ? "high" : "rough") +
+    std::string out = std::string("{\"method\": \"") +
+                      (s.transform.m_bHighPrecision ? "high" : "rough") +
                       "\", \"step\": " + JsonNum(s.transform.m_dStep, 6) +
                       ", \"line_width\": " + JsonNum(s.transform.m_dLineWidth, 6) +
                       ", \"count\": " + std::to_string(s.nCount) +
@@ -145,24 +146,21 @@ std::string JsonSettings(const LineFinderSettings& s) {
 }
 
 std::string JsonLine(const FoundLine& l, bool bSegments) {
-    std::string out = "{\"rank\": " + std::to_string(l.nRank) +
-                      ", \"angle_deg\": " + JsonNum(l.dAngle, 4) +
-                      ", \"offset_px\": " + JsonNum(l.dOffset, 3) +
-                      ", \"column\": " + JsonNum(l.dColumn, 3) +
-                      ", \"row\": " + JsonNum(l.dRow, 3) +
-                      ", \"strength\": " + JsonNum(l.dStrength, 2) +
-                      ", \"angle_sd\": " + JsonNum(l.dAngleSd, 5) +
-                      ", \"offset_sd\": " + JsonNum(l.dOffsetSd, 3) +
-                      ", \"x1\": " + JsonNum(l.x1, 2) + ", \"y1\": " + JsonNum(l.y1, 2) +
-                      ", \"x2\": " + JsonNum(l.x2, 2) + ", \"y2\": " + JsonNum(l.y2, 2);
+    std::string out =
+        "{\"rank\": " + std::to_string(l.nRank) + ", \"angle_deg\": " + JsonNum(l.dAngle, 4) +
+        ", \"offset_px\": " + JsonNum(l.dOffset, 3) + ", \"column\": " + JsonNum(l.dColumn, 3) +
+        ", \"row\": " + JsonNum(l.dRow, 3) + ", \"strength\": " + JsonNum(l.dStrength, 2) +
+        ", \"angle_sd\": " + JsonNum(l.dAngleSd, 5) +
+        ", \"offset_sd\": " + JsonNum(l.dOffsetSd, 3) + ", \"x1\": " + JsonNum(l.x1, 2) +
+        ", \"y1\": " + JsonNum(l.y1, 2) + ", \"x2\": " + JsonNum(l.x2, 2) +
+        ", \"y2\": " + JsonNum(l.y2, 2);
     if (bSegments) {
         out += ", \"segments\": [";
         for (std::size_t q = 0; q < l.segments.size(); ++q) {
             const LineSegment& g = l.segments[q];
             out += (q ? ", " : "") + std::string("{\"x1\": ") + JsonNum(g.x1, 2) +
                    ", \"y1\": " + JsonNum(g.y1, 2) + ", \"x2\": " + JsonNum(g.x2, 2) +
-                   ", \"y2\": " + JsonNum(g.y2, 2) + ", \"length\": " + JsonNum(g.dLength, 2) +
-                   "}";
+                   ", \"y2\": " + JsonNum(g.y2, 2) + ", \"length\": " + JsonNum(g.dLength, 2) + "}";
         }
         out += "]";
     }

@@ -93,8 +93,8 @@ bool Column(const Reduced& red, const LineFrame& frame, double minCount, int i,
     for (int j = 0; j < cg.nR; ++j) {
         const double rho = cg.r0 + j * cg.dr;
         double t0, t1;
-        if (!ClipToRect({ox - rho * sp, oy + rho * cp}, {cp, sp}, -0.5, cellX1, -0.5, cellY1,
-                        &t0, &t1))
+        if (!ClipToRect({ox - rho * sp, oy + rho * cp}, {cp, sp}, -0.5, cellX1, -0.5, cellY1, &t0,
+                        &t1))
             continue;
         const double count = (t1 - t0) / red.f;
         if (count < minCount) continue;
@@ -164,9 +164,8 @@ std::string PlanCoarse(const Picture& pic, const LineFrame& frame, const LineFin
     return std::string();
 }
 
-bool AccumulateCoarse(const Picture& pic, const LineFrame& frame, double dMinChord,
-                      int nThreads, std::atomic<int>& nStop, ITransformProgress* pProgress,
-                      Coarse* pGrid) {
+bool AccumulateCoarse(const Picture& pic, const LineFrame& frame, double dMinChord, int nThreads,
+                      std::atomic<int>& nStop, ITransformProgress* pProgress, Coarse* pGrid) {
     Coarse& cg = *pGrid;
     const Reduced red = Reduce(pic, cg.f, nThreads);
     cg.mean.assign(FlatSize(cg.nA, cg.nR), std::numeric_limits<float>::quiet_NaN());
@@ -179,8 +178,8 @@ bool AccumulateCoarse(const Picture& pic, const LineFrame& frame, double dMinCho
     return nStop.load() == 0;
 }
 
-std::vector<Candidate> CoarsePeaks(const Coarse& cg, const LineFinderSettings& s,
-                                   std::size_t nKeep, int nThreads) {
+std::vector<Candidate> CoarsePeaks(const Coarse& cg, const LineFinderSettings& s, std::size_t nKeep,
+                                   int nThreads) {
     std::vector<Candidate> cands;
     std::mutex m;
     ParallelFor(cg.nA - 2, nThreads, [&](int c0, int c1) {

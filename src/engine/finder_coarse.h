@@ -35,9 +35,8 @@ std::string PlanCoarse(const Picture& pic, const LineFrame& frame, const LineFin
                        Coarse* pGrid);
 
 // Fills the grid's means from the picture reduced by its factor. False when stopped.
-bool AccumulateCoarse(const Picture& pic, const LineFrame& frame, double dMinChord,
-                      int nThreads, std::atomic<int>& nStop, ITransformProgress* pProgress,
-                      Coarse* pGrid);
+bool AccumulateCoarse(const Picture& pic, const LineFrame& frame, double dMinChord, int nThreads,
+                      std::atomic<int>& nStop, ITransformProgress* pProgress, Coarse* pGrid);
 
 // The local maxima of the grid, strongest first, thinned by the suppression radii (at least a
 // grid cell), at most nKeep; on a reduced grid each with seeds on both sides of it.

@@ -166,7 +166,8 @@ Found Refiner::Measure(const Line& l, double chord, const Round& last) const {
 }
 
 double Refiner::Background(const Line& l) const {
-    const double first = std::max(4.0, m_s.transform.m_bHighPrecision ? 2.0 * m_s.transform.m_dLineWidth : 0.0);
+    const double first =
+        std::max(4.0, m_s.transform.m_bHighPrecision ? 2.0 * m_s.transform.m_dLineWidth : 0.0);
     std::vector<double> v, sides[2];
     for (int k = 0; k < 11; ++k)
         for (int side = -1; side <= 1; side += 2) {
@@ -217,7 +218,8 @@ std::vector<const Found*> ChooseLines(const std::vector<Found>& found, const Sam
     // lines that only cross a stronger one at a shallow angle (the arms around its peak) go.
     std::vector<const Found*> chosen;
     std::vector<Line> taken;
-    const double dMask = std::max(3.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
+    const double dMask =
+        std::max(3.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
     for (const Found* fd : order) {
         if (static_cast<int>(chosen.size()) >= s.nCount) break;
         const bool near = std::any_of(chosen.begin(), chosen.end(), [&](const Found* c) {

@@ -79,8 +79,8 @@ double Picture::Noise(int nThreads) const {
             const int y = 1 + r * step;
             std::vector<double>& out = parts[static_cast<std::size_t>(r)];
             for (int x = 1; x < W - 1; x += step)
-                out.push_back(std::abs(At(x, y) - 0.25 * (At(x - 1, y) + At(x + 1, y) +
-                                                          At(x, y - 1) + At(x, y + 1))));
+                out.push_back(std::abs(
+                    At(x, y) - 0.25 * (At(x - 1, y) + At(x + 1, y) + At(x, y - 1) + At(x, y + 1))));
         }
     });
     std::vector<double> all;
@@ -147,33 +147,37 @@ LineMean Sampler::Gaussian(const Line& l, const Mask& mask) const {
     const double cMajor = bAlongX ? l.c.x : l.c.y, cMinor = bAlongX ? l.c.y : l.c.x;
     const int nMajor = bAlongX ? m_pic.W : m_pic.H, nMinor = bAlongX ? m_pic.H : m_pic.W;
     const double scale = std::abs(major), reach = m_dLW / scale;
-    const double toTable = kWeights / (m_dLW * m_dLW);
-    double sw = 0.0, swv = 0.0, sww = 0.0;
+    Sums sums;
     for (int a = 1; a < nMajor - 1; a += m_nGrid) {
         const double mc = cMinor + (a - cMajor) / major * minor;
         const double lo = std::max(1.0, mc - reach), hi = std::min(nMinor - 2.0, mc + reach);
-        if (hi < lo) continue;
-        int b = 1 + static_cast<int>(std::ceil((lo - 1) / m_nGrid)) * m_nGrid;
-        for (; b <= hi; b += m_nGrid) {
-            const double dist = (b - mc) * scale;
-            if (std::abs(dist) >= m_dLW) continue;
-            const double q = dist * dist * toTable;
-            const int qi = std::min(static_cast<int>(q), kWeights - 1);
-            const double w = m_weight[qi] + (q - qi) * (m_weight[qi + 1] - m_weight[qi]);
-            const double v = bAlongX ? m_pic.At(a, b) : m_pic.At(b, a);
-            if (mask.pLines &&
-                mask.Covers(bAlongX ? Vec{double(a), double(b)} : Vec{double(b), double(a)}))
-                continue;
-            sw += w;
-            swv += w * v;
-            sww += w * w;
-        }
+        if (hi >= lo) AddAcross(a, mc, lo, hi, scale, bAlongX, mask, &sums);
     }
-    if (sw <= 0.0) return r;
-    r.value = swv / sw;
-    r.varFactor = sww / (sw * sw);
+    if (sums.sw <= 0.0) return r;
+    r.value = sums.swv / sums.sw;
+    r.varFactor = sums.sww / (sums.sw * sums.sw);
     r.ok = true;
     return r;
+}
+
+void Sampler::AddAcross(int a, double mc, double lo, double hi, double scale, bool bAlongX,
+                        const Mask& mask, Sums* pSums) const {
+    const double toTable = kWeights / (m_dLW * m_dLW);
+    int b = 1 + static_cast<int>(std::ceil((lo - 1) / m_nGrid)) * m_nGrid;
+    for (; b <= hi; b += m_nGrid) {
+        const double dist = (b - mc) * scale;
+        if (std::abs(dist) >= m_dLW) continue;
+        const double q = dist * dist * toTable;
+        const int qi = std::min(static_cast<int>(q), kWeights - 1);
+        const double w = m_weight[qi] + (q - qi) * (m_weight[qi + 1] - m_weight[qi]);
+        const double v = bAlongX ? m_pic.At(a, b) : m_pic.At(b, a);
+        if (mask.pLines &&
+            mask.Covers(bAlongX ? Vec{double(a), double(b)} : Vec{double(b), double(a)}))
+            continue;
+        pSums->sw += w;
+        pSums->swv += w * v;
+        pSums->sww += w * w;
+    }
 }
 
 }  // namespace finder

@@ -64,6 +64,14 @@ private:
     // The high-precision method: the grid points within the line width, Gaussian-weighted by
     // their distance from the line.
     LineMean Gaussian(const Line& l, const Mask& mask) const;
+    // Weighted sums of the high-precision mean.
+    struct Sums {
+        double sw = 0.0, swv = 0.0, sww = 0.0;
+    };
+    // Adds the grid points across the line at major-axis position a (the line at minor
+    // position mc, the points within lo .. hi).
+    void AddAcross(int a, double mc, double lo, double hi, double scale, bool bAlongX,
+                   const Mask& mask, Sums* pSums) const;
 
     static constexpr int kWeights = 1024;
     const Picture& m_pic;

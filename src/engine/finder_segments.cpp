@@ -56,7 +56,8 @@ std::vector<LineSegment> FindSegments(const Picture& pic, const Found& fd, doubl
     double t0, t1;
     const Line& l = fd.line;
     if (!ClipToPicture(l.c, l.u, pic.W, pic.H, &t0, &t1)) return out;
-    const double side = std::max(3.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
+    const double side =
+        std::max(3.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
     const int nSamples = static_cast<int>(std::floor(t1 - t0)) + 1;
     std::vector<double> diff(static_cast<std::size_t>(nSamples), 0.0);
     std::vector<char> valid(static_cast<std::size_t>(nSamples), 0);

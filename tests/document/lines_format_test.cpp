@@ -47,10 +47,10 @@ TEST(LinesFormat, JsonStringsKeepEveryByte) {
         {"plain.bmp", "\"plain.bmp\""},
         {"a\"b\\c\n", "\"a\\\"b\\\\c\\u000a\""},
         {"\xc3\xa9t\xc3\xa9.bmp", "\"\xc3\xa9t\xc3\xa9.bmp\""},  // été
-        {"\xe6\x97\xa5.bmp", "\"\xe6\x97\xa5.bmp\""},              // a CJK character
-        {"caf\xe9.bmp", "\"caf\\udce9.bmp\""},                     // Latin-1
+        {"\xe6\x97\xa5.bmp", "\"\xe6\x97\xa5.bmp\""},            // a CJK character
+        {"caf\xe9.bmp", "\"caf\\udce9.bmp\""},                   // Latin-1
         {"\xff\xfe", "\"\\udcff\\udcfe\""},
-        {"\xc3", "\"\\udcc3\""},                  // cut short
+        {"\xc3", "\"\\udcc3\""},                        // cut short
         {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},  // an encoded surrogate is no UTF-8
         {"\xc0\xaf", "\"\\udcc0\\udcaf\""},             // overlong
     };
