@@ -3,17 +3,8 @@
 #include "jobs/extreme_readout.h"
 #include "platform/message_box.h"
 
-TransformParams DocTransformParams(const COrtaxDoc& doc) {
-    TransformParams p;
-    p.m_nMode = doc.m_nMode;
-    p.m_bHighPrecision = doc.m_bHighPrecision;
-    p.m_dStep = doc.m_dStep;
-    p.m_dLineWidth = doc.m_dLineWidth;
-    return p;
-}
-
 TransformParams CDocJobHost::GetTransformParams() const {
-    return DocTransformParams(*m_pDoc);
+    return m_pDoc->Params();
 }
 
 void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine) {

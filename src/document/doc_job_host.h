@@ -16,9 +16,6 @@
 // the user is told and nothing changes.
 void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine);
 
-// The document's transform settings as the transform and the finder take them.
-TransformParams DocTransformParams(const COrtaxDoc& doc);
-
 // The document's side of IJobHost; the view's side is left to the view.
 class CDocJobHost : public IJobHost {
 public:

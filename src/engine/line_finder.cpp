@@ -13,14 +13,11 @@
 #include "engine/finder_refine.h"
 #include "engine/finder_sampling.h"
 #include "engine/finder_segments.h"
-#include "platform/format.h"
+#include "engine/frame_geometry.h"
 
 using namespace finder;
 
 namespace {
-
-// Keeps every pixel-to-point difference well inside a double's exact integers.
-constexpr int kMaxCoordinate = 1 << 29;
 
 // Forwards the coarse pass's progress, then one more step for the refinement.
 class StepProgress : public ITransformProgress {
@@ -40,44 +37,18 @@ private:
     int m_upper = 0;
 };
 
-double AxisAngle(const CPoint& o, const CPoint& a) {
-    const double dx = static_cast<double>(a.x) - o.x, dy = static_cast<double>(a.y) - o.y;
-    const double s = std::asin(dy / std::sqrt(dx * dx + dy * dy));
-    return dx >= 0 ? s : kPi - s;
-}
-
-// Why the frame cannot run on a W x H picture; empty when it can.
-std::string CheckFinderFrame(int W, int H, const CPoint& ptOrigin, const CPoint& ptAxis) {
-    if (W <= 0 || H <= 0) return "the picture is empty";
-    if (ptOrigin.x == ptAxis.x && ptOrigin.y == ptAxis.y)
-        return "the origin and the axis point are the same pixel";
-    for (const CPoint& p : {ptOrigin, ptAxis})
-        if (std::abs(p.x) > kMaxCoordinate || std::abs(p.y) > kMaxCoordinate)
-            return "a point lies too far from the picture";
-    return std::string();
-}
-
-// Why the settings cannot run on a W x H picture; empty when they can.
-std::string CheckFinderSettings(int W, int H, const LineFinderSettings& s) {
-    for (const double v : {s.transform.m_dStep, s.transform.m_dLineWidth, s.dAngleStep, s.dMinAngle,
-                           s.dMinOffset, s.dThreshold, s.dMinLength, s.dMaxGap})
+// Why the finder cannot run on a W x H picture: the frame's own reasons first, then the
+// finder's; empty when it can.
+std::string CheckFinderSettings(int W, int H, const CPoint& ptOrigin, const CPoint& ptAxis,
+                                const LineFinderSettings& s) {
+    if (const auto why = CheckFrame(W, H, ptOrigin, ptAxis, s.transform))
+        return FrameRefusalText(*why, W, H);
+    for (const double v :
+         {s.dAngleStep, s.dMinAngle, s.dMinOffset, s.dThreshold, s.dMinLength, s.dMaxGap})
         if (!std::isfinite(v)) return "a setting is not a finite number";
-    if (!s.transform.m_bHighPrecision && s.transform.m_dStep <= 0)
-        return "the step must be above 0";
-    // The transform's own limit: a finer step would walk for ever on a large picture.
-    if (!s.transform.m_bHighPrecision && s.transform.m_dStep < TransformMinRoughStep(W, H))
-        return FormatText(
-            "the step is too small for this picture: the rough method walks at most %d "
-            "positions per pixel of the diagonal, so the smallest step allowed for this "
-            "picture is %.4f pixels",
-            kMaxRoughWalkPerPixel, std::ceil(TransformMinRoughStep(W, H) * 1e4) / 1e4);
+    // The transform takes a line width of 0 as "none"; the finder's weights need one.
     if (s.transform.m_bHighPrecision && s.transform.m_dLineWidth <= 0)
         return "the line width must be above 0";
-    // The transform's range: a line width of 1e-300 would square to nothing.
-    if (s.transform.m_bHighPrecision && (s.transform.m_dLineWidth < kTransformMinLength ||
-                                         s.transform.m_dLineWidth > kTransformMaxLength))
-        return FormatText("the line width must lie between %g and %g pixels", kTransformMinLength,
-                          kTransformMaxLength);
     if (s.nCount < 1) return "the count must be at least 1";
     if (s.dAngleStep > 10.0) return "the angle step must be at most 10 degrees";
     return std::string();
@@ -156,7 +127,7 @@ FindResult RunStages(const CDib& original, const CPoint& ptOrigin, const CPoint&
     const int W = original.GetWidth(), H = original.GetHeight();
     FindResult res;
     res.used = s;
-    const LineFrame frame(ptOrigin, AxisAngle(ptOrigin, ptAxis));
+    const LineFrame frame(ptOrigin, AxisDirection(ptOrigin, ptAxis));
     Picture pic;
     pic.Load(original, s.bLight, nThreads);
     const double dNoise = pic.Noise(nThreads);
@@ -192,8 +163,7 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
                      const LineFinderSettings& settings, std::atomic<int>& nStop,
                      ITransformProgress* pProgress, int nThreads) {
     const int W = original.GetWidth(), H = original.GetHeight();
-    std::string why = CheckFinderFrame(W, H, ptOrigin, ptAxis);
-    if (why.empty()) why = CheckFinderSettings(W, H, settings);
+    const std::string why = CheckFinderSettings(W, H, ptOrigin, ptAxis, settings);
     if (!why.empty()) return Refused(why);
     try {
         return RunStages(original, ptOrigin, ptAxis, ResolveDefaults(settings, W), nStop, pProgress,
