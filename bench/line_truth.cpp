@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         LineFinderSettings s;
         s.transform.m_bHighPrecision = bHigh ? 1 : 0;
         s.nCount = static_cast<int>(c.lines.size());
-        s.bLight = c.bLight;
+        s.nFind = c.bLight ? kFindLight : kFindDark;
         std::atomic<int> stop{0};
         const CPoint o{W / 2, H / 2}, ax{static_cast<int>(W * 0.8), H / 2};
         const FindResult r = FindLines(*dib, o, ax, s, stop);

@@ -793,8 +793,16 @@ Line List</translation>
         <translation>Threshold (grey levels)</translation>
     </message>
     <message>
-        <source>暗い背景の明るい直線</source>
-        <translation>Light lines on a dark ground</translation>
+        <source>暗い直線</source>
+        <translation>Dark lines</translation>
+    </message>
+    <message>
+        <source>明るい直線</source>
+        <translation>Light lines</translation>
+    </message>
+    <message>
+        <source>縁</source>
+        <translation>Edges</translation>
     </message>
     <message>
         <source>線分</source>

@@ -320,8 +320,13 @@ CPropertyPageLineFinder::CPropertyPageLineFinder()
     AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "しきい値 (階調)"), 14, 70, 96,
                        8);
     m_pThreshold = AddNumber(this, "threshold", 0.0, 255.0, 1, 1.0, true, 69);
-    m_pLight = AddControl<QCheckBox>(
-        this, "light", QT_TRANSLATE_NOOP("Settings", "暗い背景の明るい直線"), 14, 81, 160, 10);
+    // What to find: at least one; none checked finds dark lines.
+    m_pDark = AddControl<QCheckBox>(this, "dark", QT_TRANSLATE_NOOP("Settings", "暗い直線"), 14, 81,
+                                    52, 10);
+    m_pLight = AddControl<QCheckBox>(this, "light", QT_TRANSLATE_NOOP("Settings", "明るい直線"), 68,
+                                     81, 56, 10);
+    m_pEdges = AddControl<QCheckBox>(this, "edges", QT_TRANSLATE_NOOP("Settings", "縁"), 126, 81,
+                                     50, 10);
 
     AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "線分"), 7, 97, 173, 50);
     m_pSegments = AddControl<QCheckBox>(
@@ -342,7 +347,10 @@ BOOL CPropertyPageLineFinder::UpdateData(BOOL bSaveAndValidate) {
         m_dMinAngle = GetAutoNumber(m_pMinAngle, -1.0);
         m_dMinOffset = GetAutoNumber(m_pMinOffset, -1.0);
         m_dThreshold = GetAutoNumber(m_pThreshold, -1.0);
+        m_bDark = GetCheck(m_pDark);
         m_bLight = GetCheck(m_pLight);
+        m_bEdges = GetCheck(m_pEdges);
+        if (!m_bDark && !m_bLight && !m_bEdges) m_bDark = 1;
         m_bSegments = GetCheck(m_pSegments);
         m_dMinLength = m_pMinLength->value();
         m_dMaxGap = m_pMaxGap->value();
@@ -352,7 +360,9 @@ BOOL CPropertyPageLineFinder::UpdateData(BOOL bSaveAndValidate) {
         SetAutoNumber(m_pMinAngle, m_dMinAngle);
         SetAutoNumber(m_pMinOffset, m_dMinOffset);
         SetAutoNumber(m_pThreshold, m_dThreshold);
+        SetCheck(m_pDark, m_bDark);
         SetCheck(m_pLight, m_bLight);
+        SetCheck(m_pEdges, m_bEdges);
         SetCheck(m_pSegments, m_bSegments);
         m_pMinLength->setValue(m_dMinLength);
         m_pMaxGap->setValue(m_dMaxGap);

@@ -137,7 +137,10 @@ public:
     double m_dMinAngle = -1.0;   // < 0: automatic
     double m_dMinOffset = -1.0;  // < 0: automatic
     double m_dThreshold = -1.0;  // < 0: automatic
+    // What to find: dark lines, light lines, edges (at least one; none on OK means dark).
+    int m_bDark = 1;
     int m_bLight = 0;
+    int m_bEdges = 0;
     int m_bSegments = 0;
     double m_dMinLength = 20.0;
     double m_dMaxGap = 5.0;
@@ -150,7 +153,9 @@ private:
     QDoubleSpinBox* m_pMinAngle;
     QDoubleSpinBox* m_pMinOffset;
     QDoubleSpinBox* m_pThreshold;
+    QCheckBox* m_pDark;
     QCheckBox* m_pLight;
+    QCheckBox* m_pEdges;
     QCheckBox* m_pSegments;
     QDoubleSpinBox* m_pMinLength;
     QDoubleSpinBox* m_pMaxGap;

@@ -59,11 +59,43 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::pair<unsigned, const char*> kFindWords[] = {
+    {kFindDark, "dark"}, {kFindLight, "light"}, {kFindEdges, "edges"}};
+
+}  // namespace
+
+std::string FindListText(unsigned nFind) {
+    std::string out;
+    for (const auto& [bit, word] : kFindWords)
+        if (nFind & bit) out += (out.empty() ? "" : ",") + std::string(word);
+    return out;
+}
+
+bool ParseFindList(const std::string& text, unsigned* pFind) {
+    unsigned n = 0;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t end = text.find(',', pos);
+        const std::string word = text.substr(pos, end == std::string::npos ? end : end - pos);
+        unsigned bit = 0;
+        for (const auto& [b, w] : kFindWords)
+            if (word == w) bit = b;
+        if (bit == 0 || (n & bit)) return false;
+        n |= bit;
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    *pFind = n;
+    return true;
+}
+
 std::string LinesCsvHeader(bool bSegments, bool bFile) {
     std::string out = bFile ? "file," : "";
     out += kLinesCsvHeader;
     if (bSegments) out += ",segments";
-    return out + '\n';
+    return out + ',' + kLinesCsvLast + '\n';
 }
 
 std::string LinesCsvRow(const FoundLine& l, bool bSegments, const std::string* pFile) {
@@ -92,7 +124,7 @@ std::string LinesCsvRow(const FoundLine& l, bool bSegments, const std::string* p
                    Number(g.y2, 1);
         }
     }
-    return out + '\n';
+    return out + ',' + DarkerSideName(l.darkerSide) + ',' + LineKindName(l.kind) + '\n';
 }
 
 std::string FormatLinesCsv(const std::vector<FoundLine>& lines, bool bSegments) {
@@ -137,7 +169,8 @@ std::string JsonSettings(const LineFinderSettings& s) {
                       ", \"min_angle\": " + JsonNum(s.dMinAngle, 6) +
                       ", \"min_offset\": " + JsonNum(s.dMinOffset, 6) + ", \"threshold\": " +
                       (s.dThreshold < 0 ? std::string("\"auto\"") : JsonNum(s.dThreshold, 6)) +
-                      ", \"light\": " + (s.bLight ? "true" : "false") +
+                      ", \"light\": " + (s.nFind == kFindLight ? "true" : "false") +
+                      ", \"find\": \"" + FindListText(s.nFind) + "\"" +
                       ", \"segments\": " + (s.bSegments ? "true" : "false");
     if (s.bSegments)
         out += ", \"min_length\": " + JsonNum(s.dMinLength, 6) +
@@ -164,6 +197,9 @@ std::string JsonLine(const FoundLine& l, bool bSegments) {
         }
         out += "]";
     }
+    out += ", \"kind\": \"" + std::string(LineKindName(l.kind)) + "\"";
+    if (l.kind == LineKind::kEdge)
+        out += ", \"darker_side\": \"" + std::string(DarkerSideName(l.darkerSide)) + "\"";
     return out + "}";
 }
 

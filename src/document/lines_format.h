@@ -9,12 +9,15 @@
 #include "engine/line_finder.h"
 #include "platform/wintypes.h"
 
-// The CSV columns, in order; segment columns follow when segments were asked for.
+// The CSV's first columns, in order; then "segments" when segments were asked for, then
+// kLinesCsvLast (new columns go there, so that the old ones keep their places).
 inline constexpr const char* kLinesCsvHeader =
     "rank,angle_deg,offset_px,column,row,strength,angle_sd,offset_sd,x1,y1,x2,y2";
+// darker_side: "+", "-" or "mixed" for edges, empty for lines; kind: dark, light or edge.
+inline constexpr const char* kLinesCsvLast = "darker_side,kind";
 
-// The header line (with its line break): "file," first when bFile, ",segments" last when
-// bSegments.
+// The header line (with its line break): "file," first when bFile, ",segments" after the
+// first columns when bSegments, kLinesCsvLast at the end.
 std::string LinesCsvHeader(bool bSegments, bool bFile = false);
 
 // One row (with its line break). With segments, the column "segments" holds
@@ -24,6 +27,11 @@ std::string LinesCsvRow(const FoundLine& line, bool bSegments, const std::string
 
 // One CSV text for a list of lines: the header, then one row per line.
 std::string FormatLinesCsv(const std::vector<FoundLine>& lines, bool bSegments);
+
+// What to find as words: "dark", "light", "edges", comma-separated in that order.
+std::string FindListText(unsigned nFind);
+// The reverse: false (and *pFind untouched) unless every word is one of the three, once.
+bool ParseFindList(const std::string& text, unsigned* pFind);
 
 // A JSON string. Bytes that are not UTF-8 become \udc80 .. \udcff, one per byte, so that a
 // file name in any encoding comes back byte for byte (as Python's "surrogateescape" reads it).

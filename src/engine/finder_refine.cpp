@@ -9,10 +9,10 @@ namespace finder {
 
 namespace {
 
-// Automatic threshold: at least this many grey levels, and this many times the noise of the
-// line's mean.
-constexpr double kMinProminence = 12.0;
+// Automatic threshold: this many times the noise of the line's mean, the pixels' noise at
+// least the 8-bit quantisation's.
 constexpr double kNoiseFactor = 7.0;
+constexpr double kLeastNoise = 0.5;
 
 // Solves the 6 x 7 augmented system in place by Gauss-Jordan elimination with partial
 // pivoting; false when singular.
@@ -69,7 +69,7 @@ Refiner::Refiner(const Sampler& sampler, const LineFinderSettings& s, double dNo
 
 double Refiner::Needed(double varFactor) const {
     if (m_s.dThreshold >= 0) return m_s.dThreshold;
-    return std::max(kMinProminence, kNoiseFactor * m_dNoise * std::sqrt(varFactor));
+    return kNoiseFactor * std::max(m_dNoise, kLeastNoise) * std::sqrt(varFactor);
 }
 
 bool Refiner::Centre(Line& l, double* pChord) const {
@@ -204,34 +204,52 @@ std::vector<Found> RefineCandidates(const Refiner& refiner, const LineFrame& fra
     return found;
 }
 
-std::vector<const Found*> ChooseLines(const std::vector<Found>& found, const Sampler& sampler,
-                                      const Refiner& refiner, const LineFinderSettings& s) {
-    std::vector<const Found*> order;
-    for (const Found& fd : found)
-        if (fd.ok && fd.prominence >= fd.needed && fd.prominence > 0) order.push_back(&fd);
-    std::sort(order.begin(), order.end(), [](const Found* a, const Found* b) {
-        if (a->prominence != b->prominence) return a->prominence > b->prominence;
-        if (a->fl.a != b->fl.a) return a->fl.a < b->fl.a;
-        return a->fl.rho < b->fl.rho;
+namespace {
+
+struct Ranked {
+    const Found* fd;
+    std::size_t kind;
+};
+
+}  // namespace
+
+std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
+                                      const LineFinderSettings& s) {
+    std::vector<Ranked> order;
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        for (const Found& fd : *kinds[k].pFound)
+            if (fd.ok) order.push_back({&fd, k});
+    std::sort(order.begin(), order.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.fd->prominence != b.fd->prominence) return a.fd->prominence > b.fd->prominence;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.fd->fl.a != b.fd->fl.a) return a.fd->fl.a < b.fd->fl.a;
+        return a.fd->fl.rho < b.fd->fl.rho;
     });
-    // A line must keep its prominence without the pixels of the lines taken before it, so the
-    // lines that only cross a stronger one at a shallow angle (the arms around its peak) go.
+    // A line must keep its prominence without the pixels of the lines of its kind taken before
+    // it, so the lines that only cross a stronger one at a shallow angle (the arms around its
+    // peak) go.
     std::vector<const Found*> chosen;
-    std::vector<Line> taken;
+    std::vector<std::vector<Line>> taken(kinds.size());
+    std::vector<std::vector<const Found*>> chosenOf(kinds.size());
     const double dMask =
         std::max(3.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
-    for (const Found* fd : order) {
+    for (const Ranked& r : order) {
         if (static_cast<int>(chosen.size()) >= s.nCount) break;
-        const bool near = std::any_of(chosen.begin(), chosen.end(), [&](const Found* c) {
+        const Found* fd = r.fd;
+        const std::vector<const Found*>& mine = chosenOf[r.kind];
+        const bool near = std::any_of(mine.begin(), mine.end(), [&](const Found* c) {
             return Near(fd->fl, c->fl, s.dMinAngle, s.dMinOffset);
         });
         if (near) continue;
-        if (!taken.empty()) {
-            const LineMean m = sampler.Mean(fd->line, &taken, dMask);
-            if (!m.ok || m.value - fd->background < refiner.Needed(m.varFactor)) continue;
+        std::vector<Line>& lines = taken[r.kind];
+        if (!lines.empty()) {
+            const LineMean m = kinds[r.kind].pSampler->Mean(fd->line, &lines, dMask);
+            if (!m.ok || m.value - fd->background < kinds[r.kind].pRefiner->Needed(m.varFactor))
+                continue;
         }
         chosen.push_back(fd);
-        taken.push_back(fd->line);
+        chosenOf[r.kind].push_back(fd);
+        lines.push_back(fd->line);
     }
     return chosen;
 }

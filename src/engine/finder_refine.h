@@ -9,6 +9,7 @@
 #include "engine/finder_coarse.h"
 #include "engine/finder_geometry.h"
 #include "engine/finder_sampling.h"
+#include "engine/finder_support.h"
 #include "engine/line_finder.h"
 
 namespace finder {
@@ -22,6 +23,8 @@ struct Found {
     double sdOffset = 0.0;  // px, across the line at its centre
     double sdAngle = 0.0;   // radians
     double chord = 0.0;
+    LineKind kind = LineKind::kDark;
+    Support support;  // once refined and past the threshold
     bool ok = false;
 };
 
@@ -65,9 +68,17 @@ std::vector<Found> RefineCandidates(const Refiner& refiner, const LineFrame& fra
                                     const std::vector<Candidate>& cands, int nThreads,
                                     std::atomic<int>& nStop);
 
-// The lines to report, strongest first, at most s.nCount: each outside the suppression radii
-// of those before it, and keeping its prominence without their pixels.
-std::vector<const Found*> ChooseLines(const std::vector<Found>& found, const Sampler& sampler,
-                                      const Refiner& refiner, const LineFinderSettings& s);
+// One kind's refined candidates, with the sampler and refiner that measured them.
+struct KindFound {
+    const std::vector<Found>* pFound;
+    const Sampler* pSampler;
+    const Refiner* pRefiner;
+};
+
+// The lines to report, strongest first over every kind, at most s.nCount: each outside the
+// suppression radii of those of its kind before it, and keeping its prominence without their
+// pixels. The choice is greedy, so a smaller count gives the first lines of a larger one.
+std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
+                                      const LineFinderSettings& s);
 
 }  // namespace finder

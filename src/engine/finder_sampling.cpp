@@ -39,21 +39,38 @@ double Picture::Bilinear(Vec p, double* pSq) const {
     return top * (1 - fy) + bottom * fy;
 }
 
+namespace {
+
+constexpr int kTaps = 6;
+
+// The six Gaussian taps (sigma 0.5 px) from x0 on at point p, zero outside 0 .. n - 1: by
+// the recurrence w(k + 1) = w(k) exp(-4 (d + k) - 2), d = x0 - p, which needs two exp calls
+// where a tap each would need six. Returns the sum of the taps; *pSq gets their squares'.
+double Taps(int x0, double p, int n, double w[kTaps], double* pSq) {
+    const double d = x0 - p;
+    double v = std::exp(-2.0 * d * d);
+    double r = std::exp(-4.0 * d - 2.0);
+    const double q = std::exp(-4.0);  // a constant: folded by the compiler
+    double sum = 0.0, sq = 0.0;
+    for (int k = 0; k < kTaps; ++k) {
+        const int x = x0 + k;
+        w[k] = x >= 0 && x < n ? v : 0.0;
+        sum += w[k];
+        sq += w[k] * w[k];
+        v *= r;
+        r *= q;
+    }
+    *pSq = sq;
+    return sum;
+}
+
+}  // namespace
+
 double Picture::Smooth(Vec p, double* pSq) const {
-    constexpr int kTaps = 6;
-    constexpr double kInvTwoSigmaSq = 1.0 / (2 * 0.5 * 0.5);
     const int x0 = static_cast<int>(std::floor(p.x)) - kTaps / 2 + 1;
     const int y0 = static_cast<int>(std::floor(p.y)) - kTaps / 2 + 1;
-    double wx[kTaps], wy[kTaps], sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0;
-    for (int k = 0; k < kTaps; ++k) {
-        const int x = x0 + k, y = y0 + k;
-        wx[k] = x >= 0 && x < W ? std::exp(-(x - p.x) * (x - p.x) * kInvTwoSigmaSq) : 0.0;
-        wy[k] = y >= 0 && y < H ? std::exp(-(y - p.y) * (y - p.y) * kInvTwoSigmaSq) : 0.0;
-        sx += wx[k];
-        sy += wy[k];
-        sxx += wx[k] * wx[k];
-        syy += wy[k] * wy[k];
-    }
+    double wx[kTaps], wy[kTaps], sxx = 0.0, syy = 0.0;
+    const double sx = Taps(x0, p.x, W, wx, &sxx), sy = Taps(y0, p.y, H, wy, &syy);
     double v = 0.0;
     for (int l = 0; l < kTaps; ++l) {
         if (wy[l] == 0.0) continue;

@@ -1,18 +1,15 @@
-// The line finder's segment stage: the runs along a found line where it stands out from beside
-// it.
+// The line finder's segment stage: the runs of a found line's support that are long enough.
 #pragma once
 
 #include <vector>
 
 #include "engine/finder_refine.h"
-#include "engine/finder_sampling.h"
 #include "engine/line_finder.h"
 
 namespace finder {
 
-// Segments along fd: runs at least s.dMinLength long where the line is at least dMargin
-// darker than beside it, gaps shorter than s.dMaxGap bridged.
-std::vector<LineSegment> FindSegments(const Picture& pic, const Found& fd, double dMargin,
-                                      const LineFinderSettings& s);
+// Segments along fd: the runs of its support at least s.dMinLength long, their ends where the
+// support begins and ends.
+std::vector<LineSegment> Segments(const Found& fd, const LineFinderSettings& s);
 
 }  // namespace finder

@@ -5,36 +5,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <thread>
 
 #include "engine/finder_coarse.h"
+#include "engine/finder_edges.h"
 #include "engine/finder_geometry.h"
 #include "engine/finder_refine.h"
 #include "engine/finder_sampling.h"
 #include "engine/finder_segments.h"
+#include "engine/finder_support.h"
 #include "engine/frame_geometry.h"
+#include "engine/parallel_for.h"
 
 using namespace finder;
 
 namespace {
 
-// Forwards the coarse pass's progress, then one more step for the refinement.
+// Forwards the coarse passes' progress, kind after kind, then one more step for the rest.
 class StepProgress : public ITransformProgress {
 public:
-    explicit StepProgress(ITransformProgress* p) : m_p(p) {}
+    StepProgress(ITransformProgress* p, int nKinds) : m_p(p), m_nKinds(nKinds) {}
+    void StartKind(int k) { m_kind = k; }
     void SetRange(int nLower, int nUpper) override {
-        m_upper = nUpper + 1;
-        if (m_p) m_p->SetRange(nLower, m_upper);
+        m_span = nUpper - nLower;
+        m_upper = m_nKinds * m_span + 1;
+        if (m_p && m_kind == 0) m_p->SetRange(0, m_upper);
     }
     void SetPos(int nPos) override {
-        if (m_p) m_p->SetPos(nPos);
+        if (m_p) m_p->SetPos(m_kind * m_span + nPos);
     }
     int Upper() const { return m_upper; }
 
 private:
     ITransformProgress* m_p;
-    int m_upper = 0;
+    int m_nKinds, m_kind = 0, m_span = 0, m_upper = 0;
 };
 
 // Why the finder cannot run on a W x H picture: the frame's own reasons first, then the
@@ -50,6 +56,9 @@ std::string CheckFinderSettings(int W, int H, const CPoint& ptOrigin, const CPoi
     if (s.transform.m_bHighPrecision && s.transform.m_dLineWidth <= 0)
         return "the line width must be above 0";
     if (s.nCount < 1) return "the count must be at least 1";
+    if ((s.nFind & (kFindDark | kFindLight | kFindEdges)) == 0 ||
+        (s.nFind & ~(kFindDark | kFindLight | kFindEdges)) != 0)
+        return "find wants dark, light or edges";
     if (s.dAngleStep > 10.0) return "the angle step must be at most 10 degrees";
     return std::string();
 }
@@ -95,6 +104,8 @@ FoundLine Record(const Found& fd, const LineFrame& frame, int W, int H, int nMod
     out.dColumn = W / 2 + fl.a * W / kDeg;
     out.dRow = frame.oy() + r;
     out.dStrength = fd.prominence;
+    out.kind = fd.kind;
+    out.darkerSide = fd.support.side;
     out.dAngleSd = fd.sdAngle * kDeg / kPi;
     out.dOffsetSd = ShownOffsetSd(fd, frame, nMode);
     double t0 = 0, t1 = 0;
@@ -120,6 +131,98 @@ FindResult Stopped() {
     return res;
 }
 
+// Candidates refined on the pictures themselves: lines (not edges) wider than this keep
+// their mean over more of the picture, so their seeds are this many.
+constexpr std::size_t kCandidates = 200;
+
+// One kind's pass: its picture, noise, grid and candidates refined and supported.
+struct KindPass {
+    LineKind kind = LineKind::kDark;
+    const Picture* pPic = nullptr;
+    double noise = 0.0;
+    std::unique_ptr<Sampler> sampler;
+    std::unique_ptr<Refiner> refiner;
+    std::vector<Found> found;
+};
+
+// The pictures every kind asked for reads.
+struct Pictures {
+    Picture dark, light, edges;
+    double noise = 0.0;  // of one darkness pixel
+};
+
+Pictures LoadPictures(const CDib& original, unsigned nFind, int nThreads) {
+    Pictures p;
+    p.dark.Load(original, false, nThreads);
+    p.noise = p.dark.Noise(nThreads);
+    if (nFind & kFindLight) p.light = LightPicture(p.dark, nThreads);
+    if (nFind & kFindEdges) p.edges = EdgePicture(p.dark, nThreads);
+    return p;
+}
+
+// The unit normal of a found line towards the side of larger shown offset: the shown offset
+// is -rho, and rho grows along the normal of the frame's own direction for the line.
+Vec PlusNormal(const Found& fd, const LineFrame& frame) {
+    const Vec n = frame.ToLine(fd.fl).Normal();
+    return {-n.x, -n.y};
+}
+
+// Keeps the candidates that pass their threshold and are supported over a run at least the
+// shortest segment long.
+void KeepSupported(KindPass& pass, const Pictures& pics, const LineFrame& frame,
+                   const LineFinderSettings& s, int nThreads) {
+    SupportInput in;
+    in.pPic = pass.pPic;
+    in.pDark = &pics.dark;
+    in.kind = pass.kind;
+    in.noise = pics.noise;
+    in.maxGap = s.dMaxGap;
+    in.side = std::max(2.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
+    ParallelFor(static_cast<int>(pass.found.size()), nThreads, [&](int k0, int k1) {
+        for (int k = k0; k < k1; ++k) {
+            Found& fd = pass.found[static_cast<std::size_t>(k)];
+            if (!fd.ok || fd.prominence < fd.needed || fd.prominence <= 0) {
+                fd.ok = false;
+                continue;
+            }
+            fd.kind = pass.kind;
+            fd.support = MeasureSupport(in, fd.line, PlusNormal(fd, frame));
+            fd.ok = fd.support.longest >= std::max(s.dMinLength, 1.0);
+        }
+    });
+}
+
+// One kind from its picture to its supported candidates; false when stopped.
+bool RunKind(KindPass& pass, const Pictures& pics, const LineFrame& frame,
+             const LineFinderSettings& s, const Coarse& plan, double dMinChord, int nThreads,
+             std::atomic<int>& nStop, StepProgress& progress) {
+    Coarse cg = plan;
+    if (!AccumulateCoarse(*pass.pPic, frame, dMinChord, nThreads, nStop, &progress, &cg))
+        return false;
+    const std::vector<Candidate> cands = CoarsePeaks(cg, s, kCandidates, nThreads);
+    pass.sampler = std::make_unique<Sampler>(*pass.pPic, s, dMinChord);
+    pass.refiner = std::make_unique<Refiner>(*pass.sampler, s, pass.noise, cg.f);
+    pass.found = RefineCandidates(*pass.refiner, frame, cands, nThreads, nStop);
+    if (nStop.load()) return false;
+    KeepSupported(pass, pics, frame, s, nThreads);
+    return true;
+}
+
+std::vector<KindPass> PlanKinds(const Pictures& pics, unsigned nFind) {
+    std::vector<KindPass> passes;
+    const auto add = [&](LineKind kind, const Picture& pic, double noise) {
+        KindPass p;
+        p.kind = kind;
+        p.pPic = &pic;
+        p.noise = noise;
+        passes.push_back(std::move(p));
+    };
+    if (nFind & kFindDark) add(LineKind::kDark, pics.dark, pics.noise);
+    if (nFind & kFindLight) add(LineKind::kLight, pics.light, pics.noise);
+    if (nFind & kFindEdges) add(LineKind::kEdge, pics.edges, EdgeNoise(pics.noise));
+    return passes;
+}
+
 // The stages, on checked inputs.
 FindResult RunStages(const CDib& original, const CPoint& ptOrigin, const CPoint& ptAxis,
                      const LineFinderSettings& s, std::atomic<int>& nStop,
@@ -128,29 +231,27 @@ FindResult RunStages(const CDib& original, const CPoint& ptOrigin, const CPoint&
     FindResult res;
     res.used = s;
     const LineFrame frame(ptOrigin, AxisDirection(ptOrigin, ptAxis));
-    Picture pic;
-    pic.Load(original, s.bLight, nThreads);
-    const double dNoise = pic.Noise(nThreads);
+    const Pictures pics = LoadPictures(original, s.nFind, nThreads);
     const double dMinChord = std::max(std::min(10.0, std::max(W, H) - 1.0), std::min(W, H) / 16.0);
 
-    Coarse cg;
-    const std::string why = PlanCoarse(pic, frame, s, &cg);
+    Coarse plan;
+    const std::string why = PlanCoarse(pics.dark, frame, s, &plan);
     if (!why.empty()) return Refused(why);
-    StepProgress progress(pProgress);
-    if (!AccumulateCoarse(pic, frame, dMinChord, nThreads, nStop, &progress, &cg)) return Stopped();
-    const std::size_t nKeep = 8 * static_cast<std::size_t>(s.nCount) + 40;
-    const std::vector<Candidate> cands = CoarsePeaks(cg, s, nKeep, nThreads);
+    std::vector<KindPass> passes = PlanKinds(pics, s.nFind);
+    StepProgress progress(pProgress, static_cast<int>(passes.size()));
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+        progress.StartKind(static_cast<int>(k));
+        if (!RunKind(passes[k], pics, frame, s, plan, dMinChord, nThreads, nStop, progress))
+            return Stopped();
+    }
 
-    const Sampler sampler(pic, s, dMinChord);
-    const Refiner refiner(sampler, s, dNoise, cg.f);
-    const std::vector<Found> found = RefineCandidates(refiner, frame, cands, nThreads, nStop);
-    if (nStop.load()) return Stopped();
-
-    for (const Found* fd : ChooseLines(found, sampler, refiner, s)) {
+    std::vector<KindFound> all;
+    for (const KindPass& p : passes)
+        all.push_back({&p.found, p.sampler.get(), p.refiner.get()});
+    for (const Found* fd : ChooseLines(all, s)) {
         FoundLine out = Record(*fd, frame, W, H, s.transform.m_nMode);
         out.nRank = static_cast<int>(res.lines.size()) + 1;
-        if (s.bSegments)
-            out.segments = FindSegments(pic, *fd, std::max(0.5 * fd->prominence, 2.0 * dNoise), s);
+        if (s.bSegments) out.segments = Segments(*fd, s);
         res.lines.push_back(std::move(out));
     }
     if (pProgress) pProgress->SetPos(progress.Upper());
@@ -174,4 +275,30 @@ FindResult FindLines(const CDib& original, const CPoint& ptOrigin, const CPoint&
         res.message = "not enough memory";
         return res;
     }
+}
+
+const char* LineKindName(LineKind kind) {
+    switch (kind) {
+        case LineKind::kLight:
+            return "light";
+        case LineKind::kEdge:
+            return "edge";
+        case LineKind::kDark:
+            break;
+    }
+    return "dark";
+}
+
+const char* DarkerSideName(DarkerSide side) {
+    switch (side) {
+        case DarkerSide::kPlus:
+            return "+";
+        case DarkerSide::kMinus:
+            return "-";
+        case DarkerSide::kMixed:
+            return "mixed";
+        case DarkerSide::kNone:
+            break;
+    }
+    return "";
 }

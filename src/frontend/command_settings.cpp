@@ -1,5 +1,6 @@
 #include "frontend/command_settings.h"
 
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "frontend/cli_parse.h"
 
@@ -61,7 +62,17 @@ CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
                  return std::string("wants degrees above 0 and at most 10");
              return std::string();
          }},
-        FlagOption("--light", &s->bLight),
+        {"--light", false,
+         [s](const std::string&) {
+             s->nFind = kFindLight;
+             return std::string();
+         }},
+        {"--find", true,
+         [s](const std::string& v) {
+             if (!ParseFindList(v, &s->nFind))
+                 return std::string("wants a comma list of dark, light and edges");
+             return std::string();
+         }},
         FlagOption("--segments", &s->bSegments),
         length("--min-length", &s->dMinLength),
         length("--max-gap", &s->dMaxGap),

@@ -233,7 +233,9 @@ void COrtaxView::OpenSettingsSheet(int nStartPage) {
     page3.m_dMinAngle = fs.dMinAngle;
     page3.m_dMinOffset = fs.dMinOffset;
     page3.m_dThreshold = fs.dThreshold;
-    page3.m_bLight = fs.bLight ? 1 : 0;
+    page3.m_bDark = (fs.nFind & kFindDark) ? 1 : 0;
+    page3.m_bLight = (fs.nFind & kFindLight) ? 1 : 0;
+    page3.m_bEdges = (fs.nFind & kFindEdges) ? 1 : 0;
     page3.m_bSegments = fs.bSegments ? 1 : 0;
     page3.m_dMinLength = fs.dMinLength;
     page3.m_dMaxGap = fs.dMaxGap;
@@ -258,7 +260,9 @@ void COrtaxView::OpenSettingsSheet(int nStartPage) {
     out.dMinAngle = page3.m_dMinAngle;
     out.dMinOffset = page3.m_dMinOffset;
     out.dThreshold = page3.m_dThreshold;
-    out.bLight = page3.m_bLight != 0;
+    out.nFind = (page3.m_bDark ? kFindDark : 0u) | (page3.m_bLight ? kFindLight : 0u) |
+                (page3.m_bEdges ? kFindEdges : 0u);
+    if (out.nFind == 0) out.nFind = kFindDark;
     out.bSegments = page3.m_bSegments != 0;
     out.dMinLength = page3.m_dMinLength;
     out.dMaxGap = page3.m_dMaxGap;

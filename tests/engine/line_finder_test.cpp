@@ -43,7 +43,7 @@ TEST_P(FinderAccuracy, FindsEveryLineOnceWithinTheErrorBounds) {
         LineFinderSettings s;
         s.transform.m_bHighPrecision = nHigh;
         s.nCount = static_cast<int>(c.lines.size());
-        s.bLight = c.bLight;
+        s.nFind = c.bLight ? kFindLight : kFindDark;
         std::atomic<int> stop{0};
         const CPoint o{W / 2, H / 2}, ax{static_cast<int>(W * 0.8), H / 2};
         const FindResult r = FindLines(*dib, o, ax, s, stop);
@@ -155,7 +155,7 @@ TEST(LineFinder, NoLineOnPicturesWithoutOne) {
         for (int nHigh : {0, 1}) {
             LineFinderSettings s;
             s.transform.m_bHighPrecision = nHigh;
-            s.bLight = row.bLight;
+            s.nFind = row.bLight ? kFindLight : kFindDark;
             const FindResult r = Find(*DrawLinesPicture(row.recipe, {}), s);
             ASSERT_TRUE(r.Ok());
             EXPECT_TRUE(r.lines.empty())
