@@ -325,8 +325,8 @@ CPropertyPageLineFinder::CPropertyPageLineFinder()
                                     52, 10);
     m_pLight = AddControl<QCheckBox>(this, "light", QT_TRANSLATE_NOOP("Settings", "明るい直線"), 68,
                                      81, 56, 10);
-    m_pEdges = AddControl<QCheckBox>(this, "edges", QT_TRANSLATE_NOOP("Settings", "縁"), 126, 81,
-                                     50, 10);
+    m_pEdges =
+        AddControl<QCheckBox>(this, "edges", QT_TRANSLATE_NOOP("Settings", "縁"), 126, 81, 50, 10);
 
     AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "線分"), 7, 97, 173, 50);
     m_pSegments = AddControl<QCheckBox>(

@@ -160,18 +160,17 @@ std::string JsonString(const std::string& s) {
 namespace {
 
 std::string JsonSettings(const LineFinderSettings& s) {
-    std::string out = std::string("{\"method\": \"") +
-                      (s.transform.m_bHighPrecision ? "high" : "rough") +
-                      "\", \"step\": " + JsonNum(s.transform.m_dStep, 6) +
-                      ", \"line_width\": " + JsonNum(s.transform.m_dLineWidth, 6) +
-                      ", \"count\": " + std::to_string(s.nCount) +
-                      ", \"angle_step\": " + JsonNum(s.dAngleStep, 6) +
-                      ", \"min_angle\": " + JsonNum(s.dMinAngle, 6) +
-                      ", \"min_offset\": " + JsonNum(s.dMinOffset, 6) + ", \"threshold\": " +
-                      (s.dThreshold < 0 ? std::string("\"auto\"") : JsonNum(s.dThreshold, 6)) +
-                      ", \"light\": " + (s.nFind == kFindLight ? "true" : "false") +
-                      ", \"find\": \"" + FindListText(s.nFind) + "\"" +
-                      ", \"segments\": " + (s.bSegments ? "true" : "false");
+    std::string out =
+        std::string("{\"method\": \"") + (s.transform.m_bHighPrecision ? "high" : "rough") +
+        "\", \"step\": " + JsonNum(s.transform.m_dStep, 6) +
+        ", \"line_width\": " + JsonNum(s.transform.m_dLineWidth, 6) +
+        ", \"count\": " + std::to_string(s.nCount) +
+        ", \"angle_step\": " + JsonNum(s.dAngleStep, 6) +
+        ", \"min_angle\": " + JsonNum(s.dMinAngle, 6) +
+        ", \"min_offset\": " + JsonNum(s.dMinOffset, 6) + ", \"threshold\": " +
+        (s.dThreshold < 0 ? std::string("\"auto\"") : JsonNum(s.dThreshold, 6)) +
+        ", \"light\": " + (s.nFind == kFindLight ? "true" : "false") + ", \"find\": \"" +
+        FindListText(s.nFind) + "\"" + ", \"segments\": " + (s.bSegments ? "true" : "false");
     if (s.bSegments)
         out += ", \"min_length\": " + JsonNum(s.dMinLength, 6) +
                ", \"max_gap\": " + JsonNum(s.dMaxGap, 6);

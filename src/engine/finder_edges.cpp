@@ -64,7 +64,8 @@ Picture EdgePicture(const Picture& dark, int nThreads) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < W; ++x) {
                 const auto at = [&](int px, int py) {
-                    return double(s[FlatIndex(std::clamp(py, 0, H - 1), W, std::clamp(px, 0, W - 1))]);
+                    return double(
+                        s[FlatIndex(std::clamp(py, 0, H - 1), W, std::clamp(px, 0, W - 1))]);
                 };
                 const double gx = 0.5 * (at(x + 1, y) - at(x - 1, y));
                 const double gy = 0.5 * (at(x, y + 1) - at(x, y - 1));

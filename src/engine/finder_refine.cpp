@@ -230,6 +230,10 @@ std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
     // peak) go.
     std::vector<const Found*> chosen;
     std::vector<std::vector<Line>> taken(kinds.size());
+    // An edge is also measured without the pixels of every line taken: the sides of a line,
+    // and the corners where lines end or cross, are no edges of their own.
+    std::vector<Line> allTaken;
+    double allMask = 0.0;
     std::vector<std::vector<const Found*>> chosenOf(kinds.size());
     const double dMask =
         std::max(3.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
@@ -242,14 +246,19 @@ std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
         });
         if (near) continue;
         std::vector<Line>& lines = taken[r.kind];
-        if (!lines.empty()) {
-            const LineMean m = kinds[r.kind].pSampler->Mean(fd->line, &lines, dMask);
+        const bool bEdge = fd->kind == LineKind::kEdge;
+        const std::vector<Line>& mask = bEdge ? allTaken : lines;
+        if (!mask.empty()) {
+            const LineMean m =
+                kinds[r.kind].pSampler->Mean(fd->line, &mask, bEdge ? allMask : dMask);
             if (!m.ok || m.value - fd->background < kinds[r.kind].pRefiner->Needed(m.varFactor))
                 continue;
         }
         chosen.push_back(fd);
         chosenOf[r.kind].push_back(fd);
         lines.push_back(fd->line);
+        allTaken.push_back(fd->line);
+        allMask = std::max({allMask, dMask, 0.5 * fd->width + 3.0});
     }
     return chosen;
 }

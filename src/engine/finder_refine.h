@@ -24,7 +24,8 @@ struct Found {
     double sdAngle = 0.0;   // radians
     double chord = 0.0;
     LineKind kind = LineKind::kDark;
-    Support support;  // once refined and past the threshold
+    double width = 0.0;  // px at half height, lines only (0: thin or unknown)
+    Support support;     // once refined and past the threshold
     bool ok = false;
 };
 

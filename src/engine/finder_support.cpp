@@ -19,29 +19,56 @@ struct Samples {
     std::vector<char> valid;
 };
 
+// The value at q, or NaN outside the picture.
+double At(const Picture& pic, Vec q) {
+    return pic.Inside(q) ? pic.Bilinear(q) : std::nan("");
+}
+
+// The slope of the ground beyond one side: how much it still falls or rises from s to 2 s
+// px off. A line stands on flat ground; a ridge of a smooth gradient keeps falling.
+double Slope(double near, double far) {
+    return std::isnan(far) ? 0.0 : std::abs(far - near);
+}
+
+// A line's value at p: how much darker it is than both sides, less the ground's slope there.
+double LineValue(const Picture& pic, Vec p, Vec n, double side, bool* pOk) {
+    const double c = At(pic, p);
+    const double a = At(pic, p + side * n), b = At(pic, p + (-side) * n);
+    *pOk = !std::isnan(c) && !(std::isnan(a) && std::isnan(b));
+    if (!*pOk) return 0.0;
+    // On the border one side is all there is.
+    const double fa = At(pic, p + (2 * side) * n), fb = At(pic, p + (-2 * side) * n);
+    const double beside = std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
+    const double slope =
+        std::max(std::isnan(a) ? 0.0 : Slope(a, fa), std::isnan(b) ? 0.0 : Slope(b, fb));
+    return c - beside - slope;
+}
+
+// An edge's value at p: the signed step across it (darker on the plus side > 0) and its size
+// less the slopes beyond both sides, which a smooth ramp has as much as its step.
+double EdgeValue(const Picture& pic, Vec p, Vec n, double side, double* pSigned, bool* pOk) {
+    const double a = At(pic, p + side * n), b = At(pic, p + (-side) * n);
+    *pOk = !std::isnan(a) && !std::isnan(b);
+    if (!*pOk) return 0.0;
+    const double fa = At(pic, p + (2 * side) * n), fb = At(pic, p + (-2 * side) * n);
+    *pSigned = a - b;
+    return std::abs(a - b) - Slope(a, fa) - Slope(b, fb);
+}
+
 Samples Read(const SupportInput& in, const Line& l, Vec plus, double t0, int n) {
     Samples s;
     s.diff.assign(static_cast<std::size_t>(n), 0.0);
     s.sign.assign(static_cast<std::size_t>(n), 0.0);
     s.valid.assign(static_cast<std::size_t>(n), 0);
-    const Picture& pic = in.kind == LineKind::kEdge ? *in.pDark : *in.pPic;
     for (int k = 0; k < n; ++k) {
         const Vec p = l.c + (t0 + k) * l.u;
-        const Vec a = p + in.side * plus, b = p + (-in.side) * plus;
-        const bool ia = pic.Inside(a), ib = pic.Inside(b);
         const std::size_t kk = static_cast<std::size_t>(k);
-        if (in.kind == LineKind::kEdge) {
-            if (!ia || !ib) continue;
-            const double dd = pic.Bilinear(a) - pic.Bilinear(b);
-            s.diff[kk] = std::abs(dd);
-            s.sign[kk] = dd;
-        } else {
-            // On the border one side is all there is.
-            if (!pic.Inside(p) || (!ia && !ib)) continue;
-            const double beside = std::max(ia ? pic.Bilinear(a) : -1e9, ib ? pic.Bilinear(b) : -1e9);
-            s.diff[kk] = pic.Bilinear(p) - beside;
-        }
-        s.valid[kk] = 1;
+        bool ok = false;
+        if (in.kind == LineKind::kEdge)
+            s.diff[kk] = EdgeValue(*in.pDark, p, plus, in.side, &s.sign[kk], &ok);
+        else
+            s.diff[kk] = LineValue(*in.pPic, p, plus, in.side, &ok);
+        s.valid[kk] = ok ? 1 : 0;
     }
     return s;
 }
@@ -55,7 +82,8 @@ std::vector<double> MovingMean(const std::vector<double>& v, const std::vector<c
     int cnt = 0;
     for (int k = -h; k < n; ++k) {
         const int in = k + h, outk = k - h - 1;
-        if (in < n && valid[static_cast<std::size_t>(in)]) sum += v[static_cast<std::size_t>(in)], ++cnt;
+        if (in < n && valid[static_cast<std::size_t>(in)])
+            sum += v[static_cast<std::size_t>(in)], ++cnt;
         if (outk >= 0 && valid[static_cast<std::size_t>(outk)])
             sum -= v[static_cast<std::size_t>(outk)], --cnt;
         if (k >= 0 && cnt > 0) out[static_cast<std::size_t>(k)] = sum / cnt;
@@ -66,7 +94,8 @@ std::vector<double> MovingMean(const std::vector<double>& v, const std::vector<c
 double Percentile(std::vector<double> v, double q) {
     v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
     if (v.empty()) return 0.0;
-    const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
+    const std::size_t k =
+        std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
     return v[k];
 }
@@ -125,7 +154,8 @@ Support MeasureSupport(const SupportInput& in, const Line& l, Vec plus) {
     const int n = static_cast<int>(std::floor(t1 - t0)) + 1;
     const Samples s = Read(in, l, plus, t0, n);
     // The difference of two or three samples: its noise.
-    const double sd = std::max(in.noise, kLeastNoise) * (in.kind == LineKind::kEdge ? 1.41 : 1.22);
+    // The difference of three or four samples, and the slopes' two or four: its noise.
+    const double sd = std::max(in.noise, kLeastNoise) * (in.kind == LineKind::kEdge ? 2.45 : 1.9);
     // First a window of 15 to see the level of the supported part, then the window that
     // holds the noise well under half of it.
     const std::vector<double> m15 = MovingMean(s.diff, s.valid, 15);
@@ -144,6 +174,102 @@ Support MeasureSupport(const SupportInput& in, const Line& l, Vec plus) {
     if (out.longest < w) out.longest = 0.0;
     if (in.kind == LineKind::kEdge) out.side = SideOf(s, m, margin, w);
     return out;
+}
+
+}  // namespace finder
+
+namespace finder {
+
+namespace {
+
+constexpr int kReach = 32;            // profile steps each side
+constexpr double kProfileStep = 0.5;  // px between them
+
+struct Profile {
+    double v[2 * kReach + 1] = {};
+    int n = 0;  // points along the line that were read
+};
+
+// The mean profile of the points k0 .. k1 - 1 of nPts along [ta, tb].
+Profile ReadProfile(const Picture& pic, const Line& l, Vec n, double ta, double tb, int nPts,
+                    int k0, int k1) {
+    Profile p;
+    int cnt[2 * kReach + 1] = {};
+    for (int k = k0; k < k1; ++k) {
+        const Vec c = l.c + (ta + (tb - ta) * (k + 0.5) / nPts) * l.u;
+        for (int j = -kReach; j <= kReach; ++j) {
+            const Vec q = c + (j * kProfileStep) * n;
+            if (!pic.Inside(q)) continue;
+            p.v[j + kReach] += pic.Bilinear(q);
+            ++cnt[j + kReach];
+        }
+        ++p.n;
+    }
+    for (int j = 0; j <= 2 * kReach; ++j)
+        p.v[j] = cnt[j] ? p.v[j] / cnt[j] : std::nan("");
+    return p;
+}
+
+// The half-height crossings of a profile from its middle outwards; false without both.
+bool HalfPoints(const Profile& p, double* pLo, double* pHi, double* pSlope) {
+    const double top = p.v[kReach];
+    // The ground: the lower of the two sides' far parts (20 .. 32 steps out).
+    double side[2] = {0.0, 0.0};
+    for (int s = 0; s < 2; ++s) {
+        std::vector<double> far;
+        for (int j = 20; j <= kReach; ++j) {
+            const double v = p.v[kReach + (s ? j : -j)];
+            if (!std::isnan(v)) far.push_back(v);
+        }
+        side[s] = far.empty() ? std::nan("") : Median(far);
+    }
+    const double ground = std::isnan(side[0])   ? side[1]
+                          : std::isnan(side[1]) ? side[0]
+                                                : std::max(side[0], side[1]);
+    if (std::isnan(top) || std::isnan(ground) || top - ground <= 0) return false;
+    const double half = ground + 0.5 * (top - ground);
+    double at[2] = {0.0, 0.0}, slope = 0.0;
+    for (int s = 0; s < 2; ++s) {
+        const int dir = s ? 1 : -1;
+        int j = 1;
+        while (j <= kReach && !std::isnan(p.v[kReach + dir * j]) && p.v[kReach + dir * j] >= half)
+            ++j;
+        if (j > kReach || std::isnan(p.v[kReach + dir * j])) return false;
+        const double a = p.v[kReach + dir * (j - 1)], b = p.v[kReach + dir * j];
+        at[s] = dir * kProfileStep * (j - 1 + (a - half) / (a - b));
+        slope += std::abs(a - b) / kProfileStep;
+    }
+    *pLo = at[0];
+    *pHi = at[1];
+    *pSlope = 0.5 * slope;
+    return true;
+}
+
+}  // namespace
+
+Width MeasureWidth(const Picture& pic, const Line& l, Vec n, double noise) {
+    Width w;
+    double t0, t1;
+    if (!ClipToPicture(l.c, l.u, pic.W, pic.H, &t0, &t1) || t1 - t0 < 8) return w;
+    const int nPts = std::max(2, std::min(256, static_cast<int>(t1 - t0) / 2) & ~1);
+    double lo, hi, slope;
+    if (!HalfPoints(ReadProfile(pic, l, n, t0, t1, nPts, 0, nPts), &lo, &hi, &slope)) return w;
+    w.width = hi - lo;
+    w.shift = 0.5 * (lo + hi);
+    double lo1, hi1, lo2, hi2, s1, s2;
+    if (!HalfPoints(ReadProfile(pic, l, n, t0, t1, nPts, 0, nPts / 2), &lo1, &hi1, &s1) ||
+        !HalfPoints(ReadProfile(pic, l, n, t0, t1, nPts, nPts / 2, nPts), &lo2, &hi2, &s2))
+        return w;
+    w.shift1 = 0.5 * (lo1 + hi1);
+    w.shift2 = 0.5 * (lo2 + hi2);
+    w.t1 = t0 + 0.25 * (t1 - t0);
+    w.t2 = t0 + 0.75 * (t1 - t0);
+    // Each crossing from half the points: the profile's noise over its slope; the centre is
+    // the mean of two. Bilinear reads of points a pixel or more apart are about independent.
+    const double sdProfile = std::max(noise, kLeastNoise) / std::sqrt(0.5 * nPts);
+    w.sdShift = sdProfile / std::max(std::min(s1, s2), 1e-6) / std::sqrt(2.0);
+    w.ok = true;
+    return w;
 }
 
 }  // namespace finder

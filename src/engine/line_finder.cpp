@@ -167,6 +167,74 @@ Vec PlusNormal(const Found& fd, const LineFrame& frame) {
     return {-n.x, -n.y};
 }
 
+// Lines this wide or wider have a flat top, on which the climb stops anywhere: they are
+// measured between their half-height points instead.
+constexpr double kWideLine = 3.5;
+
+// A wide line moved onto the middle of its half-height points, turned onto the line through
+// the middles of its two halves, its uncertainties theirs. False for a thin line.
+bool CentreWideLine(const Picture& pic, double noise, const LineFrame& frame, Found* pFd) {
+    Found& fd = *pFd;
+    const Vec n = fd.line.Normal();
+    const Width w = MeasureWidth(pic, fd.line, n, noise);
+    if (!w.ok || w.width < kWideLine) return false;
+    const double turn = (w.shift2 - w.shift1) / (w.t2 - w.t1);
+    const Vec u = fd.line.u + turn * n;
+    const double len = std::hypot(u.x, u.y);
+    fd.line = {fd.line.c + (0.5 * (w.shift1 + w.shift2)) * n, {u.x / len, u.y / len}};
+    fd.fl = frame.FromLine(fd.line);
+    fd.width = w.width;
+    fd.sdOffset = w.sdShift / std::sqrt(2.0);
+    fd.sdAngle = std::sqrt(2.0) * w.sdShift / (w.t2 - w.t1);
+    return true;
+}
+
+// Whether point p lies on line l's band: within its half-width and 3 px, and inside its chord.
+bool OnBand(const Found& l, Vec p) {
+    const Vec n = l.line.Normal();
+    const double d = (p.x - l.line.c.x) * n.x + (p.y - l.line.c.y) * n.y;
+    return std::abs(d) <= std::max(1.5, 0.5 * l.width) + 3.0;
+}
+
+// Whether a run of edge e (t from a to b) runs along a line's band all the way.
+bool RunOnLines(const Found& e, double a, double b, const std::vector<const Found*>& lines) {
+    for (const double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const Vec p = e.line.c + (a + f * (b - a)) * e.line.u;
+        const bool on =
+            std::any_of(lines.begin(), lines.end(), [&](const Found* l) { return OnBand(*l, p); });
+        if (!on) return false;
+    }
+    return true;
+}
+
+// Asked for lines and edges together, the sides of a line are no edges of their own: an edge
+// keeps only the runs of its support that leave the bands of the supported lines of either
+// polarity, and goes when none of them is long enough.
+void DropEdgesOfLines(std::vector<KindPass>& passes, const LineFinderSettings& s) {
+    std::vector<const Found*> lines;
+    for (const KindPass& p : passes)
+        if (p.kind != LineKind::kEdge)
+            for (const Found& fd : p.found)
+                if (fd.ok) lines.push_back(&fd);
+    if (lines.empty()) return;
+    for (KindPass& p : passes) {
+        if (p.kind != LineKind::kEdge) continue;
+        for (Found& e : p.found) {
+            if (!e.ok) continue;
+            Support kept = e.support;
+            kept.runs.clear();
+            kept.longest = 0.0;
+            for (const auto& [a, b] : e.support.runs)
+                if (!RunOnLines(e, a, b, lines)) {
+                    kept.runs.push_back({a, b});
+                    kept.longest = std::max(kept.longest, b - a);
+                }
+            e.support = kept;
+            e.ok = kept.longest >= std::max(s.dMinLength, 1.0);
+        }
+    }
+}
+
 // Keeps the candidates that pass their threshold and are supported over a run at least the
 // shortest segment long.
 void KeepSupported(KindPass& pass, const Pictures& pics, const LineFrame& frame,
@@ -186,7 +254,10 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const LineFrame& frame,
                 continue;
             }
             fd.kind = pass.kind;
-            fd.support = MeasureSupport(in, fd.line, PlusNormal(fd, frame));
+            SupportInput mine = in;
+            if (pass.kind != LineKind::kEdge && CentreWideLine(*pass.pPic, pics.noise, frame, &fd))
+                mine.side = std::max(in.side, 0.5 * fd.width + 1.5);
+            fd.support = MeasureSupport(mine, fd.line, PlusNormal(fd, frame));
             fd.ok = fd.support.longest >= std::max(s.dMinLength, 1.0);
         }
     });
@@ -245,6 +316,7 @@ FindResult RunStages(const CDib& original, const CPoint& ptOrigin, const CPoint&
             return Stopped();
     }
 
+    DropEdgesOfLines(passes, s);
     std::vector<KindFound> all;
     for (const KindPass& p : passes)
         all.push_back({&p.found, p.sampler.get(), p.refiner.get()});
