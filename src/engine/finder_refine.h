@@ -24,7 +24,8 @@ struct Found {
     double sdAngle = 0.0;   // radians
     double chord = 0.0;
     LineKind kind = LineKind::kDark;
-    double width = 0.0;  // px at half height, lines only (0: thin or unknown)
+    double width = 0.0;     // px at half height, lines only (0: thin or unknown)
+    double contrast = 0.0;  // grey levels across an edge, from its points
     Support support;     // once refined and past the threshold
     bool ok = false;
 };

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/finder_coarse.h"
+#include "engine/finder_edgefit.h"
 #include "engine/finder_edges.h"
 #include "engine/finder_geometry.h"
 #include "engine/finder_refine.h"
@@ -103,7 +104,7 @@ FoundLine Record(const Found& fd, const LineFrame& frame, int W, int H, int nMod
     out.dOffset = -r;
     out.dColumn = W / 2 + fl.a * W / kDeg;
     out.dRow = frame.oy() + r;
-    out.dStrength = fd.prominence;
+    out.dStrength = fd.kind == LineKind::kEdge ? fd.contrast : fd.prominence;
     out.kind = fd.kind;
     out.darkerSide = fd.support.side;
     out.dAngleSd = fd.sdAngle * kDeg / kPi;
@@ -207,6 +208,23 @@ bool RunOnLines(const Found& e, double a, double b, const std::vector<const Foun
     return true;
 }
 
+// An edge measured from its own points along its runs; it goes when they do not keep to a
+// straight line long enough.
+void FitEdgePoints(const Picture& edges, const LineFrame& frame, const LineFinderSettings& s,
+                   Vec plus, Found* pFd) {
+    Found& fd = *pFd;
+    const EdgeFit f = FitEdge(edges, fd.line, plus, fd.support, std::max(s.dMinLength, 1.0),
+                              s.dMaxGap);
+    fd.ok = f.ok;
+    if (!f.ok) return;
+    fd.line = f.line;
+    fd.fl = frame.FromLine(f.line);
+    fd.sdOffset = f.sdOffset;
+    fd.sdAngle = f.sdAngle;
+    fd.contrast = f.contrast;
+    fd.support = f.support;
+}
+
 // Asked for lines and edges together, the sides of a line are no edges of their own: an edge
 // keeps only the runs of its support that leave the bands of the supported lines of either
 // polarity, and goes when none of them is long enough.
@@ -257,8 +275,10 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const LineFrame& frame,
             SupportInput mine = in;
             if (pass.kind != LineKind::kEdge && CentreWideLine(*pass.pPic, pics.noise, frame, &fd))
                 mine.side = std::max(in.side, 0.5 * fd.width + 1.5);
-            fd.support = MeasureSupport(mine, fd.line, PlusNormal(fd, frame));
+            const Vec plus = PlusNormal(fd, frame);
+            fd.support = MeasureSupport(mine, fd.line, plus);
             fd.ok = fd.support.longest >= std::max(s.dMinLength, 1.0);
+            if (fd.ok && pass.kind == LineKind::kEdge) FitEdgePoints(*pass.pPic, frame, s, plus, &fd);
         }
     });
 }

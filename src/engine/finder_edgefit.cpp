@@ -1,0 +1,156 @@
+#include "engine/finder_edgefit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace finder {
+
+namespace {
+
+constexpr int kHalf = 6;           // samples each side across the line
+constexpr double kAcross = 0.5;    // px between them
+constexpr double kOutlier = 0.75;  // px: farther points are not on the straight edge
+// The edge picture's smoothing makes neighbouring points share their noise: about this many
+// pixels along the line give one independent point.
+constexpr double kCorrelation = 2.5;
+
+struct Point {
+    double t = 0.0, d = 0.0, w = 0.0;  // along, across (from the line), ridge height
+};
+
+// The ridge across the line at t: where the edge picture peaks, by a parabola through the
+// highest sample and its neighbours; false when the peak is at the end of the reach.
+bool Ridge(const Picture& pic, const Line& l, Vec n, double t, Point* pOut) {
+    double v[2 * kHalf + 1];
+    int best = 0;
+    const Vec c = l.c + t * l.u;
+    for (int j = -kHalf; j <= kHalf; ++j) {
+        const Vec q = c + (j * kAcross) * n;
+        if (!pic.Inside(q)) return false;
+        double sq = 0.0;
+        v[j + kHalf] = pic.Smooth(q, &sq);
+        if (v[j + kHalf] > v[best]) best = j + kHalf;
+    }
+    if (best == 0 || best == 2 * kHalf) return false;
+    const double a = v[best - 1], b = v[best], e = v[best + 1];
+    const double den = a - 2 * b + e;
+    const double f = den < 0 ? 0.5 * (a - e) / den : 0.0;
+    *pOut = {t, (best - kHalf + f) * kAcross, b};
+    return true;
+}
+
+// Weighted least squares d = alpha + beta (t - tm) over the points flagged in use.
+struct Fit {
+    double tm = 0.0, alpha = 0.0, beta = 0.0, sigma = 0.0, stt = 0.0;
+    int n = 0;
+};
+
+Fit FitPoints(const std::vector<Point>& pts, const std::vector<char>& use) {
+    Fit f;
+    double sw = 0, st = 0, sd = 0;
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        if (use[k]) {
+            sw += pts[k].w;
+            st += pts[k].w * pts[k].t;
+            sd += pts[k].w * pts[k].d;
+            ++f.n;
+        }
+    if (f.n < 3 || sw <= 0) return f;
+    f.tm = st / sw;
+    const double dm = sd / sw;
+    double stt = 0, std_ = 0;
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        if (use[k]) {
+            const double dt = pts[k].t - f.tm;
+            stt += pts[k].w * dt * dt;
+            std_ += pts[k].w * dt * (pts[k].d - dm);
+        }
+    f.beta = stt > 0 ? std_ / stt : 0.0;
+    f.alpha = dm;
+    double ss = 0;
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        if (use[k]) {
+            const double r = pts[k].d - f.alpha - f.beta * (pts[k].t - f.tm);
+            ss += pts[k].w * r * r;
+        }
+    f.sigma = std::sqrt(ss / sw * f.n / std::max(1, f.n - 2));
+    f.stt = stt / sw;  // the points' spread along the line, px^2
+    return f;
+}
+
+// Runs of consecutive kept points (t one px apart), gaps under dMaxGap bridged.
+Support RunsOf(const std::vector<Point>& pts, const std::vector<char>& use, double dMaxGap) {
+    Support s;
+    double a = 0, b = 0;
+    bool open = false;
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        if (!use[k]) continue;
+        if (open && pts[k].t - b <= dMaxGap + 1) {
+            b = pts[k].t;
+            continue;
+        }
+        if (open) s.runs.push_back({a, b});
+        a = b = pts[k].t;
+        open = true;
+    }
+    if (open) s.runs.push_back({a, b});
+    for (const auto& [x, y] : s.runs)
+        s.longest = std::max(s.longest, y - x);
+    return s;
+}
+
+}  // namespace
+
+EdgeFit FitEdge(const Picture& edges, const Line& l, Vec plus, const Support& support,
+                double dMinLength, double dMaxGap) {
+    EdgeFit out;
+    std::vector<Point> pts;
+    for (const auto& [a, b] : support.runs)
+        for (double t = std::ceil(a); t <= b; t += 1.0) {
+            Point p;
+            if (Ridge(edges, l, plus, t, &p)) pts.push_back(p);
+        }
+    std::vector<char> use(pts.size(), 1);
+    Fit f;
+    for (int it = 0; it < 4; ++it) {
+        f = FitPoints(pts, use);
+        if (f.n < 3) return out;
+        const double cut = std::max(kOutlier, 3 * f.sigma);
+        for (std::size_t k = 0; k < pts.size(); ++k)
+            use[k] = std::abs(pts[k].d - f.alpha - f.beta * (pts[k].t - f.tm)) <= (it < 3 ? cut : kOutlier);
+    }
+    // Only runs long enough: a disc's tangent keeps to the line over a few pixels only.
+    out.support = RunsOf(pts, use, dMaxGap);
+    std::vector<std::pair<double, double>> longRuns;
+    for (const auto& r : out.support.runs)
+        if (r.second - r.first >= dMinLength) longRuns.push_back(r);
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        if (use[k])
+            use[k] = std::any_of(longRuns.begin(), longRuns.end(), [&](const auto& r) {
+                return pts[k].t >= r.first && pts[k].t <= r.second;
+            });
+    f = FitPoints(pts, use);
+    if (longRuns.empty() || f.n < 3) return out;
+    std::vector<double> heights;
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        if (use[k]) heights.push_back(pts[k].w);
+    out.contrast = Median(heights);
+    const Vec u = l.u + f.beta * plus, c = l.c + f.tm * l.u + f.alpha * plus;
+    const double len = std::hypot(u.x, u.y);
+    out.line = {c, {u.x / len, u.y / len}};
+    const double nEff = std::max(1.0, f.n / kCorrelation);
+    out.sdOffset = f.sigma / std::sqrt(nEff);
+    out.sdAngle = f.stt > 0 ? f.sigma / std::sqrt(nEff * f.stt) : 0.0;
+    // The runs as t along the new line, whose point sits at tm on the old one.
+    out.support.runs.clear();
+    out.support.longest = 0.0;
+    for (const auto& [a, b] : longRuns) {
+        out.support.runs.push_back({(a - f.tm) * len, (b - f.tm) * len});
+        out.support.longest = std::max(out.support.longest, (b - a) * len);
+    }
+    out.support.side = support.side;
+    out.ok = true;
+    return out;
+}
+
+}  // namespace finder
