@@ -1,6 +1,7 @@
 #include "engine/finder_edges.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/parallel_for.h"
 
@@ -22,55 +23,81 @@ std::vector<double> GaussTaps() {
     return g;
 }
 
-// The picture smoothed along rows then columns, the borders repeated.
-std::vector<float> Smoothed(const Picture& pic, int nThreads) {
-    const std::vector<double> g = GaussTaps();
-    const int W = pic.W, H = pic.H;
-    std::vector<float> rows(FlatSize(H, W)), out(FlatSize(H, W));
+// One colour channel (0 blue, 1 green, 2 red) of the original, 0 .. 255.
+std::vector<float> Channel(const CDib& dib, int c, int nThreads) {
+    const int W = dib.GetWidth(), H = dib.GetHeight();
+    std::vector<float> out(FlatSize(H, W));
     ParallelFor(H, nThreads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < W; ++x) {
-                double v = 0.0;
-                for (int k = -kRadius; k <= kRadius; ++k)
-                    v += g[static_cast<std::size_t>(k + kRadius)] *
-                         pic.At(std::clamp(x + k, 0, W - 1), y);
-                rows[FlatIndex(y, W, x)] = static_cast<float>(v);
-            }
-    });
-    ParallelFor(H, nThreads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < W; ++x) {
-                double v = 0.0;
-                for (int k = -kRadius; k <= kRadius; ++k)
-                    v += g[static_cast<std::size_t>(k + kRadius)] *
-                         rows[FlatIndex(std::clamp(y + k, 0, H - 1), W, x)];
-                out[FlatIndex(y, W, x)] = static_cast<float>(v);
-            }
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(W));
+        for (int y = y0; y < y1; ++y) {
+            dib.ColorRows(CRect(0, y, W, y + 1), row.data(), W);
+            for (int x = 0; x < W; ++x)
+                out[FlatIndex(y, W, x)] =
+                    static_cast<float>(row[static_cast<std::size_t>(x)] >> (8 * c) & 0xff);
+        }
     });
     return out;
 }
 
+// v smoothed in place along rows then columns, the borders repeated; tmp is scratch.
+void Smooth(std::vector<float>& v, std::vector<float>& tmp, int W, int H, int nThreads) {
+    const std::vector<double> g = GaussTaps();
+    tmp.resize(v.size());
+    const auto tap = [&](int k) { return g[static_cast<std::size_t>(k + kRadius)]; };
+    ParallelFor(H, nThreads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < W; ++x) {
+                double s = 0.0;
+                for (int k = -kRadius; k <= kRadius; ++k)
+                    s += tap(k) * v[FlatIndex(y, W, std::clamp(x + k, 0, W - 1))];
+                tmp[FlatIndex(y, W, x)] = static_cast<float>(s);
+            }
+    });
+    ParallelFor(H, nThreads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < W; ++x) {
+                double s = 0.0;
+                for (int k = -kRadius; k <= kRadius; ++k)
+                    s += tap(k) * tmp[FlatIndex(std::clamp(y + k, 0, H - 1), W, x)];
+                v[FlatIndex(y, W, x)] = static_cast<float>(s);
+            }
+    });
+}
+
+// Adds the squared gradient of the smoothed channel s to e.
+void AddGradient(const std::vector<float>& s, int W, int H, int nThreads, std::vector<float>& e) {
+    ParallelFor(H, nThreads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int ya = std::max(y - 1, 0), yb = std::min(y + 1, H - 1);
+            for (int x = 0; x < W; ++x) {
+                const int xa = std::max(x - 1, 0), xb = std::min(x + 1, W - 1);
+                const double gx = 0.5 * (s[FlatIndex(y, W, xb)] - s[FlatIndex(y, W, xa)]);
+                const double gy = 0.5 * (s[FlatIndex(yb, W, x)] - s[FlatIndex(ya, W, x)]);
+                e[FlatIndex(y, W, x)] += static_cast<float>(gx * gx + gy * gy);
+            }
+        }
+    });
+}
+
 }  // namespace
 
-Picture EdgePicture(const Picture& dark, int nThreads) {
-    const int W = dark.W, H = dark.H;
-    std::vector<float> s = Smoothed(dark, nThreads);
+Picture EdgePicture(const CDib& original, int nThreads) {
+    const int W = original.GetWidth(), H = original.GetHeight();
     Picture e;
     e.W = W;
     e.H = H;
     e.d.assign(FlatSize(H, W), 0.0f);
+    std::vector<float> tmp;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<float> ch = Channel(original, c, nThreads);
+        Smooth(ch, tmp, W, H, nThreads);
+        AddGradient(ch, W, H, nThreads, e.d);
+    }
+    // The channels' mean square, so that a grey step of C has the ridge a channel's has.
     const double gain = std::sqrt(2.0 * kPi) * kEdgeSigma;
     ParallelFor(H, nThreads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < W; ++x) {
-                const auto at = [&](int px, int py) {
-                    return double(
-                        s[FlatIndex(std::clamp(py, 0, H - 1), W, std::clamp(px, 0, W - 1))]);
-                };
-                const double gx = 0.5 * (at(x + 1, y) - at(x - 1, y));
-                const double gy = 0.5 * (at(x, y + 1) - at(x, y - 1));
-                e.d[FlatIndex(y, W, x)] = static_cast<float>(gain * std::hypot(gx, gy));
-            }
+        for (std::size_t k = FlatIndex(y0, W); k < FlatIndex(y1, W); ++k)
+            e.d[k] = static_cast<float>(gain * std::sqrt(e.d[k] / 3.0));
     });
     return e;
 }

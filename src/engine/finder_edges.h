@@ -3,14 +3,16 @@
 #pragma once
 
 #include "engine/finder_sampling.h"
+#include "image/dib.h"
 
 namespace finder {
 
-// The edges' picture: the magnitude of the darkness's gradient after a Gaussian of sigma
-// kEdgeSigma px, times sqrt(2 pi) kEdgeSigma, so that a sharp straight step of C grey levels
-// makes a ridge of about C along it. The magnitude keeps an edge whose polarity changes along
-// it in one piece.
-Picture EdgePicture(const Picture& dark, int nThreads);
+// The edges' picture: the magnitude of the colour gradient (the root mean square over R, G and
+// B of each channel's gradient after a Gaussian of sigma kEdgeSigma px), times sqrt(2 pi)
+// kEdgeSigma, so that a sharp straight grey step of C levels makes a ridge of about C along
+// it. The magnitude keeps an edge whose polarity changes along it in one piece; the colours
+// keep a boundary between two colours of one grey.
+Picture EdgePicture(const CDib& original, int nThreads);
 
 inline constexpr double kEdgeSigma = 1.0;
 

@@ -44,15 +44,51 @@ double LineValue(const Picture& pic, Vec p, Vec n, double side, bool* pOk) {
     return c - beside - slope;
 }
 
-// An edge's value at p: the signed step across it (darker on the plus side > 0) and its size
-// less the slopes beyond both sides, which a smooth ramp has as much as its step.
-double EdgeValue(const Picture& pic, Vec p, Vec n, double side, double* pSigned, bool* pOk) {
-    const double a = At(pic, p + side * n), b = At(pic, p + (-side) * n);
-    *pOk = !std::isnan(a) && !std::isnan(b);
+struct Colour {
+    double c[3] = {0, 0, 0};
+    bool ok = false;
+};
+
+// The original's colour at q by bilinear weights; not ok outside.
+Colour ColourAt(const CDib& dib, Vec q) {
+    Colour out;
+    const int W = dib.GetWidth(), H = dib.GetHeight();
+    if (q.x < 0 || q.y < 0 || q.x > W - 1 || q.y > H - 1) return out;
+    const int x = std::min(static_cast<int>(q.x), std::max(W - 2, 0));
+    const int y = std::min(static_cast<int>(q.y), std::max(H - 2, 0));
+    const double fx = W > 1 ? q.x - x : 0.0, fy = H > 1 ? q.y - y : 0.0;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const double w = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
+            if (w == 0.0) continue;
+            const COLORREF cr =
+                dib.GetPixelColorDirect({std::min(x + i, W - 1), std::min(y + j, H - 1)});
+            out.c[0] += w * GetRValue(cr);
+            out.c[1] += w * GetGValue(cr);
+            out.c[2] += w * GetBValue(cr);
+        }
+    out.ok = true;
+    return out;
+}
+
+// The colour distance, scaled so that a grey step of C levels is C.
+double Distance(const Colour& a, const Colour& b) {
+    const double d0 = a.c[0] - b.c[0], d1 = a.c[1] - b.c[1], d2 = a.c[2] - b.c[2];
+    return std::sqrt((d0 * d0 + d1 * d1 + d2 * d2) / 3.0);
+}
+
+// An edge's value at p: the colour step across it less the slopes beyond both sides, which a
+// smooth ramp has as much as its step; *pSigned the darkness step (darker on the plus side
+// > 0).
+double EdgeValue(const SupportInput& in, Vec p, Vec n, double* pSigned, bool* pOk) {
+    const Colour a = ColourAt(*in.pOriginal, p + in.side * n);
+    const Colour b = ColourAt(*in.pOriginal, p + (-in.side) * n);
+    *pOk = a.ok && b.ok;
     if (!*pOk) return 0.0;
-    const double fa = At(pic, p + (2 * side) * n), fb = At(pic, p + (-2 * side) * n);
-    *pSigned = a - b;
-    return std::abs(a - b) - Slope(a, fa) - Slope(b, fb);
+    const Colour fa = ColourAt(*in.pOriginal, p + (2 * in.side) * n);
+    const Colour fb = ColourAt(*in.pOriginal, p + (-2 * in.side) * n);
+    *pSigned = in.pDark->Bilinear(p + in.side * n) - in.pDark->Bilinear(p + (-in.side) * n);
+    return Distance(a, b) - (fa.ok ? Distance(fa, a) : 0.0) - (fb.ok ? Distance(fb, b) : 0.0);
 }
 
 Samples Read(const SupportInput& in, const Line& l, Vec plus, double t0, int n) {
@@ -65,7 +101,7 @@ Samples Read(const SupportInput& in, const Line& l, Vec plus, double t0, int n) 
         const std::size_t kk = static_cast<std::size_t>(k);
         bool ok = false;
         if (in.kind == LineKind::kEdge)
-            s.diff[kk] = EdgeValue(*in.pDark, p, plus, in.side, &s.sign[kk], &ok);
+            s.diff[kk] = EdgeValue(in, p, plus, &s.sign[kk], &ok);
         else
             s.diff[kk] = LineValue(*in.pPic, p, plus, in.side, &ok);
         s.valid[kk] = ok ? 1 : 0;
@@ -134,9 +170,16 @@ std::vector<std::pair<double, double>> Runs(const std::vector<double>& m, double
 
 DarkerSide SideOf(const Samples& s, const std::vector<double>& m, double margin, int w) {
     const std::vector<double> signedMean = MovingMean(s.sign, s.valid, w);
-    int plus = 0, minus = 0;
-    for (std::size_t k = 0; k < m.size(); ++k)
-        if (m[k] >= margin) (signedMean[k] > 0 ? plus : minus)++;
+    int plus = 0, minus = 0, neither = 0;
+    for (std::size_t k = 0; k < m.size(); ++k) {
+        if (!(m[k] >= margin)) continue;
+        // Between two colours of one grey neither side is darker.
+        if (std::abs(signedMean[k]) < 0.25 * margin)
+            ++neither;
+        else
+            (signedMean[k] > 0 ? plus : minus)++;
+    }
+    if (neither > plus + minus) return DarkerSide::kMixed;
     if (plus + minus == 0) return DarkerSide::kNone;
     // A few samples of the other sign at the ends of a run are the smoothing's, not the edge's.
     const int minority = std::min(plus, minus);

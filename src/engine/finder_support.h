@@ -11,6 +11,7 @@
 #include "engine/finder_geometry.h"
 #include "engine/finder_sampling.h"
 #include "engine/line_finder.h"
+#include "image/dib.h"
 
 namespace finder {
 
@@ -24,7 +25,8 @@ struct Support {
 
 struct SupportInput {
     const Picture* pPic = nullptr;   // the kind's own picture (darkness or lightness)
-    const Picture* pDark = nullptr;  // the darkness, for edges
+    const Picture* pDark = nullptr;  // the darkness, for edges' darker side
+    const CDib* pOriginal = nullptr;  // the colours, for edges
     LineKind kind = LineKind::kDark;
     double side = 2.0;    // px from the line to where beside it is read
     double noise = 0.0;   // grey levels, one pixel's noise

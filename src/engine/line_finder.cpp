@@ -156,8 +156,9 @@ Pictures LoadPictures(const CDib& original, unsigned nFind, int nThreads) {
     Pictures p;
     p.dark.Load(original, false, nThreads);
     p.noise = p.dark.Noise(nThreads);
+    // Edges first: their scratch is gone before the light picture comes.
+    if (nFind & kFindEdges) p.edges = EdgePicture(original, nThreads);
     if (nFind & kFindLight) p.light = LightPicture(p.dark, nThreads);
-    if (nFind & kFindEdges) p.edges = EdgePicture(p.dark, nThreads);
     return p;
 }
 
@@ -255,11 +256,13 @@ void DropEdgesOfLines(std::vector<KindPass>& passes, const LineFinderSettings& s
 
 // Keeps the candidates that pass their threshold and are supported over a run at least the
 // shortest segment long.
-void KeepSupported(KindPass& pass, const Pictures& pics, const LineFrame& frame,
+void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
+                   const LineFrame& frame,
                    const LineFinderSettings& s, int nThreads) {
     SupportInput in;
     in.pPic = pass.pPic;
     in.pDark = &pics.dark;
+    in.pOriginal = &original;
     in.kind = pass.kind;
     in.noise = pics.noise;
     in.maxGap = s.dMaxGap;
@@ -284,7 +287,7 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const LineFrame& frame,
 }
 
 // One kind from its picture to its supported candidates; false when stopped.
-bool RunKind(KindPass& pass, const Pictures& pics, const LineFrame& frame,
+bool RunKind(KindPass& pass, const Pictures& pics, const CDib& original, const LineFrame& frame,
              const LineFinderSettings& s, const Coarse& plan, double dMinChord, int nThreads,
              std::atomic<int>& nStop, StepProgress& progress) {
     Coarse cg = plan;
@@ -295,7 +298,7 @@ bool RunKind(KindPass& pass, const Pictures& pics, const LineFrame& frame,
     pass.refiner = std::make_unique<Refiner>(*pass.sampler, s, pass.noise, cg.f);
     pass.found = RefineCandidates(*pass.refiner, frame, cands, nThreads, nStop);
     if (nStop.load()) return false;
-    KeepSupported(pass, pics, frame, s, nThreads);
+    KeepSupported(pass, pics, original, frame, s, nThreads);
     return true;
 }
 
@@ -332,7 +335,7 @@ FindResult RunStages(const CDib& original, const CPoint& ptOrigin, const CPoint&
     StepProgress progress(pProgress, static_cast<int>(passes.size()));
     for (std::size_t k = 0; k < passes.size(); ++k) {
         progress.StartKind(static_cast<int>(k));
-        if (!RunKind(passes[k], pics, frame, s, plan, dMinChord, nThreads, nStop, progress))
+        if (!RunKind(passes[k], pics, original, frame, s, plan, dMinChord, nThreads, nStop, progress))
             return Stopped();
     }
 
