@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "engine/finder_refine.h"
 
 #include <cmath>
@@ -74,7 +76,7 @@ double Refiner::Needed(double varFactor) const {
 
 bool Refiner::Centre(Line& l, double* pChord) const {
     double t0, t1;
-    if (!ClipToPicture(l.c, l.u, m_pic.W, m_pic.H, &t0, &t1) || t1 - t0 < m_sampler.MinChord())
+    if (!ClipToCells(l, m_pic, &t0, &t1) || t1 - t0 < m_sampler.MinChord())
         return false;
     l.c = l.c + (0.5 * (t0 + t1)) * l.u;
     *pChord = t1 - t0;
@@ -88,9 +90,12 @@ Refiner::Round Refiner::Climb(Line& l, double h, double chord) const {
     double z[5][5];
     double best = -std::numeric_limits<double>::infinity();
     int bi = 2, bj = 2;
+    double t0 = 0.0, t1 = 0.0;
+    ClipToCells(l, m_pic, &t0, &t1);
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j) {
-            const LineMean m = m_sampler.Mean(Moved(l, (i - 2) * r.hOff, (j - 2) * r.hTurn));
+            const LineMean m =
+                m_sampler.MeanOver(Moved(l, (i - 2) * r.hOff, (j - 2) * r.hTurn), t0, t1);
             z[i][j] = m.ok ? m.value : 0.0;
             if (z[i][j] > best) {
                 best = z[i][j];
@@ -128,16 +133,17 @@ Found Refiner::Refine(Line l) const {
     steps.push_back(0.25);
     steps.push_back(0.25);
     Round last;
+    const bool dbg = getenv("FDEBUG") != nullptr;
     for (std::size_t it = 0; it < steps.size(); ++it) {
         last = Climb(l, steps[it], chord);
-        if (!Centre(l, &chord)) return Found{};
+        if (!Centre(l, &chord)) { if (dbg) fprintf(stderr, "  centre fail\n"); return Found{}; }
         if (it == 0) {
             // Weak candidates go after one round: they would not pass at the end either.
             const LineMean m = m_sampler.Mean(l);
-            if (!m.ok || m.value - Background(l) < 0.5 * Needed(m.varFactor)) return Found{};
+            if (!m.ok || m.value - Background(l) < 0.5 * Needed(m.varFactor)) { if (dbg) fprintf(stderr, "  weak %d %.2f %.2f\n", m.ok, m.value, Background(l)); return Found{}; }
         }
     }
-    if (!last.fitted) return Found{};
+    if (!last.fitted) { if (dbg) fprintf(stderr, "  not fitted %g %g %g\n", last.c[3], last.c[4], last.c[5]); return Found{}; }
     return Measure(l, chord, last);
 }
 
@@ -197,6 +203,7 @@ std::vector<Found> RefineCandidates(const Refiner& refiner, const LineFrame& fra
             if (k >= static_cast<int>(cands.size()) || nStop.load(std::memory_order_relaxed))
                 return;
             Found fd = refiner.Refine(frame.ToLine(cands[static_cast<std::size_t>(k)].fl));
+            if (getenv("FDEBUG") && std::abs(cands[static_cast<std::size_t>(k)].fl.a - 41.5) < 3) fprintf(stderr, "seed a %.3f rho %.3f -> ok %d\n", cands[static_cast<std::size_t>(k)].fl.a, cands[static_cast<std::size_t>(k)].fl.rho, fd.ok);
             if (fd.ok) fd.fl = frame.FromLine(fd.line);
             found[static_cast<std::size_t>(k)] = fd;
         }

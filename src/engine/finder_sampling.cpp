@@ -43,18 +43,17 @@ namespace {
 
 constexpr int kTaps = 6;
 
-// The six Gaussian taps (sigma 0.5 px) from x0 on at point p, zero outside 0 .. n - 1: by
-// the recurrence w(k + 1) = w(k) exp(-4 (d + k) - 2), d = x0 - p, which needs two exp calls
-// where a tap each would need six. Returns the sum of the taps; *pSq gets their squares'.
-double Taps(int x0, double p, int n, double w[kTaps], double* pSq) {
+// The six Gaussian taps (sigma 0.5 px) from x0 on at point p: by the recurrence
+// w(k + 1) = w(k) exp(-4 (d + k) - 2), d = x0 - p, which needs two exp calls where a tap each
+// would need six. Returns the sum of the taps; *pSq gets their squares'.
+double Taps(int x0, double p, double w[kTaps], double* pSq) {
     const double d = x0 - p;
     double v = std::exp(-2.0 * d * d);
     double r = std::exp(-4.0 * d - 2.0);
     const double q = std::exp(-4.0);  // a constant: folded by the compiler
     double sum = 0.0, sq = 0.0;
     for (int k = 0; k < kTaps; ++k) {
-        const int x = x0 + k;
-        w[k] = x >= 0 && x < n ? v : 0.0;
+        w[k] = v;
         sum += w[k];
         sq += w[k] * w[k];
         v *= r;
@@ -64,20 +63,33 @@ double Taps(int x0, double p, int n, double w[kTaps], double* pSq) {
     return sum;
 }
 
+// Index x of 0 .. n - 1 mirrored about the outermost pixels (-1 is 1, n is n - 2), so that a
+// line on the outermost row reads as symmetric as one inside.
+int Mirror(int x, int n) {
+    if (n == 1) return 0;
+    if (x < 0) x = -x;
+    if (x >= n) x = 2 * (n - 1) - x;
+    return std::clamp(x, 0, n - 1);
+}
+
 }  // namespace
 
 double Picture::Smooth(Vec p, double* pSq) const {
     const int x0 = static_cast<int>(std::floor(p.x)) - kTaps / 2 + 1;
     const int y0 = static_cast<int>(std::floor(p.y)) - kTaps / 2 + 1;
     double wx[kTaps], wy[kTaps], sxx = 0.0, syy = 0.0;
-    const double sx = Taps(x0, p.x, W, wx, &sxx), sy = Taps(y0, p.y, H, wy, &syy);
+    const double sx = Taps(x0, p.x, wx, &sxx), sy = Taps(y0, p.y, wy, &syy);
+    const bool inside = x0 >= 0 && y0 >= 0 && x0 + kTaps <= W && y0 + kTaps <= H;
     double v = 0.0;
     for (int l = 0; l < kTaps; ++l) {
-        if (wy[l] == 0.0) continue;
-        const float* row = d.data() + FlatIndex(y0 + l, W);
+        const float* row = d.data() + FlatIndex(inside ? y0 + l : Mirror(y0 + l, H), W);
         double r = 0.0;
-        for (int k = 0; k < kTaps; ++k)
-            if (wx[k] != 0.0) r += wx[k] * row[x0 + k];
+        if (inside)
+            for (int k = 0; k < kTaps; ++k)
+                r += wx[k] * row[x0 + k];
+        else
+            for (int k = 0; k < kTaps; ++k)
+                r += wx[k] * row[Mirror(x0 + k, W)];
         v += wy[l] * r;
     }
     pSq[0] += sxx * syy / (sx * sx * sy * sy);
@@ -135,14 +147,24 @@ bool Sampler::Mask::Covers(Vec p) const {
 LineMean Sampler::Walk(const Line& l, const Mask& mask) const {
     LineMean r;
     double t0, t1;
-    if (!ClipToPicture(l.c, l.u, m_pic.W, m_pic.H, &t0, &t1) || t1 - t0 < m_dMinChord) return r;
+    // The pixels' cells, so that a line on the outermost row has its chord: the picture reads
+    // as mirrored beyond them.
+    if (!ClipToCells(l, m_pic, &t0, &t1) || t1 - t0 < m_dMinChord) return r;
+    return WalkOver(l, t0, t1, mask);
+}
+
+LineMean Sampler::MeanOver(const Line& l, double t0, double t1) const {
+    if (m_bHigh) return Mean(l);
+    return WalkOver(l, t0, t1, Mask{nullptr, 0.0});
+}
+
+LineMean Sampler::WalkOver(const Line& l, double t0, double t1, const Mask& mask) const {
+    LineMean r;
     const double k0 = std::ceil(t0 / m_dStep - 1e-9), k1 = std::floor(t1 / m_dStep + 1e-9);
     double sum = 0.0, sq = 0.0;
     int n = 0;
     for (double k = k0; k <= k1; ++k) {
-        Vec p = l.c + (k * m_dStep) * l.u;
-        p.x = std::clamp(p.x, 0.0, m_pic.W - 1.0);
-        p.y = std::clamp(p.y, 0.0, m_pic.H - 1.0);
+        const Vec p = l.c + (k * m_dStep) * l.u;
         if (mask.Covers(p)) continue;
         sum += m_pic.Smooth(p, &sq);
         ++n;

@@ -23,7 +23,8 @@ public:
     bool Inside(Vec p) const { return p.x >= 0 && p.y >= 0 && p.x <= W - 1 && p.y <= H - 1; }
     // Bilinear value at a point inside; *pSq gets the sum of the squared weights.
     double Bilinear(Vec p, double* pSq = nullptr) const;
-    // Gaussian-weighted value at a point inside (sigma 0.5 px, six taps, so the cut tails
+    // Gaussian-weighted value at a point inside or up to half a pixel beyond the centres, the
+    // picture mirrored about its outermost pixels (sigma 0.5 px, six taps, so the cut tails
     // weigh nothing); *pSq gets the sum of the squared normalised weights. Unlike the bilinear
     // value, a line's mean then varies smoothly with its offset and turn, so lines along the
     // pixel grid are not pulled onto pixel centres.
@@ -32,6 +33,17 @@ public:
     // neighbours, which flat ground and straight edges leave near zero.
     double Noise(int nThreads) const;
 };
+
+// How far beyond the outermost pixels' centres a line mean reads the mirrored picture: far
+// enough that a line on the outermost row, turned a little, keeps its whole chord (and so
+// loses darkness, as one inside would).
+constexpr double kMirrorReach = 0.5;
+
+// Where line l lies within kMirrorReach of pic's pixel centres.
+inline bool ClipToCells(const Line& l, const Picture& pic, double* t0, double* t1) {
+    return ClipToRect(l.c, l.u, -kMirrorReach, pic.W - 1 + kMirrorReach, -kMirrorReach,
+                      pic.H - 1 + kMirrorReach, t0, t1);
+}
 
 // One line mean: the value, and the factor that turns the pixel noise's variance into the
 // mean's (independent pixels).
@@ -50,6 +62,10 @@ public:
     // pMask (may be null): lines whose neighbourhood (within dMask px) is left out.
     LineMean Mean(const Line& l, const std::vector<Line>* pMask = nullptr,
                   double dMask = 0.0) const;
+    // The rough method's mean over t0 .. t1 along l whatever its chord (the high-precision
+    // method's as Mean): the 5 x 5 means of a climb share one extent, so that a chord's end
+    // passing a corner as the line turns does not change their means.
+    LineMean MeanOver(const Line& l, double t0, double t1) const;
     const Picture& Pic() const { return m_pic; }
     double MinChord() const { return m_dMinChord; }
 
@@ -61,6 +77,7 @@ private:
     };
     // The rough method: samples m_dStep apart both ways from the line's point.
     LineMean Walk(const Line& l, const Mask& mask) const;
+    LineMean WalkOver(const Line& l, double t0, double t1, const Mask& mask) const;
     // The high-precision method: the grid points within the line width, Gaussian-weighted by
     // their distance from the line.
     LineMean Gaussian(const Line& l, const Mask& mask) const;

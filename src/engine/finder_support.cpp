@@ -30,14 +30,17 @@ double Slope(double near, double far) {
     return std::isnan(far) ? 0.0 : std::abs(far - near);
 }
 
-// A line's value at p: how much darker it is than both sides, less the ground's slope there.
+// A line's value at p: how much darker it is than both sides, less the ground's slope there
+// carried back to the line (read a pixel beyond each side, so that a neighbour as near as
+// twice the side's distance does not count as slope).
 double LineValue(const Picture& pic, Vec p, Vec n, double side, bool* pOk) {
     const double c = At(pic, p);
     const double a = At(pic, p + side * n), b = At(pic, p + (-side) * n);
     *pOk = !std::isnan(c) && !(std::isnan(a) && std::isnan(b));
     if (!*pOk) return 0.0;
     // On the border one side is all there is.
-    const double fa = At(pic, p + (2 * side) * n), fb = At(pic, p + (-2 * side) * n);
+    const double fa = a + side * (At(pic, p + (side + 1) * n) - a);
+    const double fb = b + side * (At(pic, p + (-side - 1) * n) - b);
     const double beside = std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
     const double slope =
         std::max(std::isnan(a) ? 0.0 : Slope(a, fa), std::isnan(b) ? 0.0 : Slope(b, fb));

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 // The line finder's door: the checks of the frame and the settings, the defaults resolved,
 // then the stages in order (sampling, coarse grid and peaks, refinement, choice, segments)
 // and the records of the lines chosen.
@@ -64,12 +66,17 @@ std::string CheckFinderSettings(int W, int H, const CPoint& ptOrigin, const CPoi
     return std::string();
 }
 
+// The least distance of two parallel lines the finder tells apart, px.
+constexpr double kResolvedOffset = 2.0;
+
 // The settings with their automatic values resolved for a picture W px wide.
 LineFinderSettings ResolveDefaults(const LineFinderSettings& settings, int W) {
     LineFinderSettings s = settings;
     if (s.dAngleStep <= 0) s.dAngleStep = kDeg / W;
     if (s.dMinAngle < 0) s.dMinAngle = 2 * s.dAngleStep;
-    if (s.dMinOffset < 0) s.dMinOffset = 2 * s.transform.m_dLineWidth;
+    // Two lines the finder's sampling resolves (its Gaussian's sigma of 0.5 px blurs one line
+    // over about 2 px) are two lines; a closer pair is one to it.
+    if (s.dMinOffset < 0) s.dMinOffset = kResolvedOffset;
     return s;
 }
 
@@ -110,7 +117,9 @@ FoundLine Record(const Found& fd, const LineFrame& frame, int W, int H, int nMod
     out.dAngleSd = fd.sdAngle * kDeg / kPi;
     out.dOffsetSd = ShownOffsetSd(fd, frame, nMode);
     double t0 = 0, t1 = 0;
-    ClipToPicture(fd.line.c, fd.line.u, W, H, &t0, &t1);
+    // A line on the outermost row may lie a hair outside the centres: then its cells' chord.
+    if (!ClipToPicture(fd.line.c, fd.line.u, W, H, &t0, &t1))
+        ClipToRect(fd.line.c, fd.line.u, -0.5, W - 0.5, -0.5, H - 0.5, &t0, &t1);
     const Vec p = fd.line.c + t0 * fd.line.u, q = fd.line.c + t1 * fd.line.u;
     out.x1 = p.x;
     out.y1 = p.y;
@@ -270,6 +279,7 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
     ParallelFor(static_cast<int>(pass.found.size()), nThreads, [&](int k0, int k1) {
         for (int k = k0; k < k1; ++k) {
             Found& fd = pass.found[static_cast<std::size_t>(k)];
+            if (getenv("FDEBUG") && fd.ok) fprintf(stderr, "pre kind %d a %.3f rho %.3f prom %.2f need %.2f\n", int(pass.kind), fd.fl.a, fd.fl.rho, fd.prominence, fd.needed);
             if (!fd.ok || fd.prominence < fd.needed || fd.prominence <= 0) {
                 fd.ok = false;
                 continue;
@@ -281,6 +291,7 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
             const Vec plus = PlusNormal(fd, frame);
             fd.support = MeasureSupport(mine, fd.line, plus);
             fd.ok = fd.support.longest >= std::max(s.dMinLength, 1.0);
+            if (getenv("FDEBUG")) fprintf(stderr, "cand kind %d a %.3f rho %.3f prom %.2f need %.2f longest %.1f ok %d\n", int(pass.kind), fd.fl.a, fd.fl.rho, fd.prominence, fd.needed, fd.support.longest, fd.ok);
             if (fd.ok && pass.kind == LineKind::kEdge) FitEdgePoints(*pass.pPic, frame, s, plus, &fd);
         }
     });
