@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "engine/finder_refine.h"
 
 #include <cmath>
@@ -133,17 +131,16 @@ Found Refiner::Refine(Line l) const {
     steps.push_back(0.25);
     steps.push_back(0.25);
     Round last;
-    const bool dbg = getenv("FDEBUG") != nullptr;
     for (std::size_t it = 0; it < steps.size(); ++it) {
         last = Climb(l, steps[it], chord);
-        if (!Centre(l, &chord)) { if (dbg) fprintf(stderr, "  centre fail\n"); return Found{}; }
+        if (!Centre(l, &chord)) return Found{};
         if (it == 0) {
             // Weak candidates go after one round: they would not pass at the end either.
             const LineMean m = m_sampler.Mean(l);
-            if (!m.ok || m.value - Background(l) < 0.5 * Needed(m.varFactor)) { if (dbg) fprintf(stderr, "  weak %d %.2f %.2f\n", m.ok, m.value, Background(l)); return Found{}; }
+            if (!m.ok || m.value - Background(l) < 0.5 * Needed(m.varFactor)) return Found{};
         }
     }
-    if (!last.fitted) { if (dbg) fprintf(stderr, "  not fitted %g %g %g\n", last.c[3], last.c[4], last.c[5]); return Found{}; }
+    if (!last.fitted) return Found{};
     return Measure(l, chord, last);
 }
 
@@ -203,7 +200,6 @@ std::vector<Found> RefineCandidates(const Refiner& refiner, const LineFrame& fra
             if (k >= static_cast<int>(cands.size()) || nStop.load(std::memory_order_relaxed))
                 return;
             Found fd = refiner.Refine(frame.ToLine(cands[static_cast<std::size_t>(k)].fl));
-            if (getenv("FDEBUG") && std::abs(cands[static_cast<std::size_t>(k)].fl.a - 41.5) < 3) fprintf(stderr, "seed a %.3f rho %.3f -> ok %d\n", cands[static_cast<std::size_t>(k)].fl.a, cands[static_cast<std::size_t>(k)].fl.rho, fd.ok);
             if (fd.ok) fd.fl = frame.FromLine(fd.line);
             found[static_cast<std::size_t>(k)] = fd;
         }

@@ -115,7 +115,26 @@ double Picture::Noise(int nThreads) const {
     std::vector<double> all;
     for (const auto& p : parts)
         all.insert(all.end(), p.begin(), p.end());
-    return 1.4826 * Median(all) / std::sqrt(1.25);
+    const double spread = 1.4826 * Median(all) / std::sqrt(1.25);
+    return std::max(spread, QuantumNoise(step));
+}
+
+double Picture::QuantumNoise(int step) const {
+    // The grey levels the picture uses (on the same sub-grid), in thirds of a level.
+    std::vector<char> used(3 * 255 + 1, 0);
+    for (int y = 0; y < H; y += step)
+        for (int x = 0; x < W; x += step)
+            used[static_cast<std::size_t>(std::clamp(std::lround(3.0 * At(x, y)), 0L, 765L))] = 1;
+    std::vector<double> gaps;
+    int last = -1;
+    for (int k = 0; k <= 765; ++k)
+        if (used[static_cast<std::size_t>(k)]) {
+            if (last >= 0) gaps.push_back((k - last) / 3.0);
+            last = k;
+        }
+    // A rounded level is off by up to half its step, evenly: step / sqrt(12). Black and
+    // white alone is no rounding of a grey: its noise is its speckle's, counted above.
+    return gaps.size() < 2 ? 0.0 : Median(gaps) / std::sqrt(12.0);
 }
 
 Sampler::Sampler(const Picture& pic, const LineFinderSettings& s, double dMinChord)

@@ -31,7 +31,12 @@ public:
     double Smooth(Vec p, double* pSq) const;
     // Robust noise of single pixels: the spread of each pixel less the mean of its four
     // neighbours, which flat ground and straight edges leave near zero.
+    // At least the rounding's noise of a picture of few grey levels (a 4-bit scan's), whose
+    // neighbours are mostly equal.
     double Noise(int nThreads) const;
+    // The rounding's noise: the usual step between the grey levels used, over sqrt(12); pixels
+    // step apart on both axes are read.
+    double QuantumNoise(int step) const;
 };
 
 // How far beyond the outermost pixels' centres a line mean reads the mirrored picture: far

@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 // The line finder's door: the checks of the frame and the settings, the defaults resolved,
 // then the stages in order (sampling, coarse grid and peaks, refinement, choice, segments)
 // and the records of the lines chosen.
@@ -279,7 +277,6 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
     ParallelFor(static_cast<int>(pass.found.size()), nThreads, [&](int k0, int k1) {
         for (int k = k0; k < k1; ++k) {
             Found& fd = pass.found[static_cast<std::size_t>(k)];
-            if (getenv("FDEBUG") && fd.ok) fprintf(stderr, "pre kind %d a %.3f rho %.3f prom %.2f need %.2f\n", int(pass.kind), fd.fl.a, fd.fl.rho, fd.prominence, fd.needed);
             if (!fd.ok || fd.prominence < fd.needed || fd.prominence <= 0) {
                 fd.ok = false;
                 continue;
@@ -291,7 +288,6 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
             const Vec plus = PlusNormal(fd, frame);
             fd.support = MeasureSupport(mine, fd.line, plus);
             fd.ok = fd.support.longest >= std::max(s.dMinLength, 1.0);
-            if (getenv("FDEBUG")) fprintf(stderr, "cand kind %d a %.3f rho %.3f prom %.2f need %.2f longest %.1f ok %d\n", int(pass.kind), fd.fl.a, fd.fl.rho, fd.prominence, fd.needed, fd.support.longest, fd.ok);
             if (fd.ok && pass.kind == LineKind::kEdge) FitEdgePoints(*pass.pPic, frame, s, plus, &fd);
         }
     });
