@@ -23,7 +23,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: ortax-cli lines IN... [--origin X,Y --axis X,Y | --auto-axis] "
     "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
-    "[--count N] [--min-angle D] [--min-offset P] [--threshold T] [--light] "
+    "[--count N] [--min-angle D] [--min-offset P] [--threshold T] [--find dark,light,edges] "
+    "[--light] "
     "[--segments [--min-length P] [--max-gap P]] [--angle-step D] [--format text|csv|json] "
     "[--threads N]";
 
@@ -74,15 +75,19 @@ std::string TextOf(const FileLines& f, int nMode, bool bSeveral) {
         nMode == 0 ? "intercept" : "distance", s.transform.m_bHighPrecision ? "high" : "rough",
         static_cast<int>(f.result.lines.size()), f.result.lines.size() == 1 ? "" : "s");
     if (f.result.lines.empty()) return out;
-    out += FormatText("%4s %10s %8s %10s %7s %9s %9s %9s  %s\n", "rank", "angle", "+-",
+    out += FormatText("%4s %10s %8s %10s %7s %9s %9s %9s  %-10s %s\n", "rank", "angle", "+-",
                       nMode == 0 ? "intercept" : "offset", "+-", "strength", "column", "row",
-                      "border crossings");
+                      "kind", "border crossings");
     for (const FoundLine& l : f.result.lines) {
-        out += FormatText("%4d %10s %8s %10s %7s %9s %9s %9s  (%s, %s) - (%s, %s)\n", l.nRank,
+        const std::string kind = l.kind == LineKind::kEdge
+                                     ? std::string("edge ") + DarkerSideName(l.darkerSide)
+                                     : LineKindName(l.kind);
+        out += FormatText("%4d %10s %8s %10s %7s %9s %9s %9s  %-10s (%s, %s) - (%s, %s)\n", l.nRank,
                           Num(l.dAngle, 4).c_str(), Num(l.dAngleSd, 4).c_str(),
                           Num(l.dOffset, 3).c_str(), Num(l.dOffsetSd, 3).c_str(),
                           Num(l.dStrength, 1).c_str(), Num(l.dColumn, 2).c_str(),
-                          Num(l.dRow, 2).c_str(), Num(l.x1, 1).c_str(), Num(l.y1, 1).c_str(),
+                          Num(l.dRow, 2).c_str(), kind.c_str(), Num(l.x1, 1).c_str(),
+                          Num(l.y1, 1).c_str(),
                           Num(l.x2, 1).c_str(), Num(l.y2, 1).c_str());
         for (const LineSegment& g : l.segments)
             out += FormatText("     segment (%s, %s) - (%s, %s)  %s px\n", Num(g.x1, 1).c_str(),
@@ -140,7 +145,10 @@ int RunLines(const CliArgs& args) {
         if (bShowProgress) bar.StartFile(static_cast<int>(k));
         CDibPtr dib = LoadImage(f.file, &f.error);
         if (dib) {
-            ResolveAxis(settings.t.axis, dib->GetSize(), &f.origin, &f.axis);
+            f.error = ResolveAxis(settings.t.axis, dib->GetSize(), &f.origin, &f.axis);
+            if (!f.error.empty()) f.error = f.file + ": " + f.error;
+        }
+        if (dib && f.error.empty()) {
             {
                 const InterruptScope::Watch watch(&stop);
                 f.result = FindLines(*dib, f.origin, f.axis, s, stop,

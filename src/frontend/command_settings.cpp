@@ -3,6 +3,7 @@
 #include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "frontend/cli_parse.h"
+#include "platform/format.h"
 
 CliOptions TransformSettingsOptions(TransformSettings* p) {
     CliOptions options =
@@ -23,13 +24,16 @@ bool CheckTransformSettings(const std::string& cmd, const TransformSettings& t,
     return true;
 }
 
-void ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
+std::string ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
     if (a.origin && a.axis) {
         *pOrigin = *a.origin;
         *pAxis = *a.axis;
-    } else {
-        AutoAxisPoints(size, pOrigin, pAxis);
+        return std::string();
     }
+    AutoAxisPoints(size, pOrigin, pAxis);
+    if (AutoAxisFits(size)) return std::string();
+    return FormatText("%s (%d x %d pixels); give the origin and the axis point", kTooSmallForAutoAxis,
+                      size.cx, size.cy);
 }
 
 CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
