@@ -493,7 +493,8 @@ py::list FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::h
 
     CDibPtr original = ImageArgument(cmd, image);
     CPoint ptOrigin, ptAxis;
-    const std::string tooSmall = ResolveAxis(settings.t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    const std::string tooSmall =
+        ResolveAxis(settings.t.axis, original->GetSize(), &ptOrigin, &ptAxis);
     if (!tooSmall.empty()) ThrowValue(cmd + ": " + tooSmall);
     std::atomic<int> nStop{0};
     FindResult r;

@@ -61,7 +61,8 @@ QString KindText(const FoundLine& l) {
         case LineKind::kLight:
             return Tr(kKindLight);
         case LineKind::kEdge:
-            return Tr(kKindEdge) + QLatin1Char(' ') + QString::fromUtf8(DarkerSideName(l.darkerSide));
+            return Tr(kKindEdge) + QLatin1Char(' ') +
+                   QString::fromUtf8(DarkerSideName(l.darkerSide));
         case LineKind::kDark:
             break;
     }

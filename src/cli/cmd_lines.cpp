@@ -87,8 +87,7 @@ std::string TextOf(const FileLines& f, int nMode, bool bSeveral) {
                           Num(l.dOffset, 3).c_str(), Num(l.dOffsetSd, 3).c_str(),
                           Num(l.dStrength, 1).c_str(), Num(l.dColumn, 2).c_str(),
                           Num(l.dRow, 2).c_str(), kind.c_str(), Num(l.x1, 1).c_str(),
-                          Num(l.y1, 1).c_str(),
-                          Num(l.x2, 1).c_str(), Num(l.y2, 1).c_str());
+                          Num(l.y1, 1).c_str(), Num(l.x2, 1).c_str(), Num(l.y2, 1).c_str());
         for (const LineSegment& g : l.segments)
             out += FormatText("     segment (%s, %s) - (%s, %s)  %s px\n", Num(g.x1, 1).c_str(),
                               Num(g.y1, 1).c_str(), Num(g.x2, 1).c_str(), Num(g.y2, 1).c_str(),

@@ -117,7 +117,8 @@ EdgeFit FitEdge(const Picture& edges, const Line& l, Vec plus, const Support& su
         if (f.n < 3) return out;
         const double cut = std::max(kOutlier, 3 * f.sigma);
         for (std::size_t k = 0; k < pts.size(); ++k)
-            use[k] = std::abs(pts[k].d - f.alpha - f.beta * (pts[k].t - f.tm)) <= (it < 3 ? cut : kOutlier);
+            use[k] = std::abs(pts[k].d - f.alpha - f.beta * (pts[k].t - f.tm)) <=
+                     (it < 3 ? cut : kOutlier);
     }
     // Only runs long enough: a disc's tangent keeps to the line over a few pixels only.
     out.support = RunsOf(pts, use, dMaxGap);

@@ -12,11 +12,11 @@
 namespace finder {
 
 struct EdgeFit {
-    Line line;               // through the points' centre
-    double sdOffset = 0.0;   // px, across the line at its point
-    double sdAngle = 0.0;    // radians
-    double contrast = 0.0;   // grey levels: the median ridge height of the points kept
-    Support support;         // the runs of points kept, as t along the new line
+    Line line;              // through the points' centre
+    double sdOffset = 0.0;  // px, across the line at its point
+    double sdAngle = 0.0;   // radians
+    double contrast = 0.0;  // grey levels: the median ridge height of the points kept
+    Support support;        // the runs of points kept, as t along the new line
     bool ok = false;
 };
 

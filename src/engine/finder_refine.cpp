@@ -74,8 +74,7 @@ double Refiner::Needed(double varFactor) const {
 
 bool Refiner::Centre(Line& l, double* pChord) const {
     double t0, t1;
-    if (!ClipToCells(l, m_pic, &t0, &t1) || t1 - t0 < m_sampler.MinChord())
-        return false;
+    if (!ClipToCells(l, m_pic, &t0, &t1) || t1 - t0 < m_sampler.MinChord()) return false;
     l.c = l.c + (0.5 * (t0 + t1)) * l.u;
     *pChord = t1 - t0;
     return true;

@@ -26,7 +26,7 @@ struct Found {
     LineKind kind = LineKind::kDark;
     double width = 0.0;     // px at half height, lines only (0: thin or unknown)
     double contrast = 0.0;  // grey levels across an edge, from its points
-    Support support;     // once refined and past the threshold
+    Support support;        // once refined and past the threshold
     bool ok = false;
 };
 

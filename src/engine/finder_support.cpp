@@ -228,8 +228,9 @@ namespace finder {
 
 namespace {
 
-constexpr int kReach = 32;            // profile steps each side
-constexpr double kProfileStep = 0.5;  // px between them
+constexpr int kReach = 32;              // profile steps each side
+constexpr double kCrossingBias = 0.02;  // px: the bilinear profile's bias at a crossing
+constexpr double kProfileStep = 0.5;    // px between them
 
 struct Profile {
     double v[2 * kReach + 1] = {};
@@ -313,7 +314,9 @@ Width MeasureWidth(const Picture& pic, const Line& l, Vec n, double noise) {
     // Each crossing from half the points: the profile's noise over its slope; the centre is
     // the mean of two. Bilinear reads of points a pixel or more apart are about independent.
     const double sdProfile = std::max(noise, kLeastNoise) / std::sqrt(0.5 * nPts);
-    w.sdShift = sdProfile / std::max(std::min(s1, s2), 1e-6) / std::sqrt(2.0);
+    const double sdNoise = sdProfile / std::max(std::min(s1, s2), 1e-6) / std::sqrt(2.0);
+    // The bilinear profile's own bias at a crossing, which no averaging along the line removes.
+    w.sdShift = std::hypot(sdNoise, kCrossingBias);
     w.ok = true;
     return w;
 }

@@ -24,8 +24,8 @@ struct Support {
 };
 
 struct SupportInput {
-    const Picture* pPic = nullptr;   // the kind's own picture (darkness or lightness)
-    const Picture* pDark = nullptr;  // the darkness, for edges' darker side
+    const Picture* pPic = nullptr;    // the kind's own picture (darkness or lightness)
+    const Picture* pDark = nullptr;   // the darkness, for edges' darker side
     const CDib* pOriginal = nullptr;  // the colours, for edges
     LineKind kind = LineKind::kDark;
     double side = 2.0;    // px from the line to where beside it is read

@@ -221,8 +221,8 @@ bool RunOnLines(const Found& e, double a, double b, const std::vector<const Foun
 void FitEdgePoints(const Picture& edges, const LineFrame& frame, const LineFinderSettings& s,
                    Vec plus, Found* pFd) {
     Found& fd = *pFd;
-    const EdgeFit f = FitEdge(edges, fd.line, plus, fd.support, std::max(s.dMinLength, 1.0),
-                              s.dMaxGap);
+    const EdgeFit f =
+        FitEdge(edges, fd.line, plus, fd.support, std::max(s.dMinLength, 1.0), s.dMaxGap);
     fd.ok = f.ok;
     if (!f.ok) return;
     fd.line = f.line;
@@ -264,8 +264,7 @@ void DropEdgesOfLines(std::vector<KindPass>& passes, const LineFinderSettings& s
 // Keeps the candidates that pass their threshold and are supported over a run at least the
 // shortest segment long.
 void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
-                   const LineFrame& frame,
-                   const LineFinderSettings& s, int nThreads) {
+                   const LineFrame& frame, const LineFinderSettings& s, int nThreads) {
     SupportInput in;
     in.pPic = pass.pPic;
     in.pDark = &pics.dark;
@@ -288,7 +287,8 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
             const Vec plus = PlusNormal(fd, frame);
             fd.support = MeasureSupport(mine, fd.line, plus);
             fd.ok = fd.support.longest >= std::max(s.dMinLength, 1.0);
-            if (fd.ok && pass.kind == LineKind::kEdge) FitEdgePoints(*pass.pPic, frame, s, plus, &fd);
+            if (fd.ok && pass.kind == LineKind::kEdge)
+                FitEdgePoints(*pass.pPic, frame, s, plus, &fd);
         }
     });
 }
@@ -342,7 +342,8 @@ FindResult RunStages(const CDib& original, const CPoint& ptOrigin, const CPoint&
     StepProgress progress(pProgress, static_cast<int>(passes.size()));
     for (std::size_t k = 0; k < passes.size(); ++k) {
         progress.StartKind(static_cast<int>(k));
-        if (!RunKind(passes[k], pics, original, frame, s, plan, dMinChord, nThreads, nStop, progress))
+        if (!RunKind(passes[k], pics, original, frame, s, plan, dMinChord, nThreads, nStop,
+                     progress))
             return Stopped();
     }
 

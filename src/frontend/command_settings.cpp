@@ -32,8 +32,8 @@ std::string ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, C
     }
     AutoAxisPoints(size, pOrigin, pAxis);
     if (AutoAxisFits(size)) return std::string();
-    return FormatText("%s (%d x %d pixels); give the origin and the axis point", kTooSmallForAutoAxis,
-                      size.cx, size.cy);
+    return FormatText("%s (%d x %d pixels); give the origin and the axis point",
+                      kTooSmallForAutoAxis, size.cx, size.cy);
 }
 
 CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {

@@ -20,10 +20,12 @@ TEST(LinesFormat, CsvHasTheHeaderAndPointDecimalsInEveryLocale) {
     const std::string csv = FormatLinesCsv({l}, true);
     const std::string plain = FormatLinesCsv({l}, false);
     std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), std::string(kLinesCsvHeader) + ",segments");
-    EXPECT_EQ(plain.substr(0, plain.find('\n')), kLinesCsvHeader);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              std::string(kLinesCsvHeader) + ",segments," + kLinesCsvLast);
+    EXPECT_EQ(plain.substr(0, plain.find('\n')),
+              std::string(kLinesCsvHeader) + "," + kLinesCsvLast);
     EXPECT_NE(csv.find("\n1,-12.5000,3.250,"), std::string::npos) << csv;
-    EXPECT_NE(csv.find(",1.5 2.0 3.0 4.0\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",1.5 2.0 3.0 4.0,,dark\n"), std::string::npos) << csv;
     EXPECT_EQ(plain.find(",1.5 2.0"), std::string::npos);
 }
 
@@ -35,7 +37,52 @@ TEST(LinesFormat, RowWithAFileColumn) {
     const std::string plainName = "a.bmp", oddName = "x,\"y\".bmp";
     EXPECT_EQ(LinesCsvRow(l, false, &plainName), "a.bmp," + bare);
     EXPECT_EQ(LinesCsvRow(l, false, &oddName), "\"x,\"\"y\"\".bmp\"," + bare);
-    EXPECT_EQ(LinesCsvHeader(false, true), "file," + std::string(kLinesCsvHeader) + "\n");
+    EXPECT_EQ(LinesCsvHeader(false, true),
+              "file," + std::string(kLinesCsvHeader) + "," + kLinesCsvLast + "\n");
+}
+
+// Each kind's words in the CSV's last columns and in JSON; edges with their darker side.
+TEST(LinesFormat, KindAndDarkerSide) {
+    const struct {
+        LineKind kind;
+        DarkerSide side;
+        const char* csvEnd;
+        const char* json;
+    } cases[] = {
+        {LineKind::kDark, DarkerSide::kNone, ",,dark\n", "\"kind\": \"dark\"}"},
+        {LineKind::kLight, DarkerSide::kNone, ",,light\n", "\"kind\": \"light\"}"},
+        {LineKind::kEdge, DarkerSide::kPlus, ",+,edge\n",
+         "\"kind\": \"edge\", \"darker_side\": \"+\"}"},
+        {LineKind::kEdge, DarkerSide::kMinus, ",-,edge\n", "\"darker_side\": \"-\"}"},
+        {LineKind::kEdge, DarkerSide::kMixed, ",mixed,edge\n", "\"darker_side\": \"mixed\"}"},
+    };
+    for (const auto& c : cases) {
+        FindResult r;
+        FoundLine l;
+        l.nRank = 1;
+        l.kind = c.kind;
+        l.darkerSide = c.side;
+        r.lines = {l};
+        const std::string row = LinesCsvRow(l, false);
+        EXPECT_EQ(row.substr(row.size() - std::string(c.csvEnd).size()), c.csvEnd);
+        const std::string json = LinesJsonObject({"a.bmp", "", {0, 0}, {1, 0}, &r}, "");
+        EXPECT_NE(json.find(c.json), std::string::npos) << json;
+    }
+}
+
+// What to find as words, both ways; anything else is refused and changes nothing.
+TEST(LinesFormat, FindLists) {
+    unsigned n = 0;
+    EXPECT_TRUE(ParseFindList("edges,dark", &n));
+    EXPECT_EQ(n, kFindDark | kFindEdges);
+    EXPECT_EQ(FindListText(n), "dark,edges");
+    EXPECT_TRUE(ParseFindList("light", &n));
+    EXPECT_EQ(n, kFindLight);
+    for (const char* bad : {"", "dark,", "dark,dark", "edge", "Dark", "dark light"}) {
+        unsigned m = 7;
+        EXPECT_FALSE(ParseFindList(bad, &m)) << bad;
+        EXPECT_EQ(m, 7u) << bad;
+    }
 }
 
 // UTF-8 passes as it is; each byte of anything else becomes its own \udcXX, so that the name

@@ -53,8 +53,11 @@ TEST_F(CliLines, CsvTextAndJson) {
     EXPECT_EQ(r.err, "");
     std::vector<std::string> rows = Lines(r.out);
     ASSERT_EQ(rows.size(), 3u) << r.out;
+    // The old columns keep their places; the new ones come last, the kind at the very end.
     EXPECT_EQ(rows[0],
-              "rank,angle_deg,offset_px,column,row,strength,angle_sd,offset_sd,x1,y1,x2,y2");
+              "rank,angle_deg,offset_px,column,row,strength,angle_sd,offset_sd,x1,y1,x2,y2,"
+              "darker_side,kind");
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 6), ",,dark");
     double a1, o1, a2, o2;
     int k1, k2;
     ASSERT_EQ(std::sscanf(rows[1].c_str(), "%d,%lf,%lf", &k1, &a1, &o1), 3);
@@ -73,7 +76,7 @@ TEST_F(CliLines, CsvTextAndJson) {
     ASSERT_EQ(r.code, 0) << r.err;
     rows = Lines(r.out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].substr(rows[0].rfind(',')), ",segments");
+    EXPECT_NE(rows[0].find(",y2,segments,darker_side,kind"), std::string::npos) << rows[0];
 
     r = RunCli("lines '" + P("two.bmp") + "'");
     ASSERT_EQ(r.code, 0) << r.err;
@@ -146,7 +149,7 @@ TEST_F(CliLines, RunSavesTheListWithTheResultSet) {
     ss << f.rdbuf();
     const std::vector<std::string> rows = Lines(ss.str());
     ASSERT_EQ(rows.size(), 3u) << ss.str();
-    EXPECT_EQ(rows[0], kLinesCsvHeader);
+    EXPECT_EQ(rows[0] + "\n", LinesCsvHeader(false));
     EXPECT_TRUE(std::filesystem::exists(P("res.bmp")));
 
     // Without the step there is no list in the set.

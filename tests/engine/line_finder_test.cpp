@@ -325,9 +325,9 @@ TEST(LineFinder, SegmentsWithTheirEnds) {
         auto [ex1, ey1] = at(ends[2 * kk]);
         auto [ex2, ey2] = at(ends[2 * kk + 1]);
         EXPECT_LT(std::min(std::hypot(g.x1 - ex1, g.y1 - ey1), std::hypot(g.x1 - ex2, g.y1 - ey2)),
-                  3.0);
+                  0.5);
         EXPECT_LT(std::min(std::hypot(g.x2 - ex1, g.y2 - ey1), std::hypot(g.x2 - ex2, g.y2 - ey2)),
-                  3.0);
+                  0.5);
         EXPECT_NEAR(g.dLength, 119.0, 4.0);
     }
     // A gap shorter than --max-gap is bridged; a --min-length above the pieces drops both.
@@ -337,12 +337,13 @@ TEST(LineFinder, SegmentsWithTheirEnds) {
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->segments.size(), 1u);
     EXPECT_NEAR(f->segments[0].dLength, 250.0, 6.0);
+    // A line is only as long as its support: with --min-length above both pieces it is no
+    // line at all, and the whole one still is.
     s.dMaxGap = 5;
     s.dMinLength = 130;
     r = Find(*dib, s);
-    f = findA(r);
-    ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(f->segments.empty());
+    EXPECT_EQ(findA(r), nullptr);
+    EXPECT_EQ(r.lines.size(), 1u);
 }
 
 TEST(LineFinder, ThreadsDoNotChangeTheLines) {

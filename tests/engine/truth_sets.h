@@ -23,7 +23,7 @@ struct Rgb {
 
 struct Shape {
     std::vector<std::pair<double, double>> pts;  // a convex polygon, or a disc: centre + radius
-    double radius = 0.0;                          // > 0: a disc at pts[0]
+    double radius = 0.0;                         // > 0: a disc at pts[0]
     Rgb colour;
     bool Covers(double x, double y) const {
         if (radius > 0) return std::hypot(x - pts[0].first, y - pts[0].second) <= radius;
@@ -45,10 +45,10 @@ struct Shape {
 struct Scene {
     int W = 320, H = 240;
     std::function<Rgb(double, double)> ground = [](double, double) { return Rgb{}; };
-    std::vector<Shape> shapes;     // later shapes over earlier ones
-    std::vector<TrueLine> lines;   // drawn over the shapes
-    double blur = 0.0;             // Gaussian sigma, px
-    double noise = 0.0;            // per channel
+    std::vector<Shape> shapes;    // later shapes over earlier ones
+    std::vector<TrueLine> lines;  // drawn over the shapes
+    double blur = 0.0;            // Gaussian sigma, px
+    double noise = 0.0;           // per channel
     std::uint32_t seed = 1;
 };
 
@@ -148,8 +148,8 @@ inline std::vector<std::pair<double, double>> Rect(double cx, double cy, double 
                                                    double a) {
     std::vector<std::pair<double, double>> p;
     const double c = std::cos(a), s = std::sin(a);
-    for (const auto& [dx, dy] :
-         std::vector<std::pair<double, double>>{{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}})
+    for (const auto& [dx, dy] : std::vector<std::pair<double, double>>{
+             {-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}})
         p.push_back({cx + c * dx - s * dy, cy + s * dx + c * dy});
     return p;
 }
@@ -187,8 +187,8 @@ inline TruthCase PolygonCase(const std::string& name, std::vector<std::pair<doub
 }
 
 // A board of n x n squares of size q about (cx, cy), turned by a: its n + 1 lines each way.
-inline TruthCase BoardCase(const std::string& name, int n, double q, double cx, double cy,
-                           double a, double blur, double noise) {
+inline TruthCase BoardCase(const std::string& name, int n, double q, double cx, double cy, double a,
+                           double blur, double noise) {
     TruthCase c;
     c.name = name;
     c.nFind = kFindEdges;
@@ -229,12 +229,12 @@ inline std::vector<TruthCase> EdgeTruthCases() {
     v.push_back(PolygonCase("pentagon", Corners(5, 165, 118, 90, 0.3), light, dark, 0, 3));
     v.push_back(PolygonCase("hexagon", Corners(6, 158, 122, 95, 0.1, 1.2), dark, light, 0.7, 2));
     v.push_back(PolygonCase("blurred triangle", Corners(3, 160, 130, 100, -0.2), dark, light, 2.0));
-    v.push_back(PolygonCase("contrast 16", Rect(162, 118, 190, 130, -14 * deg),
-                            Rgb{112, 112, 112}, Rgb{128, 128, 128}, 0, 2));
+    v.push_back(PolygonCase("contrast 16", Rect(162, 118, 190, 130, -14 * deg), Rgb{112, 112, 112},
+                            Rgb{128, 128, 128}, 0, 2));
     v.push_back(PolygonCase("0.25 degrees off the grid", Rect(158.3, 121.6, 200, 140, 0.25 * deg),
                             dark, light));
-    v.push_back(PolygonCase("colour", Corners(4, 160, 120, 95, 0.4), Rgb{210, 30, 30},
-                            Rgb{30, 40, 200}));
+    v.push_back(
+        PolygonCase("colour", Corners(4, 160, 120, 95, 0.4), Rgb{210, 30, 30}, Rgb{30, 40, 200}));
     v.push_back(BoardCase("rotated 6 x 6 board", 6, 34, 180, 150, 12 * deg, 0.6, 2));
     TruthCase page = PolygonCase("page on a dark desk", Rect(170, 130, 190, 150, 8 * deg),
                                  Rgb{235, 232, 225}, Rgb{55, 45, 40}, 0.8, 4);
@@ -277,17 +277,19 @@ inline std::vector<TruthCase> LineFreeCases() {
     add("vignetting", vig);
     Scene blobs;
     blobs.ground = [](double x, double y) {
-        const double c[5][3] = {{60, 50, 25}, {250, 70, 30}, {160, 160, 40}, {70, 200, 28}, {270, 190, 22}};
+        const double c[5][3] = {
+            {60, 50, 25}, {250, 70, 30}, {160, 160, 40}, {70, 200, 28}, {270, 190, 22}};
         double g = 220;
         for (const auto& b : c)
-            g -= 150 * std::exp(-((x - b[0]) * (x - b[0]) + (y - b[1]) * (y - b[1])) / (2 * b[2] * b[2]));
+            g -= 150 *
+                 std::exp(-((x - b[0]) * (x - b[0]) + (y - b[1]) * (y - b[1])) / (2 * b[2] * b[2]));
         return Rgb{g, g, g};
     };
     blobs.noise = 1;
     add("smooth blobs", blobs);
     Scene discs;
     discs.ground = [](double, double) { return Rgb{220, 220, 220}; };
-    const double d[7][3] = {{60, 60, 22}, {150, 60, 18}, {240, 60, 25}, {100, 150, 28},
+    const double d[7][3] = {{60, 60, 22},   {150, 60, 18},  {240, 60, 25}, {100, 150, 28},
                             {200, 160, 20}, {280, 180, 15}, {40, 190, 16}};
     for (const auto& c : d) {
         Shape s;
