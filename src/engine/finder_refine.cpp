@@ -64,8 +64,9 @@ bool FitQuadratic(const double z[5][5], double c[6], double* pResidual) {
 
 }  // namespace
 
-Refiner::Refiner(const Sampler& sampler, const LineFinderSettings& s, double dNoise, int f)
-    : m_pic(sampler.Pic()), m_sampler(sampler), m_s(s), m_dNoise(dNoise), m_f(f) {}
+Refiner::Refiner(const Sampler& sampler, const LineFinderSettings& s, double dNoise, int f,
+                 double dBias)
+    : m_pic(sampler.Pic()), m_sampler(sampler), m_s(s), m_dNoise(dNoise), m_f(f), m_dBias(dBias) {}
 
 double Refiner::Needed(double varFactor) const {
     if (m_s.dThreshold >= 0) return m_s.dThreshold;
@@ -161,8 +162,13 @@ Found Refiner::Measure(const Line& l, double chord, const Round& last) const {
     const double det = a11 * a22 - a12 * a12;
     const double i11 = a22 / det, i12 = -a12 / det, i22 = a11 / det;
     const double k = sigma / std::sqrt(50.0);
-    r.sdOffset = k * std::sqrt(i11 * i11 + i12 * i12) * last.hOff;
-    r.sdAngle = k * std::sqrt(i12 * i12 + i22 * i22) * last.hTurn;
+    // The sampling's own bias (the walk's points, the Gaussian's interpolation, a line's
+    // anti-aliased edges), which no noise shows: a floor across the line at its centre, and
+    // for the turn the same at both ends of the chord.
+    const double bias = m_dBias;
+    r.sdOffset = std::hypot(k * std::sqrt(i11 * i11 + i12 * i12) * last.hOff, bias);
+    r.sdAngle = std::hypot(k * std::sqrt(i12 * i12 + i22 * i22) * last.hTurn,
+                           std::sqrt(2.0) * bias / (0.5 * chord));
     r.ok = true;
     return r;
 }

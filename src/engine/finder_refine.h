@@ -32,7 +32,9 @@ struct Found {
 
 class Refiner {
 public:
-    Refiner(const Sampler& sampler, const LineFinderSettings& s, double dNoise, int f);
+    // dBias: px, how far the sampling alone may put a clean line (a floor of the uncertainty).
+    Refiner(const Sampler& sampler, const LineFinderSettings& s, double dNoise, int f,
+            double dBias);
 
     // The least prominence a line needs whose mean has this noise factor.
     double Needed(double varFactor) const;
@@ -62,6 +64,7 @@ private:
     const LineFinderSettings& m_s;
     double m_dNoise;
     int m_f;
+    double m_dBias;
 };
 
 // Every candidate refined on nThreads threads, in the candidates' order; entries stay not ok

@@ -119,6 +119,14 @@ double Picture::Noise(int nThreads) const {
     return std::max(spread, QuantumNoise(step));
 }
 
+bool Picture::TwoLevels() const {
+    const int step = std::max(1, static_cast<int>(std::sqrt(double(W) * H / 400000.0)));
+    for (int y = 0; y < H; y += step)
+        for (int x = 0; x < W; x += step)
+            if (At(x, y) != 0.0f && At(x, y) != 255.0f) return false;
+    return true;
+}
+
 double Picture::QuantumNoise(int step) const {
     // The grey levels the picture uses (on the same sub-grid), in thirds of a level.
     std::vector<char> used(3 * 255 + 1, 0);

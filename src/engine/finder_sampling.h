@@ -37,6 +37,9 @@ public:
     // The rounding's noise: the usual step between the grey levels used, over sqrt(12); pixels
     // step apart on both axes are read.
     double QuantumNoise(int step) const;
+    // Whether the picture is black and white only (a 1-bit scan), whose lines' edges are
+    // staircases; read on a sub-grid.
+    bool TwoLevels() const;
 };
 
 // How far beyond the outermost pixels' centres a line mean reads the mirrored picture: far

@@ -157,12 +157,19 @@ struct KindPass {
 struct Pictures {
     Picture dark, light, edges;
     double noise = 0.0;  // of one darkness pixel
+    double bias = 0.0;   // px, the sampling's own, as Refiner takes it
 };
+
+// How far the sampling alone may put a clean line, px: measured over the truth sets (the
+// walk's points and the Gaussian's interpolation on anti-aliased lines), three times that
+// on a black-and-white scan, whose lines' edges are staircases.
+constexpr double kSamplingBias = 0.01;
 
 Pictures LoadPictures(const CDib& original, unsigned nFind, int nThreads) {
     Pictures p;
     p.dark.Load(original, false, nThreads);
     p.noise = p.dark.Noise(nThreads);
+    p.bias = p.dark.TwoLevels() ? 3 * kSamplingBias : kSamplingBias;
     // Edges first: their scratch is gone before the light picture comes.
     if (nFind & kFindEdges) p.edges = EdgePicture(original, nThreads);
     if (nFind & kFindLight) p.light = LightPicture(p.dark, nThreads);
@@ -302,7 +309,7 @@ bool RunKind(KindPass& pass, const Pictures& pics, const CDib& original, const L
         return false;
     const std::vector<Candidate> cands = CoarsePeaks(cg, s, kCandidates, nThreads);
     pass.sampler = std::make_unique<Sampler>(*pass.pPic, s, dMinChord);
-    pass.refiner = std::make_unique<Refiner>(*pass.sampler, s, pass.noise, cg.f);
+    pass.refiner = std::make_unique<Refiner>(*pass.sampler, s, pass.noise, cg.f, pics.bias);
     pass.found = RefineCandidates(*pass.refiner, frame, cands, nThreads, nStop);
     if (nStop.load()) return false;
     KeepSupported(pass, pics, original, frame, s, nThreads);

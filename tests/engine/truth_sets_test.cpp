@@ -52,9 +52,9 @@ TEST(TruthSets, NothingOnPicturesWithoutLines) {
         FindResult r;
         RunTruthCase(c, *dib, 20, &r);
         ASSERT_TRUE(r.Ok()) << r.message;
-        EXPECT_TRUE(r.lines.empty()) << c.name << ": " << r.lines.size() << " lines, first "
-                                     << LineKindName(r.lines.front().kind) << " at "
-                                     << r.lines.front().dAngle;
+        EXPECT_TRUE(r.lines.empty())
+            << c.name << ": " << r.lines.size() << " lines, first "
+            << LineKindName(r.lines.front().kind) << " at " << r.lines.front().dAngle;
     }
 }
 
