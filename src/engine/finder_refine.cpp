@@ -139,9 +139,20 @@ Found Refiner::Refine(Line l) const {
             const LineMean m = m_sampler.Mean(l);
             if (!m.ok || m.value - Background(l) < 0.5 * Needed(m.varFactor)) return Found{};
         }
+        // Once the line is within a pixel or so, it must be supported already.
+        if (m_pEarly && steps[it] <= 1.0 && (it == 0 || steps[it - 1] > 1.0) && !EarlySupported(l))
+            return Found{};
     }
     if (!last.fitted) return Found{};
     return Measure(l, chord, last);
+}
+
+bool Refiner::EarlySupported(const Line& l) const {
+    if (MeasureSupport(*m_pEarly, l, l.Normal()).longest >= m_dEarlyLength) return true;
+    if (m_pEarly->kind == LineKind::kEdge) return false;
+    SupportInput wide = *m_pEarly;
+    wide.side = std::max(wide.side, 7.0);
+    return MeasureSupport(wide, l, l.Normal()).longest >= m_dEarlyLength;
 }
 
 Found Refiner::Measure(const Line& l, double chord, const Round& last) const {

@@ -36,6 +36,14 @@ public:
     Refiner(const Sampler& sampler, const LineFinderSettings& s, double dNoise, int f,
             double dBias);
 
+    // Once the climb's step is a pixel or less, a candidate must already be supported over
+    // dMinLength px, read with in's sides or at 7 px (a line up to 12 px wide): most
+    // candidates of a textured picture go there, before the finer rounds. Null: no such test.
+    void SetEarlySupport(const SupportInput* pIn, double dMinLength) {
+        m_pEarly = pIn;
+        m_dEarlyLength = dMinLength;
+    }
+
     // The least prominence a line needs whose mean has this noise factor.
     double Needed(double varFactor) const;
     // The candidate climbed to its peak; ok false when it is too weak or too short.
@@ -65,6 +73,9 @@ private:
     double m_dNoise;
     int m_f;
     double m_dBias;
+    const SupportInput* m_pEarly = nullptr;
+    double m_dEarlyLength = 0.0;
+    bool EarlySupported(const Line& l) const;
 };
 
 // Every candidate refined on nThreads threads, in the candidates' order; entries stay not ok

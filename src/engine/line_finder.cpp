@@ -268,10 +268,9 @@ void DropEdgesOfLines(std::vector<KindPass>& passes, const LineFinderSettings& s
     }
 }
 
-// Keeps the candidates that pass their threshold and are supported over a run at least the
-// shortest segment long.
-void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
-                   const LineFrame& frame, const LineFinderSettings& s, int nThreads) {
+// What the support test of a kind's candidates reads.
+SupportInput SupportFor(const KindPass& pass, const Pictures& pics, const CDib& original,
+                        const LineFinderSettings& s) {
     SupportInput in;
     in.pPic = pass.pPic;
     in.pDark = &pics.dark;
@@ -280,6 +279,14 @@ void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
     in.noise = pics.noise;
     in.maxGap = s.dMaxGap;
     in.side = std::max(2.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
+    return in;
+}
+
+// Keeps the candidates that pass their threshold and are supported over a run at least the
+// shortest segment long.
+void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
+                   const LineFrame& frame, const LineFinderSettings& s, int nThreads) {
+    const SupportInput in = SupportFor(pass, pics, original, s);
     ParallelFor(static_cast<int>(pass.found.size()), nThreads, [&](int k0, int k1) {
         for (int k = k0; k < k1; ++k) {
             Found& fd = pass.found[static_cast<std::size_t>(k)];
@@ -310,6 +317,8 @@ bool RunKind(KindPass& pass, const Pictures& pics, const CDib& original, const L
     const std::vector<Candidate> cands = CoarsePeaks(cg, s, kCandidates, nThreads);
     pass.sampler = std::make_unique<Sampler>(*pass.pPic, s, dMinChord);
     pass.refiner = std::make_unique<Refiner>(*pass.sampler, s, pass.noise, cg.f, pics.bias);
+    const SupportInput early = SupportFor(pass, pics, original, s);
+    pass.refiner->SetEarlySupport(&early, std::max(s.dMinLength, 1.0));
     pass.found = RefineCandidates(*pass.refiner, frame, cands, nThreads, nStop);
     if (nStop.load()) return false;
     KeepSupported(pass, pics, original, frame, s, nThreads);
