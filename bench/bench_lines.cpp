@@ -46,7 +46,7 @@ void Find(benchmark::State& state, bool bHigh, unsigned nFind = kFindDark, int n
     const int nThreads = static_cast<int>(state.range(2));
     const CDib& dib = Picture(W, H);
     LineFinderSettings s;
-    s.transform.m_bHighPrecision = bHigh ? 1 : 0;
+    s.transform.bHighPrecision = bHigh ? 1 : 0;
     s.nFind = nFind;
     s.nCount = nCount;
     const CPoint origin{W / 2, H / 2}, axis{W * 4 / 5, H / 2};

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         const LinesCase c = MakeLinesCase(kind, gen, W, H);
         const CDibPtr dib = DrawLinesPicture(c.recipe, c.lines);
         LineFinderSettings s;
-        s.transform.m_bHighPrecision = bHigh ? 1 : 0;
+        s.transform.bHighPrecision = bHigh ? 1 : 0;
         s.nCount = static_cast<int>(c.lines.size());
         s.nFind = c.bLight ? kFindLight : kFindDark;
         std::atomic<int> stop{0};

@@ -1,18 +1,15 @@
 // info, copy and convert: the image model on the command line.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
 #include "cli/commands.h"
 #include "image/dib.h"
 
-int CliFail(const std::string& message) {
-    std::fprintf(stderr, "ortax-cli: %s\n", message.c_str());
-    return 2;
-}
-
 int RunInfo(const CliArgs& args) {
-    if (args.size() != 1) return CliFail("usage: ortax-cli info FILE");
+    if (args.size() != 1) return CliFail(CommandUsage("info"));
     std::string error;
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
@@ -23,7 +20,7 @@ int RunInfo(const CliArgs& args) {
 }
 
 int RunCopy(const CliArgs& args) {
-    if (args.size() != 2) return CliFail("usage: ortax-cli copy IN OUT");
+    if (args.size() != 2) return CliFail(CommandUsage("copy"));
     std::string error;
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
@@ -32,12 +29,32 @@ int RunCopy(const CliArgs& args) {
     return 0;
 }
 
+namespace {
+
+// The usage shows --bits among the positional words: it must be given.
+CliOptions ConvertOptions(std::string* pBits) {
+    CliOption bits = TextOption("--bits", pBits);
+    bits.term = "--bits 24";
+    bits.help = "the depth of the copy: 24 bits";
+    return {bits};
+}
+
+}  // namespace
+
+CliOptions ConvertRows() {
+    static std::string bits;
+    return ConvertOptions(&bits);
+}
+
 int RunConvert(const CliArgs& args) {
-    if (args.size() != 4 || args[2] != "--bits")
-        return CliFail("usage: ortax-cli convert IN OUT --bits 24");
-    if (args[3] != "24") return CliFail("convert: only --bits 24 is supported");
+    std::string bits;
+    std::vector<std::string> files;
     std::string error;
-    CDibPtr src = LoadImage(args[0], &error);
+    if (!ParseCommandLine("convert", args, ConvertOptions(&bits), 2, &files, &error))
+        return CliFail(error);
+    if (files.size() != 2 || bits.empty()) return CliFail(CommandUsage("convert"));
+    if (bits != "24") return CliFail("convert: only --bits 24 is supported");
+    CDibPtr src = LoadImage(files[0], &error);
     if (!src) return CliFail(error);
     CDibPtr dst = CDib::CreateDib(src->GetSize(), 24);
     if (!dst) return CliFail("convert: out of memory");
@@ -46,6 +63,6 @@ int RunConvert(const CliArgs& args) {
         for (int x = 0; x < w; ++x)
             dst->SetPixelColorDirect({x, y}, src->GetPixelColorDirect({x, y}));
     if (InterruptScope::Interrupted()) return CliInterrupted("convert");
-    if (!SaveImage(*dst, args[1], &error)) return CliFail(error);
+    if (!SaveImage(*dst, files[1], &error)) return CliFail(error);
     return 0;
 }

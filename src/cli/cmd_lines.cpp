@@ -20,14 +20,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ortax-cli lines IN... [--origin X,Y --axis X,Y | --auto-axis] "
-    "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
-    "[--count N] [--min-angle D] [--min-offset P] [--threshold T] [--find dark,light,edges] "
-    "[--light] "
-    "[--segments [--min-length P] [--max-gap P]] [--angle-step D] [--format text|csv|json] "
-    "[--threads N]";
-
 // Fixed decimals with "." whatever the locale.
 std::string Num(double v, int nDecimals) {
     if (!std::isfinite(v)) return "nan";
@@ -72,7 +64,7 @@ std::string TextOf(const FileLines& f, int nMode, bool bSeveral) {
     if (bSeveral) out += f.file + ":\n";
     out += FormatText(
         "origin %d,%d  axis %d,%d  %s  %s  %d line%s\n", f.origin.x, f.origin.y, f.axis.x, f.axis.y,
-        nMode == 0 ? "intercept" : "distance", s.transform.m_bHighPrecision ? "high" : "rough",
+        nMode == 0 ? "intercept" : "distance", s.transform.bHighPrecision ? "high" : "rough",
         static_cast<int>(f.result.lines.size()), f.result.lines.size() == 1 ? "" : "s");
     if (f.result.lines.empty()) return out;
     out += FormatText("%4s %10s %8s %10s %7s %9s %9s %9s  %-10s %s\n", "rank", "angle", "+-",
@@ -102,22 +94,39 @@ std::string JsonOf(const FileLines& f, const std::string& indent) {
 
 }  // namespace
 
+namespace {
+
+CliOptions LinesOptions(LinesSettings* pSettings, std::string* pFormat) {
+    CliOptions options = LinesSettingsOptions(pSettings);
+    options.push_back({"--format", true,
+                       [pFormat](const std::string& v) {
+                           if (v != "text" && v != "csv" && v != "json")
+                               return std::string("wants text, csv or json");
+                           *pFormat = v;
+                           return std::string();
+                       },
+                       "--format text|csv|json", "the list as a table (the default), CSV or JSON"});
+    return options;
+}
+
+}  // namespace
+
+CliOptions LinesRows() {
+    static LinesSettings settings;
+    static std::string format;
+    return LinesOptions(&settings, &format);
+}
+
 int RunLines(const CliArgs& args) {
     LinesSettings settings;
     std::string format = "text";
-    CliOptions options = LinesSettingsOptions(&settings);
-    options.push_back({"--format", true, [&format](const std::string& v) {
-                           if (v != "text" && v != "csv" && v != "json")
-                               return std::string("wants text, csv or json");
-                           format = v;
-                           return std::string();
-                       }});
+    const CliOptions options = LinesOptions(&settings, &format);
 
     std::vector<std::string> files;
     std::string error;
     if (!ParseCommandLine("lines", args, options, static_cast<std::size_t>(-1), &files, &error))
         return CliFail(error);
-    if (files.empty()) return CliFail(kUsage);
+    if (files.empty()) return CliFail(CommandUsage("lines"));
     if (!CheckLinesSettings("lines", &settings, &error)) return CliFail(error);
     const LineFinderSettings& s = settings.finder;
 
@@ -176,7 +185,7 @@ int RunLines(const CliArgs& args) {
                 out += JsonOf(f, "") + "\n";
             }
         } else if (f.error.empty()) {
-            out += (k ? "\n" : "") + TextOf(f, s.transform.m_nMode, bSeveral);
+            out += (k ? "\n" : "") + TextOf(f, s.transform.nMode, bSeveral);
         }
         flush();
     }

@@ -61,34 +61,16 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
 
 namespace {
 
-constexpr std::pair<unsigned, const char*> kFindWords[] = {
+constexpr std::pair<int, const char*> kFindWords[] = {
     {kFindDark, "dark"}, {kFindLight, "light"}, {kFindEdges, "edges"}};
 
 }  // namespace
 
-std::string FindListText(unsigned nFind) {
+std::string FindListText(int nFind) {
     std::string out;
     for (const auto& [bit, word] : kFindWords)
         if (nFind & bit) out += (out.empty() ? "" : ",") + std::string(word);
     return out;
-}
-
-bool ParseFindList(const std::string& text, unsigned* pFind) {
-    unsigned n = 0;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t end = text.find(',', pos);
-        const std::string word = text.substr(pos, end == std::string::npos ? end : end - pos);
-        unsigned bit = 0;
-        for (const auto& [b, w] : kFindWords)
-            if (word == w) bit = b;
-        if (bit == 0 || (n & bit)) return false;
-        n |= bit;
-        if (end == std::string::npos) break;
-        pos = end + 1;
-    }
-    *pFind = n;
-    return true;
 }
 
 std::string LinesCsvHeader(bool bSegments, bool bFile) {
@@ -161,9 +143,9 @@ namespace {
 
 std::string JsonSettings(const LineFinderSettings& s) {
     std::string out =
-        std::string("{\"method\": \"") + (s.transform.m_bHighPrecision ? "high" : "rough") +
-        "\", \"step\": " + JsonNum(s.transform.m_dStep, 6) +
-        ", \"line_width\": " + JsonNum(s.transform.m_dLineWidth, 6) +
+        std::string("{\"method\": \"") + (s.transform.bHighPrecision ? "high" : "rough") +
+        "\", \"step\": " + JsonNum(s.transform.dStep, 6) +
+        ", \"line_width\": " + JsonNum(s.transform.dLineWidth, 6) +
         ", \"count\": " + std::to_string(s.nCount) +
         ", \"angle_step\": " + JsonNum(s.dAngleStep, 6) +
         ", \"min_angle\": " + JsonNum(s.dMinAngle, 6) +
@@ -215,7 +197,7 @@ std::string LinesJsonObject(const LinesJsonSource& src, const std::string& inden
     out += in +
            FormatText("\"frame\": {\"origin\": [%d, %d], \"axis\": [%d, %d], \"mode\": \"%s\"},\n",
                       src.origin.x, src.origin.y, src.axis.x, src.axis.y,
-                      s.transform.m_nMode == 0 ? "intercept" : "distance");
+                      s.transform.nMode == 0 ? "intercept" : "distance");
     out += in + "\"settings\": " + JsonSettings(s) + ",\n" + in + "\"lines\": [";
     for (std::size_t k = 0; k < r.lines.size(); ++k)
         out += (k ? ",\n" : "\n") + in + "  " + JsonLine(r.lines[k], s.bSegments);

@@ -29,9 +29,7 @@ std::string LinesCsvRow(const FoundLine& line, bool bSegments, const std::string
 std::string FormatLinesCsv(const std::vector<FoundLine>& lines, bool bSegments);
 
 // What to find as words: "dark", "light", "edges", comma-separated in that order.
-std::string FindListText(unsigned nFind);
-// The reverse: false (and *pFind untouched) unless every word is one of the three, once.
-bool ParseFindList(const std::string& text, unsigned* pFind);
+std::string FindListText(int nFind);
 
 // A JSON string. Bytes that are not UTF-8 become \udc80 .. \udcff, one per byte, so that a
 // file name in any encoding comes back byte for byte (as Python's "surrogateescape" reads it).

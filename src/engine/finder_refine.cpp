@@ -186,7 +186,7 @@ Found Refiner::Measure(const Line& l, double chord, const Round& last) const {
 
 double Refiner::Background(const Line& l) const {
     const double first =
-        std::max(4.0, m_s.transform.m_bHighPrecision ? 2.0 * m_s.transform.m_dLineWidth : 0.0);
+        std::max(4.0, m_s.transform.bHighPrecision ? 2.0 * m_s.transform.dLineWidth : 0.0);
     std::vector<double> v, sides[2];
     for (int k = 0; k < 11; ++k)
         for (int side = -1; side <= 1; side += 2) {
@@ -254,8 +254,7 @@ std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
     std::vector<Line> allTaken;
     double allMask = 0.0;
     std::vector<std::vector<const Found*>> chosenOf(kinds.size());
-    const double dMask =
-        std::max(3.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
+    const double dMask = std::max(3.0, s.transform.bHighPrecision ? s.transform.dLineWidth : 0.0);
     for (const Ranked& r : order) {
         if (static_cast<int>(chosen.size()) >= s.nCount) break;
         const Found* fd = r.fd;

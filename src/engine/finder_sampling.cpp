@@ -147,10 +147,10 @@ double Picture::QuantumNoise(int step) const {
 
 Sampler::Sampler(const Picture& pic, const LineFinderSettings& s, double dMinChord)
     : m_pic(pic),
-      m_bHigh(s.transform.m_bHighPrecision != 0),
-      m_dStep(s.transform.m_dStep),
-      m_dLW(s.transform.m_dLineWidth),
-      m_nGrid(TransformGridStep(s.transform.m_dStep)),
+      m_bHigh(s.transform.bHighPrecision != 0),
+      m_dStep(s.transform.dStep),
+      m_dLW(s.transform.dLineWidth),
+      m_nGrid(TransformGridStep(s.transform.dStep)),
       m_dMinChord(dMinChord) {
     // The Gaussian weight as a table over (d / LW)^2, read with linear interpolation.
     for (int k = 0; k <= kWeights; ++k)

@@ -54,7 +54,7 @@ std::string CheckFinderSettings(int W, int H, const CPoint& ptOrigin, const CPoi
          {s.dAngleStep, s.dMinAngle, s.dMinOffset, s.dThreshold, s.dMinLength, s.dMaxGap})
         if (!std::isfinite(v)) return "a setting is not a finite number";
     // The transform takes a line width of 0 as "none"; the finder's weights need one.
-    if (s.transform.m_bHighPrecision && s.transform.m_dLineWidth <= 0)
+    if (s.transform.bHighPrecision && s.transform.dLineWidth <= 0)
         return "the line width must be above 0";
     if (s.nCount < 1) return "the count must be at least 1";
     if ((s.nFind & (kFindDark | kFindLight | kFindEdges)) == 0 ||
@@ -70,6 +70,8 @@ constexpr double kResolvedOffset = 2.0;
 // The settings with their automatic values resolved for a picture W px wide.
 LineFinderSettings ResolveDefaults(const LineFinderSettings& settings, int W) {
     LineFinderSettings s = settings;
+    if (s.bLight) s.nFind = kFindLight;
+    s.bLight = false;
     if (s.dAngleStep <= 0) s.dAngleStep = kDeg / W;
     if (s.dMinAngle < 0) s.dMinAngle = 2 * s.dAngleStep;
     // Two lines the finder's sampling resolves (its Gaussian's sigma of 0.5 px blurs one line
@@ -165,7 +167,7 @@ struct Pictures {
 // on a black-and-white scan, whose lines' edges are staircases.
 constexpr double kSamplingBias = 0.01;
 
-Pictures LoadPictures(const CDib& original, unsigned nFind, int nThreads) {
+Pictures LoadPictures(const CDib& original, int nFind, int nThreads) {
     Pictures p;
     p.dark.Load(original, false, nThreads);
     p.noise = p.dark.Noise(nThreads);
@@ -278,7 +280,7 @@ SupportInput SupportFor(const KindPass& pass, const Pictures& pics, const CDib& 
     in.kind = pass.kind;
     in.noise = pics.noise;
     in.maxGap = s.dMaxGap;
-    in.side = std::max(2.0, s.transform.m_bHighPrecision ? s.transform.m_dLineWidth : 0.0);
+    in.side = std::max(2.0, s.transform.bHighPrecision ? s.transform.dLineWidth : 0.0);
     return in;
 }
 
@@ -325,7 +327,7 @@ bool RunKind(KindPass& pass, const Pictures& pics, const CDib& original, const L
     return true;
 }
 
-std::vector<KindPass> PlanKinds(const Pictures& pics, unsigned nFind) {
+std::vector<KindPass> PlanKinds(const Pictures& pics, int nFind) {
     std::vector<KindPass> passes;
     const auto add = [&](LineKind kind, const Picture& pic, double noise) {
         KindPass p;
@@ -368,7 +370,7 @@ FindResult RunStages(const CDib& original, const CPoint& ptOrigin, const CPoint&
     for (const KindPass& p : passes)
         all.push_back({&p.found, p.sampler.get(), p.refiner.get()});
     for (const Found* fd : ChooseLines(all, s)) {
-        FoundLine out = Record(*fd, frame, W, H, s.transform.m_nMode);
+        FoundLine out = Record(*fd, frame, W, H, s.transform.nMode);
         out.nRank = static_cast<int>(res.lines.size()) + 1;
         if (s.bSegments) out.segments = Segments(*fd, s);
         res.lines.push_back(std::move(out));

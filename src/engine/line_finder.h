@@ -25,10 +25,10 @@
 #include "platform/wintypes.h"
 
 // What to find, as bits of LineFinderSettings::nFind.
-enum : unsigned {
-    kFindDark = 1u,   // thin lines darker than beside them
-    kFindLight = 2u,  // thin lines lighter than beside them
-    kFindEdges = 4u,  // straight boundaries between a darker and a lighter side
+enum : int {
+    kFindDark = 1,   // lines darker than beside them
+    kFindLight = 2,  // lines lighter than beside them
+    kFindEdges = 4,  // straight boundaries between a darker and a lighter side
 };
 
 struct LineFinderSettings {
@@ -36,7 +36,8 @@ struct LineFinderSettings {
     // (0 rough, else high precision), step and line width.
     TransformParams transform;
 
-    unsigned nFind = kFindDark;  // what to find: kFind* bits, at least one
+    int nFind = kFindDark;  // what to find: kFind* bits, at least one
+    bool bLight = false;    // the older way to ask for light lines: nFind = kFindLight
     // At most this many lines, strongest first. It only truncates: the first K lines of any
     // larger count are the lines of count K, and the work does not depend on it.
     int nCount = 20;

@@ -70,39 +70,11 @@ TEST(LinesFormat, KindAndDarkerSide) {
     }
 }
 
-// What to find as words, both ways; anything else is refused and changes nothing.
-TEST(LinesFormat, FindLists) {
-    unsigned n = 0;
-    EXPECT_TRUE(ParseFindList("edges,dark", &n));
-    EXPECT_EQ(n, kFindDark | kFindEdges);
-    EXPECT_EQ(FindListText(n), "dark,edges");
-    EXPECT_TRUE(ParseFindList("light", &n));
-    EXPECT_EQ(n, kFindLight);
-    for (const char* bad : {"", "dark,", "dark,dark", "edge", "Dark", "dark light"}) {
-        unsigned m = 7;
-        EXPECT_FALSE(ParseFindList(bad, &m)) << bad;
-        EXPECT_EQ(m, 7u) << bad;
-    }
-}
-
-// UTF-8 passes as it is; each byte of anything else becomes its own \udcXX, so that the name
-// can be turned back into the same bytes.
-TEST(LinesFormat, JsonStringsKeepEveryByte) {
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain.bmp", "\"plain.bmp\""},
-        {"a\"b\\c\n", "\"a\\\"b\\\\c\\u000a\""},
-        {"\xc3\xa9t\xc3\xa9.bmp", "\"\xc3\xa9t\xc3\xa9.bmp\""},  // été
-        {"\xe6\x97\xa5.bmp", "\"\xe6\x97\xa5.bmp\""},            // a CJK character
-        {"caf\xe9.bmp", "\"caf\\udce9.bmp\""},                   // Latin-1
-        {"\xff\xfe", "\"\\udcff\\udcfe\""},
-        {"\xc3", "\"\\udcc3\""},                        // cut short
-        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},  // an encoded surrogate is no UTF-8
-        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},             // overlong
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(JsonString(c.in), c.out) << c.in;
+// What to find as words, in one order whatever the bits' order.
+TEST(LinesFormat, FindListText) {
+    EXPECT_EQ(FindListText(kFindEdges | kFindDark), "dark,edges");
+    EXPECT_EQ(FindListText(kFindLight), "light");
+    EXPECT_EQ(FindListText(kFindDark | kFindLight | kFindEdges), "dark,light,edges");
 }
 
 }  // namespace

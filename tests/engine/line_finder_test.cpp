@@ -41,7 +41,7 @@ TEST_P(FinderAccuracy, FindsEveryLineOnceWithinTheErrorBounds) {
         const LinesCase c = MakeLinesCase(kc.kind, gen, W, H);
         const CDibPtr dib = DrawLinesPicture(c.recipe, c.lines);
         LineFinderSettings s;
-        s.transform.m_bHighPrecision = nHigh;
+        s.transform.bHighPrecision = nHigh;
         s.nCount = static_cast<int>(c.lines.size());
         s.nFind = c.bLight ? kFindLight : kFindDark;
         std::atomic<int> stop{0};
@@ -98,7 +98,7 @@ TEST(LineFinder, LinesAlongThePixelGridKeepTheirSubPixelPosition) {
                 recipe.nBits = nBits;
                 const CDibPtr dib = DrawLinesPicture(recipe, {l});
                 LineFinderSettings s;
-                s.transform.m_bHighPrecision = nHigh;
+                s.transform.bHighPrecision = nHigh;
                 s.nCount = 1;
                 std::atomic<int> stop{0};
                 const CPoint o{W / 2, H / 2}, ax{W * 4 / 5, H / 2};
@@ -154,7 +154,7 @@ TEST(LineFinder, NoLineOnPicturesWithoutOne) {
     for (const Row& row : rows)
         for (int nHigh : {0, 1}) {
             LineFinderSettings s;
-            s.transform.m_bHighPrecision = nHigh;
+            s.transform.bHighPrecision = nHigh;
             s.nFind = row.bLight ? kFindLight : kFindDark;
             const FindResult r = Find(*DrawLinesPicture(row.recipe, {}), s);
             ASSERT_TRUE(r.Ok());
@@ -179,7 +179,7 @@ TEST(LineFinder, ReportsAngleOffsetAndSpotAsTheReadOut) {
     LineFinderSettings s;
     s.nCount = 1;
     for (int mode : {1, 0}) {
-        s.transform.m_nMode = mode;
+        s.transform.nMode = mode;
         const FindResult r = Find(*dib, s);
         ASSERT_EQ(r.lines.size(), 1u);
         const FoundLine& f = r.lines[0];
@@ -204,9 +204,9 @@ TEST(LineFinder, ReportsAngleOffsetAndSpotAsTheReadOut) {
     m.psi = kPi / 6;
     const CDibPtr dib2 = DrawLinesPicture(recipe, {m});
     const CPoint o{100, 100}, ax{200, 100};
-    s.transform.m_nMode = 1;
+    s.transform.nMode = 1;
     const FindResult rd = Find(*dib2, s, o, ax);
-    s.transform.m_nMode = 0;
+    s.transform.nMode = 0;
     const FindResult ri = Find(*dib2, s, o, ax);
     ASSERT_EQ(rd.lines.size(), 1u);
     ASSERT_EQ(ri.lines.size(), 1u);
@@ -263,7 +263,7 @@ TEST(LineFinder, LinesAcrossTheWrapAreFoundOnce) {
         const CDibPtr dib = DrawLinesPicture(recipe, {l});
         for (int nHigh : {0, 1}) {
             LineFinderSettings s;
-            s.transform.m_bHighPrecision = nHigh;
+            s.transform.bHighPrecision = nHigh;
             const FindResult r = Find(*dib, s);
             ASSERT_EQ(r.lines.size(), 1u) << deg;
             EXPECT_GE(r.lines[0].dAngle, -90.0);
@@ -402,10 +402,10 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
         LineFinderSettings s;
     };
     LineFinderSettings step0;
-    step0.transform.m_dStep = 0;
+    step0.transform.dStep = 0;
     LineFinderSettings lw0;
-    lw0.transform.m_bHighPrecision = 1;
-    lw0.transform.m_dLineWidth = 0;
+    lw0.transform.bHighPrecision = 1;
+    lw0.transform.dLineWidth = 0;
     LineFinderSettings count0;
     count0.nCount = 0;
     LineFinderSettings nan;
@@ -414,12 +414,12 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
     coarse.dAngleStep = 45;
     // A walk of 1e300 positions would never end; a grid of 1e302 columns overflows an int.
     LineFinderSettings tinyStep;
-    tinyStep.transform.m_dStep = 1e-300;
+    tinyStep.transform.dStep = 1e-300;
     LineFinderSettings fine;
     fine.dAngleStep = 1e-300;
     LineFinderSettings thin;
-    thin.transform.m_bHighPrecision = 1;
-    thin.transform.m_dLineWidth = 1e-300;
+    thin.transform.bHighPrecision = 1;
+    thin.transform.dLineWidth = 1e-300;
     const Row rows[] = {{"same points", {128, 128}, {}},      {"rough step 0", {200, 128}, step0},
                         {"line width 0", {200, 128}, lw0},    {"count 0", {200, 128}, count0},
                         {"not a number", {200, 128}, nan},    {"angle step", {200, 128}, coarse},
@@ -433,7 +433,7 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
     }
     std::atomic<int> stop{0};
     LineFinderSettings s;
-    s.transform.m_dStep = 0.001;
+    s.transform.dStep = 0.001;
     EXPECT_NE(FindLines(*dib, {128, 128}, {200, 128}, s, stop).message.find("smallest step"),
               std::string::npos);
 }
