@@ -180,6 +180,7 @@ EN = {
     "同一とみなす角度差 (deg)": "Same line within (deg)",
     "同一とみなす距離差 (px)": "Same line within (px)",
     "しきい値 (階調)": "Threshold (grey levels)",
+    "検出するもの": "Find",
     "暗い直線": "Dark lines",
     "種類": "Kind",
     "暗い線": "dark",

@@ -825,6 +825,10 @@ Line List</translation>
         <translation>Threshold (grey levels)</translation>
     </message>
     <message>
+        <source>検出するもの</source>
+        <translation>Find</translation>
+    </message>
+    <message>
         <source>暗い直線</source>
         <translation>Dark lines</translation>
     </message>
