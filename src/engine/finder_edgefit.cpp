@@ -13,6 +13,8 @@ constexpr double kOutlier = 0.75;  // px: farther points are not on the straight
 // The edge picture's smoothing makes neighbouring points share their noise: about this many
 // pixels along the line give one independent point.
 constexpr double kCorrelation = 2.5;
+constexpr double kHole = 2.0;    // px of missing points that do not end a run
+constexpr double kMaxSag = 0.3;  // px, the least bow that makes a run an arc
 
 struct Point {
     double t = 0.0, d = 0.0, w = 0.0;  // along, across (from the line), ridge height
@@ -78,6 +80,36 @@ Fit FitPoints(const std::vector<Point>& pts, const std::vector<char>& use) {
     return f;
 }
 
+// Whether the points bow away from their straight fit like an arc: the sag of the parabola
+// through their residuals over half their span, against 0.3 px or 1 % of the span (a lens's
+// distortion bends a long edge of a photo that much, and it stays an edge).
+bool Curved(const std::vector<Point>& pts, const std::vector<char>& use, const Fit& f) {
+    double lo = 1e300, hi = -1e300, sw = 0, sq = 0;
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        if (use[k]) {
+            const double dt = pts[k].t - f.tm;
+            lo = std::min(lo, dt);
+            hi = std::max(hi, dt);
+            sw += pts[k].w;
+            sq += pts[k].w * dt * dt;
+        }
+    if (sw <= 0 || hi <= lo) return false;
+    const double qm = sq / sw;
+    double sqq = 0, sqr = 0;
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        if (use[k]) {
+            const double dt = pts[k].t - f.tm;
+            const double q = dt * dt - qm;
+            const double r = pts[k].d - f.alpha - f.beta * dt;
+            sqq += pts[k].w * q * q;
+            sqr += pts[k].w * q * r;
+        }
+    if (sqq <= 0) return false;
+    const double half = 0.5 * (hi - lo);
+    const double sag = std::abs(sqr / sqq) * half * half;
+    return sag > std::max(kMaxSag, 0.01 * (hi - lo));
+}
+
 // Runs of consecutive kept points (t one px apart), gaps under dMaxGap bridged.
 Support RunsOf(const std::vector<Point>& pts, const std::vector<char>& use, double dMaxGap) {
     Support s;
@@ -120,21 +152,23 @@ EdgeFit FitEdge(const Picture& edges, const Line& l, Vec plus, const Support& su
             use[k] = std::abs(pts[k].d - f.alpha - f.beta * (pts[k].t - f.tm)) <=
                      (it < 3 ? cut : kOutlier);
     }
-    // Only runs long enough: a disc's tangent keeps to the line over a few pixels only.
-    out.support = RunsOf(pts, use, dMaxGap);
+    // Only runs long enough without a gap: a disc's tangent keeps to the line over a few
+    // pixels only, and a row of discs' tangents must not add up to an edge. Holes of a pixel
+    // or two (noise) do not end a run; the segments then bridge the gaps under dMaxGap.
     std::vector<std::pair<double, double>> longRuns;
-    for (const auto& r : out.support.runs)
+    for (const auto& r : RunsOf(pts, use, kHole).runs)
         if (r.second - r.first >= dMinLength) longRuns.push_back(r);
+    std::vector<char> inLong(pts.size(), 0);
     for (std::size_t k = 0; k < pts.size(); ++k)
-        if (use[k])
-            use[k] = std::any_of(longRuns.begin(), longRuns.end(), [&](const auto& r) {
-                return pts[k].t >= r.first && pts[k].t <= r.second;
-            });
-    f = FitPoints(pts, use);
-    if (longRuns.empty() || f.n < 3) return out;
+        inLong[k] = use[k] && std::any_of(longRuns.begin(), longRuns.end(), [&](const auto& r) {
+                        return pts[k].t >= r.first && pts[k].t <= r.second;
+                    });
+    longRuns = RunsOf(pts, inLong, dMaxGap).runs;
+    f = FitPoints(pts, inLong);
+    if (longRuns.empty() || f.n < 3 || Curved(pts, inLong, f)) return out;
     std::vector<double> heights;
     for (std::size_t k = 0; k < pts.size(); ++k)
-        if (use[k]) heights.push_back(pts[k].w);
+        if (inLong[k]) heights.push_back(pts[k].w);
     out.contrast = Median(heights);
     const Vec u = l.u + f.beta * plus, c = l.c + f.tm * l.u + f.alpha * plus;
     const double len = std::hypot(u.x, u.y);
