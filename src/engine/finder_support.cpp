@@ -199,7 +199,6 @@ Support MeasureSupport(const SupportInput& in, const Line& l, Vec plus) {
     if (!ClipToPicture(l.c, l.u, pic.W, pic.H, &t0, &t1)) return out;
     const int n = static_cast<int>(std::floor(t1 - t0)) + 1;
     const Samples s = Read(in, l, plus, t0, n);
-    // The difference of two or three samples: its noise.
     // The difference of three or four samples, and the slopes' two or four: its noise.
     const double sd = std::max(in.noise, kLeastNoise) * (in.kind == LineKind::kEdge ? 2.45 : 1.9);
     // First a window of 15 to see the level of the supported part, then the window that
@@ -207,8 +206,9 @@ Support MeasureSupport(const SupportInput& in, const Line& l, Vec plus) {
     const std::vector<double> m15 = MovingMean(s.diff, s.valid, 15);
     const double level = Percentile(m15, 0.9);
     if (level <= 0) return out;
-    int w = static_cast<int>(std::ceil(std::pow(2.0 * kSigmas * sd / level, 2)));
-    w = std::clamp(w | 1, 5, 61);
+    // Clamped before the cast: a faint level asks for more than an int holds.
+    const double wanted = std::ceil(std::pow(2.0 * kSigmas * sd / level, 2));
+    const int w = std::clamp(static_cast<int>(std::min(wanted, 61.0)) | 1, 5, 61);
     const std::vector<double> m = MovingMean(s.diff, s.valid, w);
     const double margin = std::max(0.5 * level, kSigmas * sd / std::sqrt(double(w)));
     const std::vector<std::pair<double, double>> runs = Runs(m, margin, in.maxGap);
