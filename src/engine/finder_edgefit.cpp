@@ -110,6 +110,23 @@ bool Curved(const std::vector<Point>& pts, const std::vector<char>& use, const F
     return sag > std::max(kMaxSag, 0.01 * (hi - lo));
 }
 
+// Iterated fits, each dropping the points beyond three sigmas (at least kOutlier), the last
+// beyond kOutlier; *pUse ends as the points on the line. False when too few are left.
+bool FitRobustly(const std::vector<Point>& pts, std::vector<char>* pUse) {
+    std::vector<char>& use = *pUse;
+    for (int it = 0; it < 4; ++it) {
+        const Fit f = FitPoints(pts, use);
+        if (f.n < 3) return false;
+        const double cut = it < 3 ? std::max(kOutlier, 3 * f.sigma) : kOutlier;
+        for (std::size_t k = 0; k < pts.size(); ++k)
+            use[k] = std::abs(pts[k].d - f.alpha - f.beta * (pts[k].t - f.tm)) <= cut;
+    }
+    return true;
+}
+
+std::vector<char> InLongRuns(const std::vector<Point>& pts, const std::vector<char>& use,
+                             double dMinLength);
+
 // Runs of consecutive kept points (t one px apart), gaps under dMaxGap bridged.
 Support RunsOf(const std::vector<Point>& pts, const std::vector<char>& use, double dMaxGap) {
     Support s;
@@ -131,6 +148,22 @@ Support RunsOf(const std::vector<Point>& pts, const std::vector<char>& use, doub
     return s;
 }
 
+// The points in use that lie in runs at least dMinLength long without a gap: a disc's tangent
+// keeps to the line over a few pixels only, and a row of discs' tangents must not add up to an
+// edge. Holes of a pixel or two (noise) do not end a run.
+std::vector<char> InLongRuns(const std::vector<Point>& pts, const std::vector<char>& use,
+                             double dMinLength) {
+    std::vector<std::pair<double, double>> longRuns;
+    for (const auto& r : RunsOf(pts, use, kHole).runs)
+        if (r.second - r.first >= dMinLength) longRuns.push_back(r);
+    std::vector<char> in(pts.size(), 0);
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        in[k] = use[k] && std::any_of(longRuns.begin(), longRuns.end(), [&](const auto& r) {
+                    return pts[k].t >= r.first && pts[k].t <= r.second;
+                });
+    return in;
+}
+
 }  // namespace
 
 EdgeFit FitEdge(const Picture& edges, const Line& l, Vec plus, const Support& support,
@@ -143,28 +176,10 @@ EdgeFit FitEdge(const Picture& edges, const Line& l, Vec plus, const Support& su
             if (Ridge(edges, l, plus, t, &p)) pts.push_back(p);
         }
     std::vector<char> use(pts.size(), 1);
-    Fit f;
-    for (int it = 0; it < 4; ++it) {
-        f = FitPoints(pts, use);
-        if (f.n < 3) return out;
-        const double cut = std::max(kOutlier, 3 * f.sigma);
-        for (std::size_t k = 0; k < pts.size(); ++k)
-            use[k] = std::abs(pts[k].d - f.alpha - f.beta * (pts[k].t - f.tm)) <=
-                     (it < 3 ? cut : kOutlier);
-    }
-    // Only runs long enough without a gap: a disc's tangent keeps to the line over a few
-    // pixels only, and a row of discs' tangents must not add up to an edge. Holes of a pixel
-    // or two (noise) do not end a run; the segments then bridge the gaps under dMaxGap.
-    std::vector<std::pair<double, double>> longRuns;
-    for (const auto& r : RunsOf(pts, use, kHole).runs)
-        if (r.second - r.first >= dMinLength) longRuns.push_back(r);
-    std::vector<char> inLong(pts.size(), 0);
-    for (std::size_t k = 0; k < pts.size(); ++k)
-        inLong[k] = use[k] && std::any_of(longRuns.begin(), longRuns.end(), [&](const auto& r) {
-                        return pts[k].t >= r.first && pts[k].t <= r.second;
-                    });
-    longRuns = RunsOf(pts, inLong, dMaxGap).runs;
-    f = FitPoints(pts, inLong);
+    if (!FitRobustly(pts, &use)) return out;
+    const std::vector<char> inLong = InLongRuns(pts, use, dMinLength);
+    const std::vector<std::pair<double, double>> longRuns = RunsOf(pts, inLong, dMaxGap).runs;
+    const Fit f = FitPoints(pts, inLong);
     if (longRuns.empty() || f.n < 3 || Curved(pts, inLong, f)) return out;
     std::vector<double> heights;
     for (std::size_t k = 0; k < pts.size(); ++k)

@@ -230,10 +230,16 @@ struct Ranked {
     std::size_t kind;
 };
 
-}  // namespace
+// Whether fd keeps its prominence without the pixels within dMask of the lines in mask.
+bool KeepsProminence(const Found& fd, const KindFound& kind, const std::vector<Line>& mask,
+                     double dMask) {
+    if (mask.empty()) return true;
+    const LineMean m = kind.pSampler->Mean(fd.line, &mask, dMask);
+    return m.ok && m.value - fd.background >= kind.pRefiner->Needed(m.varFactor);
+}
 
-std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
-                                      const LineFinderSettings& s) {
+// Every kind's candidates that passed, strongest first; ties in a fixed order.
+std::vector<Ranked> Ranking(const std::vector<KindFound>& kinds) {
     std::vector<Ranked> order;
     for (std::size_t k = 0; k < kinds.size(); ++k)
         for (const Found& fd : *kinds[k].pFound)
@@ -244,6 +250,14 @@ std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
         if (a.fd->fl.a != b.fd->fl.a) return a.fd->fl.a < b.fd->fl.a;
         return a.fd->fl.rho < b.fd->fl.rho;
     });
+    return order;
+}
+
+}  // namespace
+
+std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
+                                      const LineFinderSettings& s) {
+    const std::vector<Ranked> order = Ranking(kinds);
     // A line must keep its prominence without the pixels of the lines of its kind taken before
     // it, so the lines that only cross a stronger one at a shallow angle (the arms around its
     // peak) go.
@@ -262,16 +276,11 @@ std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
         const bool near = std::any_of(mine.begin(), mine.end(), [&](const Found* c) {
             return Near(fd->fl, c->fl, s.dMinAngle, s.dMinOffset);
         });
-        if (near) continue;
         std::vector<Line>& lines = taken[r.kind];
         const bool bEdge = fd->kind == LineKind::kEdge;
-        const std::vector<Line>& mask = bEdge ? allTaken : lines;
-        if (!mask.empty()) {
-            const LineMean m =
-                kinds[r.kind].pSampler->Mean(fd->line, &mask, bEdge ? allMask : dMask);
-            if (!m.ok || m.value - fd->background < kinds[r.kind].pRefiner->Needed(m.varFactor))
-                continue;
-        }
+        if (near ||
+            !KeepsProminence(*fd, kinds[r.kind], bEdge ? allTaken : lines, bEdge ? allMask : dMask))
+            continue;
         chosen.push_back(fd);
         chosenOf[r.kind].push_back(fd);
         lines.push_back(fd->line);

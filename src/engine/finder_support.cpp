@@ -257,10 +257,9 @@ Profile ReadProfile(const Picture& pic, const Line& l, Vec n, double ta, double 
     return p;
 }
 
-// The half-height crossings of a profile from its middle outwards; false without both.
-bool HalfPoints(const Profile& p, double* pLo, double* pHi, double* pSlope) {
-    const double top = p.v[kReach];
-    // The ground: the lower of the two sides' far parts (20 .. 32 steps out).
+// The ground beside a profile: the less dark of its two sides' far parts (20 .. 32 steps
+// out), either where the other is outside the picture; NaN where neither is inside.
+double Ground(const Profile& p) {
     double side[2] = {0.0, 0.0};
     for (int s = 0; s < 2; ++s) {
         std::vector<double> far;
@@ -270,9 +269,15 @@ bool HalfPoints(const Profile& p, double* pLo, double* pHi, double* pSlope) {
         }
         side[s] = far.empty() ? std::nan("") : Median(far);
     }
-    const double ground = std::isnan(side[0])   ? side[1]
-                          : std::isnan(side[1]) ? side[0]
-                                                : std::max(side[0], side[1]);
+    if (std::isnan(side[0])) return side[1];
+    if (std::isnan(side[1])) return side[0];
+    return std::max(side[0], side[1]);
+}
+
+// The half-height crossings of a profile from its middle outwards; false without both.
+bool HalfPoints(const Profile& p, double* pLo, double* pHi, double* pSlope) {
+    const double top = p.v[kReach];
+    const double ground = Ground(p);
     if (std::isnan(top) || std::isnan(ground) || top - ground <= 0) return false;
     const double half = ground + 0.5 * (top - ground);
     double at[2] = {0.0, 0.0}, slope = 0.0;
