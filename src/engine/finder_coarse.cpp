@@ -194,8 +194,10 @@ std::vector<Candidate> CoarsePeaks(const Coarse& cg, const LineFinderSettings& s
         return a.fl.rho < b.fl.rho;
     });
     std::vector<Candidate> kept;
-    const double coarseAngle = std::max(s.dMinAngle, 1.01 * cg.da);
-    const double coarseOffset = std::max(s.dMinOffset, 1.01 * cg.dr);
+    // By what the grid resolves, not by the user's radii: a line suppressed for a stronger
+    // neighbour must still be refined, or the arms that cross it stand in for it.
+    const double coarseAngle = std::max(2 * s.dAngleStep, 1.01 * cg.da);
+    const double coarseOffset = std::max(2.0, 1.01 * cg.dr);
     for (const Candidate& c : cands) {
         if (kept.size() >= nKeep) break;
         bool near = false;

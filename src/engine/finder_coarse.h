@@ -38,8 +38,9 @@ std::string PlanCoarse(const Picture& pic, const LineFrame& frame, const LineFin
 bool AccumulateCoarse(const Picture& pic, const LineFrame& frame, double dMinChord, int nThreads,
                       std::atomic<int>& nStop, ITransformProgress* pProgress, Coarse* pGrid);
 
-// The local maxima of the grid, strongest first, thinned by the suppression radii (at least a
-// grid cell), at most nKeep; on a reduced grid each with seeds on both sides of it.
+// The local maxima of the grid, strongest first, thinned by what the grid resolves (two angle
+// steps and 2 px, at least a grid cell), at most nKeep; on a reduced grid each with seeds on
+// both sides of it.
 std::vector<Candidate> CoarsePeaks(const Coarse& grid, const LineFinderSettings& s,
                                    std::size_t nKeep, int nThreads);
 

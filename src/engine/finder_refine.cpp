@@ -278,8 +278,13 @@ std::vector<const Found*> ChooseLines(const std::vector<KindFound>& kinds,
         });
         std::vector<Line>& lines = taken[r.kind];
         const bool bEdge = fd->kind == LineKind::kEdge;
-        if (near ||
-            !KeepsProminence(*fd, kinds[r.kind], bEdge ? allTaken : lines, bEdge ? allMask : dMask))
+        // A line suppressed for a stronger one nearby is still there: its pixels explain the
+        // arms that cross it at a shallow angle, which would otherwise stand in for it.
+        if (near) {
+            lines.push_back(fd->line);
+            continue;
+        }
+        if (!KeepsProminence(*fd, kinds[r.kind], bEdge ? allTaken : lines, bEdge ? allMask : dMask))
             continue;
         chosen.push_back(fd);
         chosenOf[r.kind].push_back(fd);

@@ -107,6 +107,25 @@ TEST(TruthSets, ALineIsNotTwoEdges) {
     }
 }
 
+// A suppression radius wider than the gap between lines drops lines, and never puts phantoms
+// (the arms that cross the dropped lines at a shallow angle) in their place.
+TEST(TruthSets, WideSuppressionMakesNoPhantoms) {
+    const TruthCase grid = HardLineCases()[3];
+    ASSERT_EQ(grid.truth.size(), 6u);
+    const CDibPtr dib = DrawScene(grid.scene);
+    for (const double radius : {3.0, 6.0, 10.0, 30.0}) {
+        LineFinderSettings s;
+        s.dMinOffset = radius;
+        std::atomic<int> stop{0};
+        const CPoint o{dib->GetWidth() / 2, dib->GetHeight() / 2};
+        const CPoint ax{dib->GetWidth() * 4 / 5, dib->GetHeight() / 2};
+        const FindResult r = FindLines(*dib, o, ax, s, stop);
+        const TruthScore m = ScoreLines(grid.truth, r, o, ax);
+        EXPECT_EQ(m.nExtra, 0) << radius;
+        EXPECT_GE(r.lines.size(), 1u) << radius;
+    }
+}
+
 // The darker side of an edge: + when the side of larger offset (above the origin in the
 // automatic frame) is darker, - for the other, mixed where it changes along the edge.
 TEST(TruthSets, DarkerSide) {
