@@ -63,8 +63,8 @@ _F = _D["finder"]
 
 #: The numeric fields of a Line, in the CSV's order.
 LINE_FIELDS: Tuple[str, ...] = tuple(
-    f.name for f in dataclasses.fields(Line) if f.name not in ("origin", "axis", "mode",
-                                                               "segments"))
+    f.name for f in dataclasses.fields(Line)
+    if f.name not in ("origin", "axis", "mode", "kind", "darker_side", "segments"))
 #: The header line of ``ortax-cli lines --format csv`` (without segments).
 LINES_CSV_HEADER: str = _ortax.LINES_CSV_HEADER
 
@@ -268,6 +268,7 @@ def find_lines(
     max_gap: float = _F["max_gap"],
     threads: int = _D["threads"],
     *,
+    find=_F["find"],
     levels=None,
 ) -> list:
     """The straight lines of a picture, strongest first: what ``ortax-cli lines`` finds.
@@ -294,13 +295,18 @@ def find_lines(
         Least prominence in grey levels; None: from the picture's noise.
     min_length, max_gap : float
         With segments: the shortest segment kept and the longest gap bridged, pixels.
+    find : str or sequence of str
+        What to find: 'dark' lines (the default), 'light' lines, 'edges' (straight boundaries
+        between a darker and a lighter side); several as a sequence or a comma list
+        ('dark,edges'), each once. ``light=True`` is the older way to say 'light'.
     levels : (0, 1) or (0, 255), optional
         For floating-point arrays.
 
     Returns
     -------
     list of Line
-        With the frame they were measured in (``Line.origin``, ``Line.axis``, ``Line.mode``).
+        With the frame they were measured in (``Line.origin``, ``Line.axis``, ``Line.mode``),
+        and what each is (``Line.kind``, ``Line.darker_side``).
 
     Raises
     ------
@@ -322,7 +328,7 @@ def find_lines(
     settings = dict(mode=mode, method=method, step=step, line_width=line_width, count=count,
                     light=light, segments=segments, angle_step=angle_step, min_angle=min_angle,
                     min_offset=min_offset, threshold=threshold, min_length=min_length,
-                    max_gap=max_gap)
+                    max_gap=max_gap, find=find)
     found, o, a = _ortax.find_lines(_as_levels("find_lines", image, levels), origin, axis,
                                     settings, threads)
     lines = []

@@ -82,6 +82,7 @@ def find_lines(
     max_gap: float = ...,
     threads: int = ...,
     *,
+    find: Union[str, Sequence[Literal["dark", "light", "edges"]]] = ...,
     levels: _Levels = ...,
 ) -> list[Line]: ...
 def lines_to_array(lines: Sequence[Union[Line, dict[str, Any]]]) -> np.ndarray: ...

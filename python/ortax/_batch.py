@@ -106,7 +106,7 @@ def _line_columns(kwargs: dict) -> list:
     from . import LINE_FIELDS
 
     extra = ["segments"] if kwargs.get("segments") else []
-    return [*LINE_FIELDS, "origin", "axis", "mode", *extra]
+    return [*LINE_FIELDS, "origin", "axis", "mode", "kind", "darker_side", *extra]
 
 
 def _on_pool(func, paths, kwargs, workers, bar, outcomes) -> None:

@@ -59,6 +59,12 @@ class Line:
         The frame's origin and axis point (x, y) it was measured in.
     mode : {'distance', 'intercept'}
         How ``offset_px`` reads.
+    kind : {'dark', 'light', 'edge'}
+        A thin dark line, a thin light line, or an edge (a straight boundary between a darker
+        and a lighter side).
+    darker_side : {'+', '-', 'mixed'} or None
+        For an edge, which side is darker: '+' the side of larger offset, '-' the other,
+        'mixed' when it changes along the edge; None for lines.
     segments : tuple of Segment or None
         The dark stretches along it, when they were asked for.
     """
@@ -78,6 +84,8 @@ class Line:
     origin: Tuple[int, int] = (0, 0)
     axis: Tuple[int, int] = (1, 0)
     mode: Literal["distance", "intercept"] = "distance"
+    kind: Literal["dark", "light", "edge"] = "dark"
+    darker_side: Optional[Literal["+", "-", "mixed"]] = None
     segments: Optional[Tuple[Segment, ...]] = None
 
     def normal_form(self) -> Tuple[float, float, float]:

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "engine/line_finder.h"
 #include "engine/line_transform.h"
@@ -170,6 +171,9 @@ public:
                 if (!bFound) Refuse(row.name, what, v);
                 break;
             }
+            case SettingKind::kWordList:
+                d = WordList(row, v);
+                break;
             case SettingKind::kWhole:
                 d = static_cast<double>(Whole(row.name, v, row.wants));
                 break;
@@ -180,6 +184,41 @@ public:
         std::string what = bStrict ? row.Check(d) : row.Set(*pSettings, d);
         if (!what.empty()) Refuse(row.name, what, v);
         if (bStrict) row.Put(*pSettings, d);
+    }
+
+    // A word of the row's list, or several as a sequence or a comma list ("dark,edges"), each
+    // once: the sum of their bits.
+    template <class S>
+    double WordList(const Setting<S>& row, py::handle v) const {
+        const std::string what = "wants one or more of " + WordsWanted(row).substr(3) +
+                                 " (a word, a comma list or a sequence), each once";
+        std::vector<std::string> words;
+        if (PyUnicode_Check(v.ptr())) {
+            std::string text = v.cast<std::string>();
+            for (std::size_t start = 0;;) {
+                const std::size_t comma = text.find(',', start);
+                words.push_back(text.substr(start, comma - start));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        } else if (PySequence_Check(v.ptr()) && !PyBytes_Check(v.ptr())) {
+            for (const py::handle item : py::reinterpret_borrow<py::sequence>(v)) {
+                if (!PyUnicode_Check(item.ptr())) WrongType(row.name, what, v);
+                words.push_back(item.cast<std::string>());
+            }
+        } else {
+            WrongType(row.name, what, v);
+        }
+        int bits = 0;
+        for (const std::string& word : words) {
+            int bit = 0;
+            for (const SettingWord& w : row.words)
+                if (word == w.word) bit = w.value;
+            if (bit == 0 || (bits & bit) != 0) Refuse(row.name, what, v);
+            bits |= bit;
+        }
+        if (bits == 0) Refuse(row.name, what, v);
+        return bits;
     }
 
     // "is 'distance' or 'intercept'": the row's words as Python writes them.
@@ -263,16 +302,18 @@ std::string PixelsFrom(py::handle path) {
     return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
 }
 
-// The frame: both points given, or neither (the automatic ones on that size).
+// The frame: both points given, or neither (the automatic ones on that size, refused on a
+// picture too small for them, as ortax-cli refuses it).
 void Frame(const Keywords& k, py::handle origin, py::handle axis, const CSize& size,
            CPoint* pOrigin, CPoint* pAxis) {
     if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
-    if (origin.is_none()) {
-        AutoAxisPoints(size, pOrigin, pAxis);
-        return;
+    AxisArgs given;
+    if (!origin.is_none()) {
+        given.origin = k.Point("origin", origin);
+        given.axis = k.Point("axis", axis);
     }
-    *pOrigin = k.Point("origin", origin);
-    *pAxis = k.Point("axis", axis);
+    const std::string tooSmall = ResolveAxis(given, size, pOrigin, pAxis);
+    if (!tooSmall.empty()) k.Fail(tooSmall);
 }
 
 // Each row of the table whose Python name is a key of settings, into *pSettings; a key of no
@@ -696,6 +737,9 @@ py::dict LineRecord(const FoundLine& l, bool bSegments) {
                                   {"x2", l.x2},
                                   {"y2", l.y2}})
         d[name] = v;
+    d["kind"] = LineKindName(l.kind);
+    d["darker_side"] = l.kind == LineKind::kEdge ? py::object(py::str(DarkerSideName(l.darkerSide)))
+                                                 : py::object(py::none());
     if (bSegments) {
         py::list segs;
         for (const LineSegment& g : l.segments)
@@ -715,10 +759,7 @@ py::tuple FindLinesPy(py::handle image, py::handle origin, py::handle axis,
     TakeRows(k, TransformSettingTable(), settings, &params, &nTaken);
     TakeRows(k, FinderSettingTable(), settings, &s, &nTaken);
     RefuseUnknown(k, settings, nTaken);
-    s.nMode = params.nMode;
-    s.bHighPrecision = params.bHighPrecision;
-    s.dStep = params.dStep;
-    s.dLineWidth = params.dLineWidth;
+    s.transform = params;
     const int nThreads = ThreadsFrom(k, threads);
     if (origin.is_none() != axis.is_none()) k.Fail("give origin and axis together, or neither");
 
@@ -748,6 +789,13 @@ py::object DefaultOf(const Setting<S>& row) {
             for (const SettingWord& w : row.words)
                 if (w.value == d) return py::str(w.word);
             return py::none();
+        case SettingKind::kWordList: {
+            std::string words;
+            for (const SettingWord& w : row.words)
+                if ((static_cast<int>(d) & w.value) != 0)
+                    words += (words.empty() ? "" : ",") + std::string(w.word);
+            return py::str(words);
+        }
         case SettingKind::kFlag:
             return py::bool_(d != 0.0);
         case SettingKind::kWhole:

@@ -41,6 +41,8 @@ FINDER_SETTINGS = [
     (dict(angle_step=0.5, min_angle=4, min_offset=6, threshold=20, step=4, threads=3),
      ["--angle-step", "0.5", "--min-angle", "4", "--min-offset", "6", "--threshold", "20",
       "--step", "4", "--threads", "3"]),
+    (dict(find=("edges", "dark"), count=6), ["--find", "dark,edges", "--count", "6"]),
+    (dict(find="light,edges", segments=True), ["--find", "light,edges", "--segments"]),
 ]
 
 
@@ -66,6 +68,8 @@ def test_find_lines_matches_the_cli(cli, finder_pictures, kind, kwargs, args):
                     assert close_to_printed(v, t), (seg, texts)
         else:
             assert line.segments is None and "segments" not in row
+        assert line.kind == row["kind"]
+        assert line.darker_side == (row["darker_side"] or None)
     table = ortax.lines_to_array(lines)
     assert table.dtype.names == ortax.LINE_FIELDS and len(table) == len(lines)
     np.testing.assert_array_equal(table["angle_deg"], [l.angle_deg for l in lines])
@@ -210,7 +214,7 @@ def test_batch_of_find_lines(files):
 
 def test_batch_table_columns(files):
     paths, broken = files
-    names = ["file", *ortax.LINE_FIELDS, "origin", "axis", "mode", "error"]
+    names = ["file", *ortax.LINE_FIELDS, "origin", "axis", "mode", "kind", "darker_side", "error"]
     for selection in ([broken], [], [*paths[:2], broken]):
         table = ortax.batch(selection, count=2)
         assert list(table.columns) == names, selection

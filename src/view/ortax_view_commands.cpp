@@ -150,7 +150,7 @@ FindResult COrtaxView::RunFinder(const CDib& original, const CPoint& ptOrigin, c
         [&](ITransformProgress* pProgress) {
             r = ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, pProgress, m_nThreads);
         },
-        settings.bHighPrecision != 0);
+        settings.transform.bHighPrecision != 0);
     dlg.DoModal();
     dlg.Cleanup();
     m_nLastDrag = DRAG_NONE;
