@@ -131,12 +131,20 @@ int CMainFrame::OnCreate() {
     // the read-out can be read here.
     m_pReadoutPane = new QLabel(m_wndStatusBar);
     m_pReadoutPane->setObjectName(QStringLiteral("readout"));
+    // The points and the state, as the texts under the pictures have them; the measuring line.
+    m_pPointsPane = new QLabel(m_wndStatusBar);
+    m_pPointsPane->setObjectName(QStringLiteral("points"));
+    m_pMeasurePane = new QLabel(m_wndStatusBar);
+    m_pMeasurePane->setObjectName(QStringLiteral("measure"));
+    m_pMeasurePane->hide();
     m_pZoomPane = new QLabel(m_wndStatusBar);
     m_pZoomPane->setObjectName(QStringLiteral("zoom"));
     m_pZoomPane->setAlignment(Qt::AlignCenter);
     m_pZoomPane->setMinimumWidth(m_pZoomPane->fontMetrics().horizontalAdvance("1/16 (6.25%)") + 12);
-    m_wndStatusBar->insertPermanentWidget(1, m_pReadoutPane);
-    m_wndStatusBar->insertPermanentWidget(2, m_pZoomPane);
+    m_wndStatusBar->insertPermanentWidget(1, m_pPointsPane);
+    m_wndStatusBar->insertPermanentWidget(2, m_pReadoutPane);
+    m_wndStatusBar->insertPermanentWidget(3, m_pMeasurePane);
+    m_wndStatusBar->insertPermanentWidget(4, m_pZoomPane);
     SetZoomText(1.0);
     setStatusBar(m_wndStatusBar);
 
@@ -163,6 +171,20 @@ void CMainFrame::SetCommandTargets(COrtaxApp* pApp, COrtaxDoc* pDoc, COrtaxView*
         connect(m_pView, &COrtaxView::zoomChanged, this, &CMainFrame::SetZoomText);
         connect(m_pView, &COrtaxView::readoutChanged, this, [this](const QString& text) {
             if (m_pReadoutPane) m_pReadoutPane->setText(text);
+        });
+        connect(m_pView, &COrtaxView::pointsChanged, this, [this](const QString& text) {
+            if (m_pPointsPane) m_pPointsPane->setText(text);
+        });
+        connect(m_pView, &COrtaxView::measureChanged, this, [this](const QString& text) {
+            if (!m_pMeasurePane) return;
+            m_pMeasurePane->setText(text);
+            m_pMeasurePane->setVisible(!text.isEmpty());
+        });
+        // The pixel under the cursor takes the message pane, as the idle text does; a prompt
+        // of a menu still covers it while shown.
+        connect(m_pView, &COrtaxView::cursorChanged, this, [this](const QString& text) {
+            if (m_pMessagePane)
+                m_pMessagePane->setText(text.isEmpty() ? ResourceText(kIdleMessage) : text);
         });
         SetZoomText(m_pView->Zoom());
     }

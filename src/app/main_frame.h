@@ -62,6 +62,8 @@ public:
     QLabel* MessagePane() const { return m_pMessagePane; }
     QLabel* ReadoutPane() const { return m_pReadoutPane; }
     QLabel* ZoomPane() const { return m_pZoomPane; }
+    QLabel* PointsPane() const { return m_pPointsPane; }
+    QLabel* MeasurePane() const { return m_pMeasurePane; }
     QLabel* IndicatorPane(UINT nID) const;
 
     QStatusBar* m_wndStatusBar = nullptr;
@@ -89,6 +91,8 @@ private:
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pReadoutPane = nullptr;
     QLabel* m_pZoomPane = nullptr;
+    QLabel* m_pPointsPane = nullptr;
+    QLabel* m_pMeasurePane = nullptr;
     std::map<UINT, QLabel*> m_indicators;
     QTimer m_idleTimer;
 };

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTranslator>
 
 #include "app/about_dlg.h"
@@ -22,6 +23,13 @@
 #include "view/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
+
+namespace {
+
+// How long the status bar says that only the first page of a picture was opened.
+constexpr int kPageNoteMs = 30000;
+
+}  // namespace
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}
 
@@ -48,12 +56,28 @@ QString COrtaxApp::LanguageFor(const QStringList& arguments) {
             lang = arguments[i].mid(7);
         if (lang == QStringLiteral("ja") || lang == QStringLiteral("en")) return lang;
     }
-    const QString set = QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle))
+    MoveOldSettings();
+    const QString set = QSettings(QString::fromUtf8(kSettingsOrganization),
+                                  QString::fromUtf8(kSettingsApplication))
                             .value(QString::fromUtf8(kLanguageKey))
                             .toString();
     if (set == QStringLiteral("ja") || set == QStringLiteral("en")) return set;
-    return QLocale::system().language() == QLocale::Japanese ? QStringLiteral("ja")
-                                                             : QStringLiteral("en");
+    // The C and POSIX locales name no language: the program's own, Japanese, as it always was.
+    const QLocale::Language system = QLocale::system().language();
+    return system == QLocale::Japanese || system == QLocale::C ? QStringLiteral("ja")
+                                                               : QStringLiteral("en");
+}
+
+void COrtaxApp::MoveOldSettings() {
+    QSettings now(QString::fromUtf8(kSettingsOrganization),
+                  QString::fromUtf8(kSettingsApplication));
+    if (!now.allKeys().isEmpty()) return;
+    const QSettings old(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
+    const QStringList keys = old.allKeys();
+    if (keys.isEmpty()) return;
+    for (const QString& key : keys)
+        now.setValue(key, old.value(key));
+    now.sync();
 }
 
 void COrtaxApp::LoadQtTranslations() {
@@ -75,7 +99,7 @@ void COrtaxApp::LoadQtTranslations() {
 }
 
 void COrtaxApp::OnChooseLanguage(const QString& lang) {
-    QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle))
+    QSettings(QString::fromUtf8(kSettingsOrganization), QString::fromUtf8(kSettingsApplication))
         .setValue(QString::fromUtf8(kLanguageKey), lang);
     m_strChosenLanguage = lang;
     if (lang != m_strLanguage)
@@ -93,12 +117,15 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     SetPictureReader([](const BYTE* pData, std::size_t nBytes, std::string* pError) {
         return ImportPictureFromMemory(pData, nBytes, pError);
     });
-    QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
-    QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+    QCoreApplication::setOrganizationName(QString::fromUtf8(kSettingsOrganization));
+    QCoreApplication::setApplicationName(QString::fromUtf8(kSettingsApplication));
     m_recentFileList.ReadList();
 
     m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_pDoc = std::make_unique<COrtaxDoc>();
+    // The untitled document's name in the window's language.
+    m_pDoc->m_strDefaultTitle = QCoreApplication::translate("COrtaxApp", "無題").toStdString();
+    m_pDoc->SetTitle(m_pDoc->m_strDefaultTitle);
     m_pMainWnd = std::make_unique<CMainFrame>();
     if (m_pMainWnd->OnCreate() != 0) return FALSE;
     m_pView = new COrtaxView(m_pDoc.get(), m_pMainWnd.get());
@@ -132,11 +159,10 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
         fileName = arg;
         break;
     }
-    if (fileName.isEmpty()) {
+    // A file that cannot be opened has been told; the window stays, empty.
+    if (fileName.isEmpty() || !OpenDocumentFile(fileName.toStdString())) {
         if (!m_pDoc->OnNewDocument()) return FALSE;
         m_pView->OnInitialUpdate();
-    } else if (!OpenDocumentFile(fileName.toStdString())) {
-        return FALSE;
     }
 
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
@@ -203,6 +229,7 @@ void COrtaxApp::OnFileOpen() {
     request.caption = ResourceText(kOpenFileCaption);
     request.filters = DocumentFileFilters();
     request.defaultSuffix = QString::fromStdString(DocTemplateField(4)).mid(1);
+    request.directory = StartFolder();
     const QString path = PromptFileName(m_pMainWnd.get(), request);
     if (path.isEmpty()) return;
     OpenDocumentFile(path.toStdString());
@@ -219,8 +246,27 @@ BOOL COrtaxApp::OpenDocumentFile(const std::string& strPathName) {
     m_strOriginalPath = m_pDoc->GetPathName();
     m_pView->OnInitialUpdate();
     m_pView->ChooseInitialZoom();
-    if (m_pMainWnd) m_pMainWnd->UpdateToolbarCmdUI();
+    if (m_pMainWnd) {
+        m_pMainWnd->UpdateToolbarCmdUI();
+        // Only the first page or frame is read: say so where the user looks next.
+        const int nPages = PictureFrameCount(strPathName);
+        if (nPages > 1 && m_pMainWnd->m_wndStatusBar)
+            m_pMainWnd->m_wndStatusBar->showMessage(
+                QCoreApplication::translate("COrtaxApp",
+                                            "%1 ページ（コマ）のうち最初のページを開きました")
+                    .arg(nPages),
+                kPageNoteMs);
+    }
     return TRUE;
+}
+
+QString COrtaxApp::StartFolder() const {
+    // The current picture's folder, else that of the last one opened.
+    std::string path = m_strOriginalPath;
+    if (path.empty() && !m_recentFileList.Entries().empty())
+        path = m_recentFileList.Entries().front();
+    if (path.empty()) return {};
+    return QFileInfo(QString::fromStdString(path)).absolutePath();
 }
 
 BOOL COrtaxApp::OnOpenRecentFile(UINT nID) {

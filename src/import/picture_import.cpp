@@ -497,3 +497,10 @@ CDibPtr ImportPicture(const std::string& strPath, std::string* pError,
     }
     return ImportPictureFromMemory(data.data(), data.size(), pError, options);
 }
+
+int PictureFrameCount(const std::string& strPath) {
+    QImageReader reader(QString::fromStdString(strPath));
+    if (!reader.canRead()) return 0;
+    const int n = reader.imageCount();
+    return n > 0 ? n : 1;
+}
