@@ -362,16 +362,18 @@ CPoint COrtaxView::ExtremeTextAt(const CPictureLayout& lay, int i) const {
 }
 
 CSize COrtaxView::ContentSize() const {
-    const CSize scaled = CViewMapping(m_dZoom, 0, 0).Scaled(m_sizeTotal);
     const CPictureLayout lay = Layout();
-    if (!lay.HasImage() || m_dZoom == 1.0) return scaled;
+    if (!lay.HasImage() || m_dZoom == 1.0) return CViewMapping(m_dZoom, 0, 0).Scaled(m_sizeTotal);
     const CViewMapping map(m_dZoom, 0, 0);
     COrtaxView* self = const_cast<COrtaxView*>(this);
     self->m_pTextMap = &map;
     const CPoint column = TextAt(lay, 0), extreme = ExtremeTextAt(lay, 1);
     self->m_pTextMap = nullptr;
-    const int cx = std::max(scaled.cx, extreme.x + m_nExtremeTextWidth + 1);
-    const int cy = std::max({scaled.cy, column.y - 10 + kTextBand,
+    // The pictures scaled, the texts at the window's size below and beside them.
+    const CSize pictures = map.Scaled(
+        CSize(lay.StripY().right + 1, lay.StripsShown() ? lay.StripX().bottom : lay.H()));
+    const int cx = std::max(pictures.cx, extreme.x + m_nExtremeTextWidth + 1);
+    const int cy = std::max({pictures.cy, column.y - 10 + kTextBand,
                              extreme.y + m_font.nHeight + CPictureLayout::kStripGap});
     return {cx, cy};
 }

@@ -13,6 +13,41 @@
 #include "view/ortax_view.h"
 #include "view/qt_dc.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+// The progress captions the command sequence writes in Japanese, by their shape; %1 and %2
+// stand for the title (or the range) and the method.
+constexpr const char* kJobCaptions[] = {
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] をラフ（高速）変換中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] を高精度変換中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] の投影プロファイルを計算中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] をポジネガ反転中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] をそのままコピー中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] を n 乗処理中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "範囲 %1 の%2極点算出中"),
+};
+
+// The caption in the window's language; one of another shape passes as it is.
+std::string WindowCaption(const std::string& caption) {
+    const QString text = QString::fromStdString(caption);
+    for (const char* source : kJobCaptions) {
+        QString pattern = QRegularExpression::escape(QString::fromUtf8(source));
+        pattern.replace(QStringLiteral("%1"), QStringLiteral("(.*)"));
+        pattern.replace(QStringLiteral("%2"), QStringLiteral("(.*)"));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(text);
+        if (!m.hasMatch()) continue;
+        QString out = QCoreApplication::translate("COrtaxView", source).arg(m.captured(1));
+        if (m.lastCapturedIndex() >= 2) out = out.arg(m.captured(2));
+        return out.toStdString();
+    }
+    return caption;
+}
+
+}  // namespace
+
 BOOL COrtaxView::OnCmdMsg(UINT nID) {
     switch (nID) {
         case ID_TRANSFORM:
@@ -181,7 +216,7 @@ void COrtaxView::Repaint() {
 TransformResult COrtaxView::RunJob(int nJob, const std::string& strCaption) {
     CProgressDlg dlg(nullptr);
     m_bLastJobStopped = false;
-    dlg.Prepare(this, nJob, strCaption, m_nThreads);
+    dlg.Prepare(this, nJob, WindowCaption(strCaption), m_nThreads);
     dlg.DoModal();
     TransformResult r;
     // The view's end calls run here, on this thread, before the picture is redrawn.

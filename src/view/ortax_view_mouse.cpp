@@ -2,10 +2,12 @@
 // the extreme marker on the result image.
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
 #include "view/ortax_view.h"
+#include "view/qt_dc.h"
 
 namespace {
 
@@ -86,14 +88,22 @@ void COrtaxView::OnMouseMove(const CPoint& point) {
             px = std::clamp(px, 0, w);
             py = std::clamp(py, 0, h);
             // The texts at the window's size, where the window shows them at any zoom.
-            std::unique_ptr<CDC> text = ScreenDC();
-            text->SelectObject(&m_font);
-            m_pTextMap = &m_mapDown;
+            const CViewMapping unscaled = m_mapDown.Zoom() == 1.0 ? CViewMapping() : m_mapDown;
+            m_pTextMap = m_mapDown.Zoom() == 1.0 ? nullptr : &unscaled;
             const CPoint t = TextAt(lay, m_nDrag == DRAG_ORIGIN ? 2 : 3);
             m_pTextMap = nullptr;
+            const auto text = [&dc, &t, this](const std::string& s) {
+                QPainter& painter = static_cast<CQtDC*>(dc.get())->Painter();
+                painter.save();
+                // The window's own pixels, at any zoom; at 1:1 the picture's place.
+                if (m_mapDown.Zoom() != 1.0) painter.resetTransform();
+                dc->SelectObject(&m_font);
+                dc->TextOut(t.x, t.y, s);
+                painter.restore();
+            };
             if (m_nDrag == DRAG_ORIGIN) {
                 m_pDoc->m_ptOrigin = CPoint(px, py);
-                text->TextOut(t.x, t.y, OriginText(m_pDoc->m_ptOrigin));
+                text(OriginText(m_pDoc->m_ptOrigin));
                 emit readoutChanged(
                     QString::fromStdString(OriginText(m_pDoc->m_ptOrigin)).trimmed());
                 if (m_bShowOverlays) DrawOriginMarker(dc.get(), CPoint(px, py), u);
@@ -104,7 +114,7 @@ void COrtaxView::OnMouseMove(const CPoint& point) {
                 }
             } else {
                 m_pDoc->m_ptAxis = CPoint(px, py);
-                text->TextOut(t.x, t.y, AxisText(m_pDoc->m_ptAxis));
+                text(AxisText(m_pDoc->m_ptAxis));
                 emit readoutChanged(QString::fromStdString(AxisText(m_pDoc->m_ptAxis)).trimmed());
                 dc->SelectObject(&m_penAxisLine);
                 dc->MoveTo(m_pDoc->m_ptOrigin.x, m_pDoc->m_ptOrigin.y);
