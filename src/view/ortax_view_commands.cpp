@@ -29,13 +29,24 @@ constexpr const char* kJobCaptions[] = {
     QT_TRANSLATE_NOOP("COrtaxView", "範囲 %1 の%2極点算出中"),
 };
 
-// The caption in the window's language; one of another shape passes as it is.
-std::string WindowCaption(const std::string& caption) {
+}  // namespace
+
+std::string JobCaptionText(const std::string& caption) {
     const QString text = QString::fromStdString(caption);
+    static const QRegularExpression kPlace(QStringLiteral("%[12]"));
     for (const char* source : kJobCaptions) {
-        QString pattern = QRegularExpression::escape(QString::fromUtf8(source));
-        pattern.replace(QStringLiteral("%1"), QStringLiteral("(.*)"));
-        pattern.replace(QStringLiteral("%2"), QStringLiteral("(.*)"));
+        // The source's words as they are, its places as groups.
+        const QString src = QString::fromUtf8(source);
+        QString pattern;
+        for (qsizetype i = 0; i < src.size();) {
+            const qsizetype at = src.indexOf(kPlace, i);
+            if (at < 0) {
+                pattern += QRegularExpression::escape(src.mid(i));
+                break;
+            }
+            pattern += QRegularExpression::escape(src.mid(i, at - i)) + QStringLiteral("(.*)");
+            i = at + 2;
+        }
         const QRegularExpressionMatch m =
             QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(text);
         if (!m.hasMatch()) continue;
@@ -45,8 +56,6 @@ std::string WindowCaption(const std::string& caption) {
     }
     return caption;
 }
-
-}  // namespace
 
 BOOL COrtaxView::OnCmdMsg(UINT nID) {
     switch (nID) {
@@ -184,8 +193,7 @@ FindResult COrtaxView::RunFinder(const CDib& original, const CPoint& ptOrigin, c
         &m_nStop, caption.toStdString(),
         [&](ITransformProgress* pProgress) {
             r = ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, pProgress, m_nThreads);
-        },
-        settings.bHighPrecision != 0);
+        });
     dlg.DoModal();
     dlg.Cleanup();
     m_nLastDrag = DRAG_NONE;
@@ -216,7 +224,7 @@ void COrtaxView::Repaint() {
 TransformResult COrtaxView::RunJob(int nJob, const std::string& strCaption) {
     CProgressDlg dlg(nullptr);
     m_bLastJobStopped = false;
-    dlg.Prepare(this, nJob, WindowCaption(strCaption), m_nThreads);
+    dlg.Prepare(this, nJob, JobCaptionText(strCaption), m_nThreads);
     dlg.DoModal();
     TransformResult r;
     // The view's end calls run here, on this thread, before the picture is redrawn.

@@ -580,6 +580,17 @@ private slots:
         for (const QTableWidget* t : rig.frame->findChildren<QTableWidget*>())
             for (int c = 0; c < t->columnCount(); ++c)
                 if (t->horizontalHeaderItem(c)) texts << t->horizontalHeaderItem(c)->text();
+        // The progress dialog's captions, as the commands write them.
+        for (const std::string& caption :
+             {FormatJobCaption(JOB_TRANSFORM, "en.bmp", 0, CRect(), 0),
+              FormatJobCaption(JOB_TRANSFORM, "en.bmp", 1, CRect(), 0),
+              FormatJobCaption(JOB_PROFILE, "en.bmp", 0, CRect(), 0),
+              FormatJobCaption(JOB_INVERT, "en.bmp", 0, CRect(), 0),
+              FormatJobCaption(JOB_COPY, "en.bmp", 0, CRect(), 0),
+              FormatJobCaption(JOB_POWER, "en.bmp", 0, CRect(), 0),
+              FormatJobCaption(JOB_EXTREME, "en.bmp", 0, CRect(1, 2, 30, 40), PROFILE_SUM)})
+            texts << QString::fromStdString(JobCaptionText(caption));
+        QCOMPARE(texts.back(), QStringLiteral("Finding the Sum extreme point of the range (1,2)-(30,40)"));
         for (const QString& t : texts)
             QVERIFY2(!t.contains(kJapanese), qPrintable(t));
         // The drawn texts come from the same words; the extreme ones too.
