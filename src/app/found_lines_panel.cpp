@@ -109,13 +109,18 @@ CFoundLinesPanel::CFoundLinesPanel(COrtaxDoc* pDoc, COrtaxView* pView, QWidget* 
     // on the same spot would.
     connect(m_pTable, &QTableWidget::cellClicked, this, [this] { OnCurrentRowChanged(); });
     if (m_pView) {
-        connect(m_pView, &COrtaxView::readoutChanged, this, [this](const QString& text) {
-            m_pReadout->setText(text.isEmpty() ? Tr(kNoMarker) : text);
-        });
+        // The marker's read-out, and the measuring line while there is one.
+        const auto showReadout = [this] {
+            QString text = m_pView->ReadoutText();
+            if (text.isEmpty()) text = Tr(kNoMarker);
+            if (m_pView->HasMeasure()) text += QLatin1Char('\n') + m_pView->MeasureText();
+            m_pReadout->setText(text);
+        };
+        connect(m_pView, &COrtaxView::readoutChanged, this, showReadout);
+        connect(m_pView, &COrtaxView::measureChanged, this, showReadout);
         connect(m_pView, &COrtaxView::analysisStateChanged, this, &CFoundLinesPanel::Refresh);
         connect(m_pView, &COrtaxView::pictureUpdated, this, &CFoundLinesPanel::Refresh);
-        m_pReadout->setText(m_pView->ReadoutText().isEmpty() ? Tr(kNoMarker)
-                                                             : m_pView->ReadoutText());
+        showReadout();
     }
     Refresh();
 }

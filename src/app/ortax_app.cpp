@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
-#include <QStatusBar>
 #include <QTranslator>
 
 #include "app/about_dlg.h"
@@ -23,13 +22,6 @@
 #include "view/command_ids.h"
 #include "platform/message_box.h"
 #include "view/ortax_view.h"
-
-namespace {
-
-// How long the status bar says that only the first page of a picture was opened.
-constexpr int kPageNoteMs = 30000;
-
-}  // namespace
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}
 
@@ -248,14 +240,13 @@ BOOL COrtaxApp::OpenDocumentFile(const std::string& strPathName) {
     m_pView->ChooseInitialZoom();
     if (m_pMainWnd) {
         m_pMainWnd->UpdateToolbarCmdUI();
-        // Only the first page or frame is read: say so where the user looks next.
+        // Only the first page or frame is read: the status bar says so until the next picture.
         const int nPages = PictureFrameCount(strPathName);
-        if (nPages > 1 && m_pMainWnd->m_wndStatusBar)
-            m_pMainWnd->m_wndStatusBar->showMessage(
-                QCoreApplication::translate("COrtaxApp",
-                                            "%1 ページ（コマ）のうち最初のページを開きました")
-                    .arg(nPages),
-                kPageNoteMs);
+        m_pMainWnd->SetNote(
+            nPages > 1 ? QCoreApplication::translate(
+                             "COrtaxApp", "%1 ページ（コマ）のうち最初のページを開きました")
+                             .arg(nPages)
+                       : QString());
     }
     return TRUE;
 }

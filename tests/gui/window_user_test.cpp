@@ -447,6 +447,9 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("Measure (20, 130)-(180, 40)  length 183.6 px")),
                  qPrintable(text));
         QVERIFY(text.endsWith(QStringLiteral("angle %1 deg").arg(truth, 0, 'f', 2)));
+        // The panel shows it too, under the marker's read-out.
+        const QLabel* panel = rig.frame->LinesPanel()->findChild<QLabel*>(QStringLiteral("readout"));
+        QVERIFY(panel && panel->text().endsWith(text));
         // Drawn the other way round, it is the same line.
         rig.Drag(Qt::LeftButton, rig.ClientOf(180, 40), rig.ClientOf(20, 130), Qt::ShiftModifier);
         QVERIFY(std::abs(rig.view->MeasureAngle() - truth) < 0.1);
@@ -607,12 +610,17 @@ private slots:
         QCOMPARE(PictureFrameCount(path.toStdString()), 2);
         QVERIFY(rig.Open(path));
         QCOMPARE(rig.doc->GetDib('1')->GetPixelColor({3, 3}), RGB(100, 100, 100));
-        QCOMPARE(rig.frame->statusBar()->currentMessage(),
+        QCOMPARE(rig.frame->MessagePane()->text(),
+                 QStringLiteral("Opened the first of 2 pages (frames)"));
+        // The cursor's read-out takes the pane while over a picture; the note comes back.
+        rig.Send(QEvent::MouseMove, Qt::NoButton, rig.ClientOf(3, 3));
+        QVERIFY(rig.frame->MessagePane()->text().startsWith(QStringLiteral("Pixel (3, 3)")));
+        rig.Send(QEvent::MouseMove, Qt::NoButton, rig.ClientOf(3, 200));
+        QCOMPARE(rig.frame->MessagePane()->text(),
                  QStringLiteral("Opened the first of 2 pages (frames)"));
         // A picture of one page says nothing.
-        rig.frame->statusBar()->clearMessage();
         QVERIFY(rig.Open(rig.Save(QStringLiteral("one.bmp"), *MakeGreyPicture(40, 30))));
-        QVERIFY(rig.frame->statusBar()->currentMessage().isEmpty());
+        QCOMPARE(rig.frame->MessagePane()->text(), QStringLiteral("Ready"));
     }
 };
 
