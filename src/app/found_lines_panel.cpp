@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -133,6 +135,8 @@ void CFoundLinesPanel::Refresh() {
         if (m_pView) m_pView->m_lastFindStatus = FindStatus::kDone;
         Fill();
     }
+    // The list may have been filled while the panel was hidden, before its style was known.
+    if (isVisible()) FitWidth();
     ShowStatus();
 }
 
@@ -173,10 +177,27 @@ void CFoundLinesPanel::Fill() {
 void CFoundLinesPanel::FitWidth() {
     // Every column readable without scrolling sideways, while the window leaves the panel
     // that much room; the user may still make it narrower.
+    // The columns' own widths, without the last one's stretch.
+    QHeaderView* pHeader = m_pTable->horizontalHeader();
+    pHeader->setStretchLastSection(false);
     m_pTable->resizeColumnsToContents();
-    m_nContentWidth = m_pTable->horizontalHeader()->length() + 2 * m_pTable->frameWidth() +
+    const int columns = pHeader->length();
+    pHeader->setStretchLastSection(true);
+    m_nContentWidth = columns + 2 * m_pTable->frameWidth() +
                       m_pTable->verticalScrollBar()->sizeHint().width();
     m_pTable->updateGeometry();
+    WidenToContent();
+}
+
+void CFoundLinesPanel::WidenToContent() {
+    // A docked panel keeps the width it had; it widens to show every column. After the window
+    // has laid out a panel just shown, which would undo it.
+    QTimer::singleShot(0, this, [this] {
+        auto* pWindow = qobject_cast<QMainWindow*>(parentWidget());
+        if (pWindow && isVisible() && !isFloating() && m_pTable->width() < m_nContentWidth)
+            pWindow->resizeDocks({this}, {width() - m_pTable->width() + m_nContentWidth},
+                                 Qt::Horizontal);
+    });
 }
 
 QSize CFoundLinesPanel::CTable::sizeHint() const {

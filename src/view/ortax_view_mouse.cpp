@@ -297,7 +297,9 @@ void COrtaxView::PanTo(const QPoint& at) {
 }
 
 void COrtaxView::mousePressEvent(QMouseEvent* event) {
-    if (m_nDrag != DRAG_NONE && m_nDrag != DRAG_PAN && m_nDrag != DRAG_MEASURE) {
+    // A pan or a measuring line takes no second button.
+    if (m_nDrag == DRAG_PAN || m_nDrag == DRAG_MEASURE) return;
+    if (m_nDrag != DRAG_NONE) {
         // A second button during a drag: the drag goes on as it began.
     } else if (event->button() == Qt::MiddleButton ||
                (event->button() == Qt::LeftButton && m_bSpaceHeld)) {

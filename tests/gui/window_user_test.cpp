@@ -223,6 +223,10 @@ private slots:
         QVERIFY(rig.Open(rig.Save(QStringLiteral("a.bmp"), *MakeGreyPicture(200, 150))));
         rig.Transform(CPoint(100, 75), CPoint(180, 75));
         QVERIFY(rig.frame->OnCmdMsg(ID_FIND_LINES));
+        // The panel shows every column whole, the strength included.
+        QTableWidget* table = rig.frame->LinesPanel()->Table();
+        QTRY_VERIFY(table->isVisible());
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
         const int x0 = rig.X0();
         rig.Click(Qt::RightButton, x0 + 120, 60);
         const QString fresh = rig.view->ReadoutText();
@@ -486,8 +490,18 @@ private slots:
         QVERIFY(rig.frame->OnCmdMsg(ID_OPEN_AS_RESULT));
         result = rig.doc->GetDib('2');
         QCOMPARE(std::vector<BYTE>(result->m_pBits, result->m_pBits + result->m_nImageSize), copied);
-        // The dialog started in the picture's folder.
+        // The dialog started in the picture's folder; File > Open too, and after File > New in
+        // the folder of the last picture opened.
         QCOMPARE(rig.files.requests.back().directory, rig.dir.path());
+        rig.files.answer.clear();
+        QVERIFY(rig.frame->OnCmdMsg(ID_FILE_OPEN));
+        QCOMPARE(rig.files.requests.back().directory, rig.dir.path());
+        QVERIFY(rig.frame->OnCmdMsg(ID_FILE_NEW));
+        QVERIFY(rig.frame->OnCmdMsg(ID_FILE_OPEN));
+        QCOMPARE(rig.files.requests.back().directory, rig.dir.path());
+        QVERIFY(rig.Open(scan));
+        QVERIFY(rig.frame->OnCmdMsg(ID_COPY_ORIGINAL));
+        result = rig.doc->GetDib('2');
         // Another size is refused with a message, and the result stays.
         rig.files.answer = rig.Save(QStringLiteral("big.bmp"), *FourBitScan(91, 60));
         const std::size_t told = rig.boxes.m_texts.size();
