@@ -5,11 +5,11 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "frontend/command_settings.h"
 #include "cli/commands.h"
+#include "frontend/command_settings.h"
+#include "image/dib.h"
 #include "jobs/extreme_readout.h"
 #include "jobs/memory_job_host.h"
-#include "image/dib.h"
 #include "platform/format.h"
 
 namespace {
@@ -43,6 +43,21 @@ int RunRewrite(const CliArgs& args, const std::string& cmd, int nJob, const CliO
 }
 
 }  // namespace
+
+CliOptionNames InvertOptionNames() {
+    RewriteSettings a;
+    return OptionNames(InvertOptions(&a));
+}
+
+CliOptionNames PowerOptionNames() {
+    RewriteSettings a;
+    return OptionNames(PowerOptions(&a));
+}
+
+CliOptionNames ExtremeOptionNames() {
+    ExtremeSettings e;
+    return OptionNames(ExtremeOptions(&e));
+}
 
 int RunInvert(const CliArgs& args) {
     RewriteSettings a;

@@ -6,11 +6,11 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "frontend/cli_parse.h"
-#include "frontend/command_settings.h"
 #include "cli/commands.h"
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"
+#include "frontend/cli_parse.h"
+#include "frontend/command_settings.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 
@@ -244,6 +244,13 @@ bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, CHeadlessView& vie
 }
 
 }  // namespace
+
+CliOptionNames RunOptionNames() {
+    COrtaxDoc doc;
+    CHeadlessView view(&doc);
+    RunArgs a;
+    return OptionNames(RunOptions(&a, &doc, &view));
+}
 
 int RunRun(const CliArgs& args) {
     COrtaxDoc doc;
