@@ -179,9 +179,10 @@ void BM_CursorReadout4000x3000(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const bool onResult = (++i & 1) != 0;
-        const QPoint at = onResult && b.x < rig.view->viewport()->width()
-                              ? QPoint(b.x, b.y)
-                              : QPoint(std::max(0, std::min(a.x, 800)), std::max(0, std::min(a.y, 600)));
+        const QPoint at =
+            onResult && b.x < rig.view->viewport()->width()
+                ? QPoint(b.x, b.y)
+                : QPoint(std::max(0, std::min(a.x, 800)), std::max(0, std::min(a.y, 600)));
         rig.Move(at + QPoint(i & 6, i & 3));
         benchmark::DoNotOptimize(rig.label.text().size());
     }
@@ -226,7 +227,11 @@ void BM_TransformHeadless(benchmark::State& state) {
     for (auto _ : state)
         headless.OnTransform();
 }
-BENCHMARK(BM_TransformHeadless)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TransformHeadless)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_FindLinesWindow(benchmark::State& state) {
     PhotoRig rig;

@@ -183,8 +183,8 @@ void CFoundLinesPanel::FitWidth() {
     m_pTable->resizeColumnsToContents();
     const int columns = pHeader->length();
     pHeader->setStretchLastSection(true);
-    m_nContentWidth = columns + 2 * m_pTable->frameWidth() +
-                      m_pTable->verticalScrollBar()->sizeHint().width();
+    m_nContentWidth =
+        columns + 2 * m_pTable->frameWidth() + m_pTable->verticalScrollBar()->sizeHint().width();
     m_pTable->updateGeometry();
     WidenToContent();
 }

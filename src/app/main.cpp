@@ -42,8 +42,7 @@ ProgramManual Manual() {
     m.sections = {
         {"FILES",
          "",
-         {{"~/.config/" + std::string(kSettingsOrganization) + "/" + kSettingsApplication +
-               ".conf",
+         {{"~/.config/" + std::string(kSettingsOrganization) + "/" + kSettingsApplication + ".conf",
            "", "the settings: language and recent files"},
           {"~/.config/" + std::string(kRegistryKey) + "/" + kAppTitle + ".conf", "",
            "where earlier versions kept them; read once, while the new file is empty"}}},

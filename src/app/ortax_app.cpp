@@ -49,10 +49,10 @@ QString COrtaxApp::LanguageFor(const QStringList& arguments) {
         if (lang == QStringLiteral("ja") || lang == QStringLiteral("en")) return lang;
     }
     MoveOldSettings();
-    const QString set = QSettings(QString::fromUtf8(kSettingsOrganization),
-                                  QString::fromUtf8(kSettingsApplication))
-                            .value(QString::fromUtf8(kLanguageKey))
-                            .toString();
+    const QString set =
+        QSettings(QString::fromUtf8(kSettingsOrganization), QString::fromUtf8(kSettingsApplication))
+            .value(QString::fromUtf8(kLanguageKey))
+            .toString();
     if (set == QStringLiteral("ja") || set == QStringLiteral("en")) return set;
     // The C and POSIX locales name no language: the program's own, Japanese, as it always was.
     const QLocale::Language system = QLocale::system().language();

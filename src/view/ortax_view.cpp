@@ -350,14 +350,13 @@ CPoint COrtaxView::TextAt(const CPictureLayout& lay, int i) const {
 CPoint COrtaxView::ExtremeTextAt(const CPictureLayout& lay, int i) const {
     if (!m_pTextMap) return lay.ExtremeText(i);
     const CViewMapping& map = *m_pTextMap;
-    const int top = lay.StripsShown()
-                        ? map.PictureToClient(CPoint(0, lay.StripX().bottom)).y +
-                              CPictureLayout::kStripGap
-                        : map.PictureToClient(CPoint(0, lay.H())).y + 10;
+    const int top = lay.StripsShown() ? map.PictureToClient(CPoint(0, lay.StripX().bottom)).y +
+                                            CPictureLayout::kStripGap
+                                      : map.PictureToClient(CPoint(0, lay.H())).y + 10;
     // Never over the text column, however small the pictures are drawn.
-    const int left = std::max(static_cast<int>(std::floor(lay.X0() * map.Zoom())),
-                              ResultImageLeft(0)) -
-                     map.ScrollX();
+    const int left =
+        std::max(static_cast<int>(std::floor(lay.X0() * map.Zoom())), ResultImageLeft(0)) -
+        map.ScrollX();
     return {left, top + CPictureLayout::kLineStep * i};
 }
 
@@ -398,7 +397,8 @@ void COrtaxView::DrawMeasureOnScreen() {
     const CViewMapping map(m_dZoom, -m_ptBlit.x, -m_ptBlit.y);
     // Pixel centres, as the read-back lines are drawn.
     const auto at = [&](const CPoint& pt) {
-        return QPointF((pt.x + 0.5) * m_dZoom - map.ScrollX(), (pt.y + 0.5) * m_dZoom - map.ScrollY());
+        return QPointF((pt.x + 0.5) * m_dZoom - map.ScrollX(),
+                       (pt.y + 0.5) * m_dZoom - map.ScrollY());
     };
     const QPointF a = at(m_ptMeasureA), b = at(m_ptMeasureB);
     QPainter p(&m_screen);
@@ -419,7 +419,8 @@ void COrtaxView::DrawMeasureOnScreen() {
     const QFont font = MakeViewFont(m_font);
     p.setFont(font);
     const QFontMetrics fm(font);
-    const QRectF box(b + QPointF(8, -fm.height() - 4), QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 2));
+    const QRectF box(b + QPointF(8, -fm.height() - 4),
+                     QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 2));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 220));
     p.drawRect(box);
@@ -802,11 +803,11 @@ QString COrtaxView::PointsText() const {
     const COrtaxDoc& doc = *m_pDoc;
     if (doc.m_nState < 0 || !doc.GetDib('1')) return {};
     const auto trimmed = [](const std::string& t) { return QString::fromStdString(t).trimmed(); };
-    QString text = doc.m_ptOrigin.x < 0 ? trimmed(ViewText(kOriginHint))
-                                        : trimmed(OriginText(doc.m_ptOrigin));
+    QString text =
+        doc.m_ptOrigin.x < 0 ? trimmed(ViewText(kOriginHint)) : trimmed(OriginText(doc.m_ptOrigin));
     if (doc.m_ptOrigin.x >= 0)
         text += QStringLiteral("   ") + (doc.m_ptAxis.x < 0 ? trimmed(ViewText(kAxisHint))
-                                                             : trimmed(AxisText(doc.m_ptAxis)));
+                                                            : trimmed(AxisText(doc.m_ptAxis)));
     const QString state = trimmed(StateText());
     if (doc.m_nState >= STATE_AXIS && !state.isEmpty()) text += QStringLiteral("   ") + state;
     return text;
@@ -859,7 +860,8 @@ double COrtaxView::MeasureAngle() const {
     // angle whichever end the drag began at: -90 up to 90.
     const double pi = std::acos(-1.0);
     const CPoint o = m_pDoc->m_ptOrigin, a = m_pDoc->m_ptAxis;
-    const double axis = o.x >= 0 && a.x >= 0 && o != a ? std::atan2(-double(a.y - o.y), double(a.x - o.x)) : 0.0;
+    const double axis =
+        o.x >= 0 && a.x >= 0 && o != a ? std::atan2(-double(a.y - o.y), double(a.x - o.x)) : 0.0;
     const double line = std::atan2(-double(m_ptMeasureB.y - m_ptMeasureA.y),
                                    double(m_ptMeasureB.x - m_ptMeasureA.x));
     double deg = (line - axis) * 180.0 / pi;

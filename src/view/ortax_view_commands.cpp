@@ -189,11 +189,9 @@ FindResult COrtaxView::RunFinder(const CDib& original, const CPoint& ptOrigin, c
     FindResult r;
     const QString caption = QCoreApplication::translate("COrtaxView", "[ %1 ] の直線を検出中")
                                 .arg(QString::fromStdString(m_pDoc->GetTitle()));
-    dlg.PrepareTask(
-        &m_nStop, caption.toStdString(),
-        [&](ITransformProgress* pProgress) {
-            r = ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, pProgress, m_nThreads);
-        });
+    dlg.PrepareTask(&m_nStop, caption.toStdString(), [&](ITransformProgress* pProgress) {
+        r = ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, pProgress, m_nThreads);
+    });
     dlg.DoModal();
     dlg.Cleanup();
     m_nLastDrag = DRAG_NONE;

@@ -305,8 +305,8 @@ void COrtaxView::mousePressEvent(QMouseEvent* event) {
                (event->button() == Qt::LeftButton && m_bSpaceHeld)) {
         StartPan(event->position().toPoint());
         return;
-    } else if (event->button() == Qt::LeftButton &&
-               (event->modifiers() & Qt::ShiftModifier) && m_pDoc->GetDib('1')) {
+    } else if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) &&
+               m_pDoc->GetDib('1')) {
         const CPoint p = Mapping().ClientToPicture(ClientPoint(event));
         const CDib* pOriginal = m_pDoc->GetDib('1');
         if (IsInside(0, 0, pOriginal->GetWidth() - 1, pOriginal->GetHeight() - 1, p.x, p.y)) {

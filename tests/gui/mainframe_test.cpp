@@ -84,7 +84,8 @@ private slots:
         m_noDialogs = std::make_unique<ScriptedFileDialog>();
     }
     void init() {
-        QSettings(QString::fromUtf8(kSettingsOrganization), QString::fromUtf8(kSettingsApplication)).clear();
+        QSettings(QString::fromUtf8(kSettingsOrganization), QString::fromUtf8(kSettingsApplication))
+            .clear();
     }
     void cleanupTestCase() { m_noDialogs.reset(); }
 

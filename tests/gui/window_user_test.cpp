@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -16,7 +17,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
-#include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,7 +40,8 @@
 
 namespace {
 
-const QRegularExpression kJapanese(QStringLiteral("[\\x{3000}-\\x{30FF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+const QRegularExpression kJapanese(
+    QStringLiteral("[\\x{3000}-\\x{30FF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
 
 constexpr QRgb kRed = 0xFFFF0000u;
 
@@ -156,8 +157,8 @@ struct WindowRig {
     // Scrolls the picture point into the middle of the window.
     void Reveal(int px, int py) {
         const double z = view->Zoom();
-        view->horizontalScrollBar()->setValue(
-            static_cast<int>(px * z) - view->viewport()->width() / 2);
+        view->horizontalScrollBar()->setValue(static_cast<int>(px * z) -
+                                              view->viewport()->width() / 2);
         view->verticalScrollBar()->setValue(static_cast<int>(py * z) -
                                             view->viewport()->height() / 2);
     }
@@ -247,9 +248,9 @@ private slots:
         QCOMPARE(rig.frame->ReadoutPane()->text(), stale);
         QCOMPARE(rig.view->m_rcExtremeLine, line);
         // Read in the new points the line would lie elsewhere: the test can tell them apart.
-        const ExtremeReadout now = ReadExtreme(CPoint(120, 60), rig.doc->m_ptOrigin,
-                                               rig.doc->m_ptAxis, rig.doc->m_nMode,
-                                               CSize(200, 150), rig.doc->GetDib('2'));
+        const ExtremeReadout now =
+            ReadExtreme(CPoint(120, 60), rig.doc->m_ptOrigin, rig.doc->m_ptAxis, rig.doc->m_nMode,
+                        CSize(200, 150), rig.doc->GetDib('2'));
         QVERIFY(now.rcLine != line);
         // The line drawn is the result's: red near its middle on the window.
         QVERIFY(rig.RedNear((line.left + line.right) / 2, (line.top + line.bottom) / 2) > 0);
@@ -332,11 +333,13 @@ private slots:
             const QRect line(below.x + 10, below.y + 10 + 20 * i, 250, 20);
             QVERIFY2(line.bottom() < rig.view->viewport()->height(), QTest::currentDataTag());
             const int ink = InkHeight(rig.view->m_screen, line);
-            QVERIFY2(ink >= 9 && ink <= 18, qPrintable(QStringLiteral("line %1: %2").arg(i).arg(ink)));
+            QVERIFY2(ink >= 9 && ink <= 18,
+                     qPrintable(QStringLiteral("line %1: %2").arg(i).arg(ink)));
         }
         // The status bar repeats the points and the state.
         const QString points = rig.frame->PointsPane()->text();
-        QVERIFY2(points.contains(QStringLiteral("原点(")) && points.contains(QStringLiteral("Ｘ軸方向")) &&
+        QVERIFY2(points.contains(QStringLiteral("原点(")) &&
+                     points.contains(QStringLiteral("Ｘ軸方向")) &&
                      points.contains(QStringLiteral("ＯＫなら")),
                  qPrintable(points));
     }
@@ -369,25 +372,25 @@ private slots:
         if (zoom >= 1.0) QCOMPARE(hover(5, 5), QStringLiteral("Pixel (5, 5)  value 90"));
         text = hover(399, 299);
         QCOMPARE(text, QStringLiteral("Pixel (%1, %2)  RGB (%3, %4, 77)")
-                                      .arg(p.x)
-                                      .arg(p.y)
-                                      .arg(p.x % 256)
-                                      .arg(p.y % 256));
+                           .arg(p.x)
+                           .arg(p.y)
+                           .arg(p.x % 256)
+                           .arg(p.y % 256));
         // On the result, the line of that pixel in the result's frame.
         const int x0 = rig.X0();
         rig.Click(Qt::LeftButton, 100, 100);  // the points move after the transform
         for (const CPoint spot : {CPoint(50, 30), CPoint(333, 222)}) {
             text = hover(x0 + spot.x, spot.y);
             const CPoint q(p.x - x0, p.y);
-            const ExtremeReadout r = ReadExtreme(q, CPoint(200, 150), CPoint(330, 120),
-                                                 rig.doc->m_nMode, CSize(400, 300),
-                                                 rig.doc->GetDib('2'));
+            const ExtremeReadout r =
+                ReadExtreme(q, CPoint(200, 150), CPoint(330, 120), rig.doc->m_nMode,
+                            CSize(400, 300), rig.doc->GetDib('2'));
             QCOMPARE(text, QStringLiteral("Line (%1, %2)  %3 deg, %4 px  value %5")
-                                               .arg(q.x)
-                                               .arg(q.y)
-                                               .arg(r.dAngle, 0, 'f', 3)
-                                               .arg(r.dDistance, 0, 'f', 1)
-                                               .arg(r.nValue));
+                               .arg(q.x)
+                               .arg(q.y)
+                               .arg(r.dAngle, 0, 'f', 3)
+                               .arg(r.dDistance, 0, 'f', 1)
+                               .arg(r.nValue));
         }
         // Off the images the idle text comes back.
         rig.Reveal(x0 - 5, 10);
@@ -452,7 +455,8 @@ private slots:
                  qPrintable(text));
         QVERIFY(text.endsWith(QStringLiteral("angle %1 deg").arg(truth, 0, 'f', 2)));
         // The panel shows it too, under the marker's read-out.
-        const QLabel* panel = rig.frame->LinesPanel()->findChild<QLabel*>(QStringLiteral("readout"));
+        const QLabel* panel =
+            rig.frame->LinesPanel()->findChild<QLabel*>(QStringLiteral("readout"));
         QVERIFY(panel && panel->text().endsWith(text));
         // Drawn the other way round, it is the same line.
         rig.Drag(Qt::LeftButton, rig.ClientOf(180, 40), rig.ClientOf(20, 130), Qt::ShiftModifier);
@@ -489,7 +493,8 @@ private slots:
         rig.files.answer = scan;
         QVERIFY(rig.frame->OnCmdMsg(ID_OPEN_AS_RESULT));
         result = rig.doc->GetDib('2');
-        QCOMPARE(std::vector<BYTE>(result->m_pBits, result->m_pBits + result->m_nImageSize), copied);
+        QCOMPARE(std::vector<BYTE>(result->m_pBits, result->m_pBits + result->m_nImageSize),
+                 copied);
         // The dialog started in the picture's folder; File > Open too, and after File > New in
         // the folder of the last picture opened.
         QCOMPARE(rig.files.requests.back().directory, rig.dir.path());
@@ -508,7 +513,8 @@ private slots:
         QVERIFY(rig.frame->OnCmdMsg(ID_OPEN_AS_RESULT));
         QCOMPARE(rig.boxes.m_texts.size(), told + 1);
         QCOMPARE(rig.boxes.m_texts.back(), std::string(kSizeMismatchMessage));
-        QCOMPARE(std::vector<BYTE>(result->m_pBits, result->m_pBits + result->m_nImageSize), copied);
+        QCOMPARE(std::vector<BYTE>(result->m_pBits, result->m_pBits + result->m_nImageSize),
+                 copied);
     }
 
     void exportResultImage() {
@@ -530,7 +536,8 @@ private slots:
                 }
         };
         check(QStringLiteral("plain.png"), 0);
-        QCOMPARE(rig.files.requests.back().proposedPath, rig.dir.filePath(QStringLiteral("e_ortax.png")));
+        QCOMPARE(rig.files.requests.back().proposedPath,
+                 rig.dir.filePath(QStringLiteral("e_ortax.png")));
         QVERIFY(rig.frame->OnCmdMsg(ID_PROFILE));
         check(QStringLiteral("strips.png"), 69);
         check(QStringLiteral("strips.tif"), 69);
@@ -558,12 +565,15 @@ private slots:
     void japaneseWindowGivesTheReasonsInJapanese() {
         // Without the English translation the window is Japanese, reasons included.
         const QString shown = TranslateCoreText(
-            "ビットマップファイルとして読み込めないため開けません\nx.png\n(the PNG file is damaged or "
+            "ビットマップファイルとして読み込めないため開けません\nx.png\n(the PNG file is damaged "
+            "or "
             "incomplete)\n(cannot open '/tmp/x.png': No such file or directory)");
         QVERIFY(shown.contains(QStringLiteral("PNG ファイルが壊れているか")));
-        QVERIFY(shown.contains(QStringLiteral("'/tmp/x.png' を開けません: ファイルまたはフォルダがありません")));
+        QVERIFY(shown.contains(
+            QStringLiteral("'/tmp/x.png' を開けません: ファイルまたはフォルダがありません")));
         QVERIFY(!shown.contains(QStringLiteral("damaged")));
-        QCOMPARE(JapaneseReason(QStringLiteral("something else")), QStringLiteral("something else"));
+        QCOMPARE(JapaneseReason(QStringLiteral("something else")),
+                 QStringLiteral("something else"));
     }
 
     void englishThroughout() {
@@ -577,14 +587,15 @@ private slots:
         rig.Click(Qt::RightButton, rig.X0() + 120, 60);
         rig.Drag(Qt::LeftButton, rig.ClientOf(10, 10), rig.ClientOf(90, 50), Qt::ShiftModifier);
         rig.Send(QEvent::MouseMove, Qt::NoButton, rig.ClientOf(30, 30));
-        QStringList texts{rig.frame->windowTitle(),
-                          QString::fromStdString(rig.view->StateText()),
-                          rig.view->PointsText(),
-                          rig.view->ReadoutText(),
-                          rig.view->MeasureText(),
-                          rig.view->CursorText(CPoint(rig.ClientOf(30, 30).x(), rig.ClientOf(30, 30).y())),
-                          rig.view->CursorText(CPoint(rig.ClientOf(rig.X0() + 5, 5).x(),
-                                                      rig.ClientOf(rig.X0() + 5, 5).y()))};
+        QStringList texts{
+            rig.frame->windowTitle(),
+            QString::fromStdString(rig.view->StateText()),
+            rig.view->PointsText(),
+            rig.view->ReadoutText(),
+            rig.view->MeasureText(),
+            rig.view->CursorText(CPoint(rig.ClientOf(30, 30).x(), rig.ClientOf(30, 30).y())),
+            rig.view->CursorText(
+                CPoint(rig.ClientOf(rig.X0() + 5, 5).x(), rig.ClientOf(rig.X0() + 5, 5).y()))};
         QVERIFY(rig.view->ReadoutText().contains(QStringLiteral("frame it was made with")));
         for (const QAction* a : rig.frame->findChildren<QAction*>())
             texts << a->text() << a->toolTip() << a->statusTip();
@@ -607,11 +618,13 @@ private slots:
               FormatJobCaption(JOB_POWER, "en.bmp", 0, CRect(), 0),
               FormatJobCaption(JOB_EXTREME, "en.bmp", 0, CRect(1, 2, 30, 40), PROFILE_SUM)})
             texts << QString::fromStdString(JobCaptionText(caption));
-        QCOMPARE(texts.back(), QStringLiteral("Finding the Sum extreme point of the range (1,2)-(30,40)"));
+        QCOMPARE(texts.back(),
+                 QStringLiteral("Finding the Sum extreme point of the range (1,2)-(30,40)"));
         for (const QString& t : texts)
             QVERIFY2(!t.contains(kJapanese), qPrintable(t));
         // The drawn texts come from the same words; the extreme ones too.
-        QVERIFY(!QString::fromStdString(ExtremeDisplayText(rig.doc->m_strExtremePos)).contains(kJapanese));
+        QVERIFY(!QString::fromStdString(ExtremeDisplayText(rig.doc->m_strExtremePos))
+                     .contains(kJapanese));
     }
 
     void multiPagePictureSaysSo() {
