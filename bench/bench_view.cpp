@@ -208,7 +208,7 @@ void BM_PanStep4000x3000(benchmark::State& state) {
     }
     state.counters["zoom"] = rig.view->Zoom();
 }
-BENCHMARK(BM_PanStep4000x3000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanStep4000x3000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The transform through the window's command (progress dialog, its worker, the repaints and
 // the capture around the job) and through the hooks ortax-cli uses, on the same document.
