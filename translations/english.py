@@ -200,6 +200,8 @@ EN = {
     "[ %1 ] をそのままコピー中": "Copying [ %1 ] as it is",
     "[ %1 ] を n 乗処理中": "Raising [ %1 ] to the n-th power",
     "範囲 %1 の%2極点算出中": "Finding the %2 extreme point of the range %1",
+    "元画像の上をドラッグして長さと角度を測ります（Shift を押しながらでも）\n測定": "Drag on the original to measure a length and an angle (Shift and a drag do it too)\nMeasure",
+    "測定(&R)": "Measu&re",
 }
 
 def read(element):

@@ -739,6 +739,16 @@ Export Result Image</translation>
         <source>変換後の画像の書き出し(&amp;E)...</source>
         <translation>&amp;Export Result Image...</translation>
     </message>
+    <message>
+        <source>元画像の上をドラッグして長さと角度を測ります（Shift を押しながらでも）
+測定</source>
+        <translation>Drag on the original to measure a length and an angle (Shift and a drag do it too)
+Measure</translation>
+    </message>
+    <message>
+        <source>測定(&amp;R)</source>
+        <translation>Measu&amp;re</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

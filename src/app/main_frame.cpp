@@ -69,8 +69,9 @@ int CMainFrame::OnCreate() {
             case MenuEntryKind::Item: {
                 if (!pMenu) return -1;
                 QAction* pAction = MakeAction(e.nID, ResourceText(e.text));
-                if (e.nID == ID_VIEW_OVERLAYS || e.nID == ID_VIEW_LANGUAGE_JA ||
-                    e.nID == ID_VIEW_LANGUAGE_EN || e.nID == ID_VIEW_LINES_PANEL)
+                if (e.nID == ID_VIEW_OVERLAYS || e.nID == ID_VIEW_MEASURE ||
+                    e.nID == ID_VIEW_LANGUAGE_JA || e.nID == ID_VIEW_LANGUAGE_EN ||
+                    e.nID == ID_VIEW_LINES_PANEL)
                     pAction->setCheckable(true);
                 if (e.nID == ID_VIEW_TOOLBAR || e.nID == ID_VIEW_STATUS_BAR) {
                     pAction->setCheckable(true);
@@ -293,6 +294,7 @@ void CMainFrame::ApplyCmdUI(QAction* pAction, UINT nID) {
     if (nID == ID_VIEW_STATUS_BAR)
         pAction->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
     if (nID == ID_VIEW_OVERLAYS && m_pView) pAction->setChecked(m_pView->OverlaysShown());
+    if (nID == ID_VIEW_MEASURE && m_pView) pAction->setChecked(m_pView->MeasureToolOn());
     if (nID == ID_VIEW_LINES_PANEL)
         pAction->setChecked(m_pLinesPanel && !m_pLinesPanel->isHidden());
     if ((nID == ID_VIEW_LANGUAGE_JA || nID == ID_VIEW_LANGUAGE_EN) && m_pApp)

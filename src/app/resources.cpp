@@ -72,6 +72,10 @@ constexpr StringEntry kPrompts[] = {
     {ID_FILE_EXPORT_LINES,
      QT_TRANSLATE_NOOP("Resources",
                        "検出した直線の一覧を CSV ファイルに書き出します\n直線リストの書き出し")},
+    {ID_VIEW_MEASURE,
+     QT_TRANSLATE_NOOP(
+         "Resources",
+         "元画像の上をドラッグして長さと角度を測ります（Shift を押しながらでも）\n測定")},
     {ID_FILE_EXPORT_RESULT,
      QT_TRANSLATE_NOOP("Resources",
                        "変換後の画像を PNG か TIFF で書き出します\n変換後画像の書き出し")},
@@ -125,6 +129,7 @@ constexpr MenuEntry kMenu[] = {
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "座標軸とマーカーを表示(&M)"), ID_VIEW_OVERLAYS},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "直線の一覧(&L)"), ID_VIEW_LINES_PANEL},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "測定(&R)"), ID_VIEW_MEASURE},
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "日本語(&J)"), ID_VIEW_LANGUAGE_JA},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "English(&E)"), ID_VIEW_LANGUAGE_EN},
@@ -168,9 +173,10 @@ constexpr Accelerator kAccelerators[] = {
 };
 
 constexpr UINT kToolbar[] = {
-    ID_FILE_NEW,  ID_FILE_OPEN,  ID_SEPARATOR, ID_FILE_SAVE,  ID_SEPARATOR,     ID_EDIT_CUT,
-    ID_EDIT_COPY, ID_EDIT_PASTE, ID_SEPARATOR, ID_TRANSFORM,  ID_COPY_ORIGINAL, ID_POWER,
-    ID_INVERT,    ID_PROFILE,    ID_EXTREME,   ID_FIND_LINES, ID_SEPARATOR,     ID_APP_ABOUT,
+    ID_FILE_NEW,      ID_FILE_OPEN, ID_SEPARATOR,    ID_FILE_SAVE, ID_SEPARATOR,
+    ID_EDIT_CUT,      ID_EDIT_COPY, ID_EDIT_PASTE,   ID_SEPARATOR, ID_TRANSFORM,
+    ID_COPY_ORIGINAL, ID_POWER,     ID_INVERT,       ID_PROFILE,   ID_EXTREME,
+    ID_FIND_LINES,    ID_SEPARATOR, ID_VIEW_MEASURE, ID_SEPARATOR, ID_APP_ABOUT,
 };
 
 constexpr UINT kIndicators[] = {

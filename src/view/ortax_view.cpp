@@ -985,6 +985,10 @@ BOOL COrtaxView::OnViewCommand(UINT nID) {
         case ID_VIEW_OVERLAYS:
             ShowOverlays(!m_bShowOverlays);
             return TRUE;
+        case ID_VIEW_MEASURE:
+            m_bMeasureTool = !m_bMeasureTool;
+            RestCursor();
+            return TRUE;
         case ID_EDIT_COPY:
             OnEditCopy();
             return TRUE;
@@ -1008,6 +1012,10 @@ BOOL COrtaxView::OnUpdateViewCommand(UINT nID, CCmdUI* pCmdUI, bool* pbChecked) 
         case ID_VIEW_OVERLAYS:
             pCmdUI->Enable(TRUE);
             if (pbChecked) *pbChecked = m_bShowOverlays;
+            return TRUE;
+        case ID_VIEW_MEASURE:
+            pCmdUI->Enable(TRUE);
+            if (pbChecked) *pbChecked = m_bMeasureTool;
             return TRUE;
         case ID_EDIT_COPY:
             pCmdUI->Enable(m_pDoc->GetDib('2') != nullptr || m_bHaveMeasure ||

@@ -194,6 +194,8 @@ public:
     // The measuring line: its ends, its length and its angle to the X axis of the points the
     // original shows (the picture's X axis without them); empty without one.
     bool HasMeasure() const { return m_bHaveMeasure; }
+    // The measuring tool: while on, a left drag on the original measures without Shift.
+    bool MeasureToolOn() const { return m_bMeasureTool; }
     QString MeasureText() const;
     double MeasureLength() const;
     double MeasureAngle() const;
@@ -251,6 +253,7 @@ public:
     CPoint m_ptMeasureB{-1, -1};
     bool m_bHaveMeasure = false;
     bool m_bSpaceHeld = false;
+    bool m_bMeasureTool = false;
 
     QImage m_screen;  // what the window shows, client coordinates
     double m_dZoom = 1.0;
@@ -318,6 +321,8 @@ private:
     CSize ContentSize() const;
     // The pan and the measuring line, by the mouse.
     void StartPan(const QPoint& at);
+    // The cursor between drags: a hand while Space is held, a cross for the measuring tool.
+    void RestCursor();
     void PanTo(const QPoint& at);
     // The overlays; u is the size in picture pixels of one marker pixel, so that markers
     // keep their size on a reduced window.

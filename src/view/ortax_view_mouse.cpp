@@ -278,6 +278,12 @@ BOOL COrtaxView::OnKeyDown(int nKey) {
     return TRUE;
 }
 
+void COrtaxView::RestCursor() {
+    viewport()->setCursor(m_bSpaceHeld     ? Qt::OpenHandCursor
+                          : m_bMeasureTool ? Qt::CrossCursor
+                                           : Qt::ArrowCursor);
+}
+
 void COrtaxView::StartPan(const QPoint& at) {
     m_nDrag = DRAG_PAN;
     m_ptPanStart = at;
@@ -305,7 +311,8 @@ void COrtaxView::mousePressEvent(QMouseEvent* event) {
                (event->button() == Qt::LeftButton && m_bSpaceHeld)) {
         StartPan(event->position().toPoint());
         return;
-    } else if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) &&
+    } else if (event->button() == Qt::LeftButton &&
+               ((event->modifiers() & Qt::ShiftModifier) || m_bMeasureTool) &&
                m_pDoc->GetDib('1')) {
         const CPoint p = Mapping().ClientToPicture(ClientPoint(event));
         const CDib* pOriginal = m_pDoc->GetDib('1');
@@ -347,7 +354,7 @@ void COrtaxView::mouseReleaseEvent(QMouseEvent* event) {
     if (m_nDrag == DRAG_PAN) {
         if (event->buttons() & (Qt::LeftButton | Qt::MiddleButton)) return;
         m_nDrag = DRAG_NONE;
-        viewport()->setCursor(m_bSpaceHeld ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        RestCursor();
         return;
     }
     if (m_nDrag == DRAG_MEASURE) {
@@ -363,7 +370,7 @@ void COrtaxView::mouseReleaseEvent(QMouseEvent* event) {
 void COrtaxView::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
         m_bSpaceHeld = false;
-        if (m_nDrag != DRAG_PAN) viewport()->setCursor(Qt::ArrowCursor);
+        if (m_nDrag != DRAG_PAN) RestCursor();
         event->accept();
         return;
     }
@@ -378,7 +385,7 @@ void COrtaxView::leaveEvent(QEvent* event) {
 void COrtaxView::focusOutEvent(QFocusEvent* event) {
     // The release of a Space held when the window lost the keys never comes.
     m_bSpaceHeld = false;
-    if (m_nDrag != DRAG_PAN) viewport()->setCursor(Qt::ArrowCursor);
+    if (m_nDrag != DRAG_PAN) RestCursor();
     QAbstractScrollArea::focusOutEvent(event);
 }
 

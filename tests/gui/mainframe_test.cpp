@@ -129,6 +129,7 @@ private slots:
                                              "-",
                                              "座標軸とマーカーを表示(&M)",
                                              "直線の一覧(&L)",
+                                             "測定(&R)",
                                              "-",
                                              "日本語(&J)",
                                              "English(&E)"};
@@ -220,6 +221,8 @@ private slots:
                                  ID_PROFILE,
                                  ID_EXTREME,
                                  ID_FIND_LINES,
+                                 0,
+                                 ID_VIEW_MEASURE,
                                  0,
                                  ID_APP_ABOUT};
         const QList<QAction*> actions = bar->actions();

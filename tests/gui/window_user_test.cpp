@@ -475,6 +475,15 @@ private slots:
         rig.Click(Qt::RightButton, 180, 56);
         const double axis = std::atan2(20.0, 80.0) * 180.0 / std::acos(-1.0);
         QVERIFY(std::abs(rig.view->MeasureAngle() - (truth - axis)) < 0.1);
+        // The toolbar's tool measures without Shift, and places no origin meanwhile.
+        const CPoint origin = rig.doc->m_ptOrigin;
+        QVERIFY(rig.frame->OnCmdMsg(ID_VIEW_MEASURE));
+        QVERIFY(rig.frame->GetAction(ID_VIEW_MEASURE)->isChecked());
+        rig.Drag(Qt::LeftButton, rig.ClientOf(20, 130), rig.ClientOf(180, 40));
+        QCOMPARE(rig.doc->m_ptOrigin, origin);
+        QVERIFY(std::abs(rig.view->MeasureAngle() - (truth - axis)) < 0.1);
+        QVERIFY(rig.frame->OnCmdMsg(ID_VIEW_MEASURE));
+        QVERIFY(!rig.frame->GetAction(ID_VIEW_MEASURE)->isChecked());
         // Escape takes it away.
         rig.Key(QEvent::KeyPress, Qt::Key_Escape);
         QVERIFY(!rig.view->HasMeasure());
@@ -574,6 +583,12 @@ private slots:
         QVERIFY(!shown.contains(QStringLiteral("damaged")));
         QCOMPARE(JapaneseReason(QStringLiteral("something else")),
                  QStringLiteral("something else"));
+        QCOMPARE(JapaneseReason(QStringLiteral(
+                     "the picture is 9 x 9 pixels, more than the limit of 50 pixels")),
+                 QStringLiteral("画像は 9 x 9 ピクセルで、上限の 50 ピクセルを超えています"));
+        QCOMPARE(JapaneseReason(QStringLiteral(
+                     "the PNG picture is 9 x 9 pixels, more than the limit of 50 pixels")),
+                 QStringLiteral("PNG 画像は 9 x 9 ピクセルで、上限の 50 ピクセルを超えています"));
     }
 
     void englishThroughout() {
