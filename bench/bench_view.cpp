@@ -18,7 +18,6 @@
 
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"
-#include "image/picture_reader.h"
 #include "import/picture_import.h"
 #include "view/ortax_view.h"
 
@@ -134,9 +133,7 @@ struct PhotoRig {
             path = dir.filePath(QStringLiteral("photo.bmp")).toStdString();
             dib->Save(path.c_str());
         }
-        SetPictureReader([](const BYTE* p, std::size_t n, std::string* pError) {
-            return ImportPictureFromMemory(p, n, pError);
-        });
+        InstallPictureImport();
         doc.m_bAutoAxis = 1;
         doc.OnOpenDocument(path);
         view = std::make_unique<COrtaxView>(&doc);
@@ -222,7 +219,7 @@ BENCHMARK(BM_TransformWindow)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_TransformHeadless(benchmark::State& state) {
     PhotoRig rig;
-    CHeadlessView headless(&rig.doc);
+    BatchCommandHost headless(&rig.doc);
     headless.m_nThreads = static_cast<int>(state.range(0));
     for (auto _ : state)
         headless.OnTransform();
@@ -243,7 +240,7 @@ BENCHMARK(BM_FindLinesWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void BM_FindLinesHeadless(benchmark::State& state) {
     PhotoRig rig;
-    CHeadlessView headless(&rig.doc);
+    BatchCommandHost headless(&rig.doc);
     for (auto _ : state)
         headless.OnFindLines();
     state.counters["lines"] = static_cast<double>(rig.doc.m_foundLines.size());

@@ -16,7 +16,7 @@ namespace {
 
 class PreciseEngine {
 public:
-    PreciseEngine(const Frame& f, double dStep, double dLineWidth) : m_f(f), m_lw(dLineWidth) {
+    PreciseEngine(const RunSetup& f, double dStep, double dLineWidth) : m_f(f), m_lw(dLineWidth) {
         // A step beyond the image leaves one grid point per axis whatever its size.
         m_tstep = std::min(TransformGridStep(dStep), std::max(f.W, f.H) + 1);
         m_nx = f.W > 2 ? (f.W - 3) / m_tstep + 1 : 0;
@@ -368,7 +368,7 @@ private:
         double m_a = 0.0, m_b = 0.0, m_half = 0.0;
     };
 
-    const Frame& m_f;
+    const RunSetup& m_f;
     double m_lw;
     int m_tstep = 1;
     int m_nx = 0, m_ny = 0;
@@ -377,7 +377,7 @@ private:
 
 }  // namespace
 
-void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+void RunPreciseMethod(const RunSetup& f, const CDib& original, ResultWriter& writer, double dStep,
                       double dLineWidth, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress) {
     const int nThreads = f.nThreads;
@@ -424,7 +424,7 @@ void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer
     });
 }
 
-void RunPreciseValues(const Frame& f, const CDib& original, double dStep, double dLineWidth,
+void RunPreciseValues(const RunSetup& f, const CDib& original, double dStep, double dLineWidth,
                       double* pColumns, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress) {
     PreciseEngine engine(f, dStep, dLineWidth);

@@ -21,7 +21,7 @@ constexpr double kOneThird = 0.3333333333333333;
 
 class RoughEngine {
 public:
-    RoughEngine(const Frame& f, double dStep)
+    RoughEngine(const RunSetup& f, double dStep)
         : m_f(f), m_dStep(dStep), m_stride(static_cast<std::size_t>(f.W) + 1) {
         // The four-lane walk indexes with 32-bit products.
         m_bVector = TransformVectorLevel() >= 1 &&
@@ -218,7 +218,7 @@ private:
     }
 #endif
 
-    const Frame& m_f;
+    const RunSetup& m_f;
     double m_dStep;
     std::size_t m_stride;
     std::vector<std::uint16_t> m_sum;
@@ -227,7 +227,7 @@ private:
 
 }  // namespace
 
-void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+void RunRoughMethod(const RunSetup& f, const CDib& original, ResultWriter& writer, double dStep,
                     const std::atomic<int>& nStop, ITransformProgress* pProgress) {
     const int nWindow = f.nWindow;
     RoughEngine engine(f, dStep);
@@ -246,7 +246,7 @@ void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, 
         });
 }
 
-void RunRoughValues(const Frame& f, const CDib& original, double dStep, double* pColumns,
+void RunRoughValues(const RunSetup& f, const CDib& original, double dStep, double* pColumns,
                     const std::atomic<int>& nStop, ITransformProgress* pProgress) {
     RoughEngine engine(f, dStep);
     engine.Load(original, f.nThreads);
