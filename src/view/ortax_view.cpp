@@ -723,9 +723,17 @@ void COrtaxView::DrawOverlays(CDC* pDC, const CPictureLayout& lay, int u) {
         DrawMarkerCircle(pDC, lay.ResultToPicture(m_ptExtreme), u);
         // All -1: the marker's line misses the image or has no direction.
         if (m_rcExtremeLine != CRect(-1, -1, -1, -1)) {
-            pDC->SelectObject(&m_penExtremeLine);
-            pDC->MoveTo(m_rcExtremeLine.left, m_rcExtremeLine.top);
-            pDC->LineTo(m_rcExtremeLine.right, m_rcExtremeLine.bottom);
+            // On a reduced window a dotted pixel line all but vanishes in a photo: there it is
+            // solid, two window pixels wide, on a dark rim.
+            const CPen rim{PS_SOLID, 4 * u, kOutline};
+            const CPen solid{PS_SOLID, 2 * u, m_penExtremeLine.crColor};
+            const std::initializer_list<const CPen*> pens = {&rim, &solid};
+            const std::initializer_list<const CPen*> dotted = {&m_penExtremeLine};
+            for (const CPen* pPen : u > 1 ? pens : dotted) {
+                pDC->SelectObject(pPen);
+                pDC->MoveTo(m_rcExtremeLine.left, m_rcExtremeLine.top);
+                pDC->LineTo(m_rcExtremeLine.right, m_rcExtremeLine.bottom);
+            }
         }
     }
     pDC->SelectObject(pOldPen);
