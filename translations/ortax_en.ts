@@ -58,6 +58,22 @@
         <source>強度</source>
         <translation>Strength</translation>
     </message>
+    <message>
+        <source>種類</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>暗い線</source>
+        <translation>dark</translation>
+    </message>
+    <message>
+        <source>明るい線</source>
+        <translation>light</translation>
+    </message>
+    <message>
+        <source>エッジ</source>
+        <translation>edge</translation>
+    </message>
 </context>
 <context>
     <name>COrtaxApp</name>
@@ -234,6 +250,14 @@
     <message>
         <source>Step が 0 のため、ラフ（高速）変換ができません。</source>
         <translation>Cannot run the rough (fast) transform: Step is 0.</translation>
+    </message>
+    <message>
+        <source>画像が小さすぎるため、原点とＸ軸方向の点を自動で決められません。</source>
+        <translation>The picture is too small for the automatic origin and axis point.</translation>
+    </message>
+    <message>
+        <source>原点とＸ軸方向を指定して下さい</source>
+        <translation>Set the origin and the X axis</translation>
     </message>
     <message>
         <source>変換パラメータで Step を指定して下さい</source>
@@ -889,8 +913,20 @@ Measure</translation>
         <translation>Threshold (grey levels)</translation>
     </message>
     <message>
-        <source>暗い背景の明るい直線</source>
-        <translation>Light lines on a dark ground</translation>
+        <source>検出するもの</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>暗い直線</source>
+        <translation>Dark lines</translation>
+    </message>
+    <message>
+        <source>明るい直線</source>
+        <translation>Light lines</translation>
+    </message>
+    <message>
+        <source>縁</source>
+        <translation>Edges</translation>
     </message>
     <message>
         <source>線分</source>

@@ -25,6 +25,8 @@ namespace {
     QT_TRANSLATE_NOOP("Core", "Ｘ軸方向を指定し直して下さい"),
     QT_TRANSLATE_NOOP("Core", "Step が 0 のため、ラフ（高速）変換ができません。"),
     QT_TRANSLATE_NOOP("Core", "変換パラメータで Step を指定して下さい"),
+    QT_TRANSLATE_NOOP("Core", "画像が小さすぎるため、原点とＸ軸方向の点を自動で決められません。"),
+    QT_TRANSLATE_NOOP("Core", "原点とＸ軸方向を指定して下さい"),
     QT_TRANSLATE_NOOP("Core",
                       "保存ファイル名が詳細情報のテキストファイルと重なるため保存できません"),
     QT_TRANSLATE_NOOP("Core",

@@ -2,6 +2,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/resources.h"
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "platform/file.h"
 #include "platform/format.h"

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "engine/line_finder.h"
 #include "view/ortax_view.h"
@@ -40,8 +41,35 @@ constexpr const char* kAngle = QT_TRANSLATE_NOOP("CFoundLinesPanel", "角度 (de
 constexpr const char* kDistance = QT_TRANSLATE_NOOP("CFoundLinesPanel", "距離 (px)");
 constexpr const char* kIntercept = QT_TRANSLATE_NOOP("CFoundLinesPanel", "Y切片 (px)");
 constexpr const char* kStrength = QT_TRANSLATE_NOOP("CFoundLinesPanel", "強度");
+constexpr const char* kKind = QT_TRANSLATE_NOOP("CFoundLinesPanel", "種類");
+constexpr const char* kKindDark = QT_TRANSLATE_NOOP("CFoundLinesPanel", "暗い線");
+constexpr const char* kKindLight = QT_TRANSLATE_NOOP("CFoundLinesPanel", "明るい線");
+constexpr const char* kKindEdge = QT_TRANSLATE_NOOP("CFoundLinesPanel", "エッジ");
 
-enum Column { kColRank, kColAngle, kColAngleSd, kColOffset, kColOffsetSd, kColStrength, kColumns };
+enum Column {
+    kColRank,
+    kColAngle,
+    kColAngleSd,
+    kColOffset,
+    kColOffsetSd,
+    kColStrength,
+    kColKind,
+    kColumns
+};
+
+// The kind as the panel shows it; an edge with its darker side (+, - or mixed).
+QString KindText(const FoundLine& l) {
+    switch (l.kind) {
+        case LineKind::kLight:
+            return Tr(kKindLight);
+        case LineKind::kEdge:
+            return Tr(kKindEdge) + QLatin1Char(' ') +
+                   QString::fromUtf8(DarkerSideName(l.darkerSide));
+        case LineKind::kDark:
+            break;
+    }
+    return Tr(kKindDark);
+}
 
 // A cell that sorts by its number, not by its text.
 class CNumberItem : public QTableWidgetItem {
@@ -73,7 +101,7 @@ CFoundLinesPanel::CFoundLinesPanel(COrtaxDoc* pDoc, COrtaxView* pView, QWidget* 
     m_pTable->setColumnCount(kColumns);
     m_pTable->setObjectName(QStringLiteral("lines"));
     m_pTable->setHorizontalHeaderLabels({Tr(kRank), Tr(kAngle), QStringLiteral("±"), Tr(kDistance),
-                                         QStringLiteral("±"), Tr(kStrength)});
+                                         QStringLiteral("±"), Tr(kStrength), Tr(kKind)});
     m_pTable->verticalHeader()->setVisible(false);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -164,6 +192,9 @@ void CFoundLinesPanel::Fill() {
                           new CNumberItem(l.dOffsetSd, QString::number(l.dOffsetSd, 'f', 2)));
         m_pTable->setItem(i, kColStrength,
                           new CNumberItem(l.dStrength, QString::number(l.dStrength, 'f', 1)));
+        auto* pKind = new QTableWidgetItem(KindText(l));
+        pKind->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        m_pTable->setItem(i, kColKind, pKind);
     }
     m_pTable->setSortingEnabled(true);
     m_pTable->sortByColumn(kColRank, Qt::AscendingOrder);

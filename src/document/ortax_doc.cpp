@@ -93,6 +93,12 @@ void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
     *pAxis = CPoint(static_cast<int>(size.cx * 0.8), static_cast<int>(size.cy * 0.5));
 }
 
+bool AutoAxisFits(const CSize& size) {
+    CPoint o, a;
+    AutoAxisPoints(size, &o, &a);
+    return o != a;
+}
+
 void COrtaxDoc::SetAutoAxis() {
     if (!m_pDibOriginal) return;
     AutoAxisPoints(m_pDibOriginal->GetSize(), &m_ptOrigin, &m_ptAxis);

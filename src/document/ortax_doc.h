@@ -247,6 +247,12 @@ private:
 // axis point at 0.8 of its width on the same row (each truncated to a pixel).
 void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis);
 
+// Whether the automatic points are two pixels on a picture of that size (not on 1 or 2 pixels
+// wide), and what every front end says when they are not, before its own hint.
+bool AutoAxisFits(const CSize& size);
+inline constexpr const char* kTooSmallForAutoAxis =
+    "the picture is too small for the automatic origin and axis point";
+
 // The name part up to the first '.'; empty when the name has no '.'.
 std::string ResultBaseName(const std::string& fileName);
 

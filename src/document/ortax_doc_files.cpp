@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "image/grey_dib.h"
 #include "image/picture_reader.h"

@@ -457,21 +457,23 @@ void COrtaxView::DrawFoundLines(QPainter& p, bool bScalable) const {
     // A saturated colour inside a dark halo shows on light and dark pictures alike; the
     // selected lines come last, wider and in another colour, so that they stay on top.
     struct Style {
-        QColor halo, line;
+        QColor halo, line, edge;  // edges in a second colour
         double haloWidth, lineWidth;
     };
     // From 2:1 on, a picture pixel's centre falls between two window pixels: a 2 px line
     // covers both whole instead of half of each.
     const double w = !bScalable && p.worldTransform().m11() >= 2.0 ? 2.0 : 1.0;
-    const Style styles[2] = {{QColor(0, 0, 0, 170), QColor(0, 230, 255), w + 2, w},
-                             {QColor(0, 0, 0, 200), QColor(255, 40, 220), w + 4, w + 2}};
+    const Style styles[2] = {
+        {QColor(0, 0, 0, 170), QColor(0, 230, 255), QColor(255, 200, 0), w + 2, w},
+        {QColor(0, 0, 0, 200), QColor(255, 40, 220), QColor(255, 40, 220), w + 4, w + 2}};
     for (int pass = 0; pass < 2; ++pass) {
         for (int layer = 0; layer < 2; ++layer) {
             const Style& st = styles[pass];
-            p.setPen(layer == 0 ? pen(st.halo, st.haloWidth) : pen(st.line, st.lineWidth));
             for (int i = 0; i < n; ++i) {
                 if (selected[static_cast<std::size_t>(i)] != pass) continue;
                 const FoundLine& l = doc.m_foundLines[static_cast<std::size_t>(i)];
+                const QColor& colour = l.kind == LineKind::kEdge ? st.edge : st.line;
+                p.setPen(layer == 0 ? pen(st.halo, st.haloWidth) : pen(colour, st.lineWidth));
                 // Image pixel (x, y) covers the picture's square from (x, y) to (x+1, y+1).
                 p.drawLine(QLineF(l.x1 + 0.5, l.y1 + 0.5, l.x2 + 0.5, l.y2 + 0.5));
             }
