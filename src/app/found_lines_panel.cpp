@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -137,13 +139,18 @@ CFoundLinesPanel::CFoundLinesPanel(COrtaxDoc* pDoc, COrtaxView* pView, QWidget* 
     // on the same spot would.
     connect(m_pTable, &QTableWidget::cellClicked, this, [this] { OnCurrentRowChanged(); });
     if (m_pView) {
-        connect(m_pView, &COrtaxView::readoutChanged, this, [this](const QString& text) {
-            m_pReadout->setText(text.isEmpty() ? Tr(kNoMarker) : text);
-        });
+        // The marker's read-out, and the measuring line while there is one.
+        const auto showReadout = [this] {
+            QString text = m_pView->ReadoutText();
+            if (text.isEmpty()) text = Tr(kNoMarker);
+            if (m_pView->HasMeasure()) text += QLatin1Char('\n') + m_pView->MeasureText();
+            m_pReadout->setText(text);
+        };
+        connect(m_pView, &COrtaxView::readoutChanged, this, showReadout);
+        connect(m_pView, &COrtaxView::measureChanged, this, showReadout);
         connect(m_pView, &COrtaxView::analysisStateChanged, this, &CFoundLinesPanel::Refresh);
         connect(m_pView, &COrtaxView::pictureUpdated, this, &CFoundLinesPanel::Refresh);
-        m_pReadout->setText(m_pView->ReadoutText().isEmpty() ? Tr(kNoMarker)
-                                                             : m_pView->ReadoutText());
+        showReadout();
     }
     Refresh();
 }
@@ -156,6 +163,8 @@ void CFoundLinesPanel::Refresh() {
         if (m_pView) m_pView->m_lastFindStatus = FindStatus::kDone;
         Fill();
     }
+    // The list may have been filled while the panel was hidden, before its style was known.
+    if (isVisible()) FitWidth();
     ShowStatus();
 }
 
@@ -199,10 +208,27 @@ void CFoundLinesPanel::Fill() {
 void CFoundLinesPanel::FitWidth() {
     // Every column readable without scrolling sideways, while the window leaves the panel
     // that much room; the user may still make it narrower.
+    // The columns' own widths, without the last one's stretch.
+    QHeaderView* pHeader = m_pTable->horizontalHeader();
+    pHeader->setStretchLastSection(false);
     m_pTable->resizeColumnsToContents();
-    m_nContentWidth = m_pTable->horizontalHeader()->length() + 2 * m_pTable->frameWidth() +
-                      m_pTable->verticalScrollBar()->sizeHint().width();
+    const int columns = pHeader->length();
+    pHeader->setStretchLastSection(true);
+    m_nContentWidth =
+        columns + 2 * m_pTable->frameWidth() + m_pTable->verticalScrollBar()->sizeHint().width();
     m_pTable->updateGeometry();
+    WidenToContent();
+}
+
+void CFoundLinesPanel::WidenToContent() {
+    // A docked panel keeps the width it had; it widens to show every column. After the window
+    // has laid out a panel just shown, which would undo it.
+    QTimer::singleShot(0, this, [this] {
+        auto* pWindow = qobject_cast<QMainWindow*>(parentWidget());
+        if (pWindow && isVisible() && !isFloating() && m_pTable->width() < m_nContentWidth)
+            pWindow->resizeDocks({this}, {width() - m_pTable->width() + m_nContentWidth},
+                                 Qt::Horizontal);
+    });
 }
 
 QSize CFoundLinesPanel::CTable::sizeHint() const {

@@ -92,7 +92,11 @@ BOOL AnalysisCommands::Transform() {
     m_pHooks->ClearRange();
     m_pHooks->ClearExtreme();
     doc.ClearFoundLines();
+    const ResultFrame frame{true, doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode};
     const TransformResult r = RunJob(JOB_TRANSFORM);
+    // A stopped transform leaves a partial result, still of this frame.
+    if (r.status == TransformStatus::kDone || r.status == TransformStatus::kStopped)
+        doc.m_resultFrame = frame;
     if (r.status == TransformStatus::kRefused || r.status == TransformStatus::kFailed)
         AfxMessageBox(kTransformFailedPrefix + r.message, MB_OK | MB_ICONEXCLAMATION);
     doc.RecordTransform(1);
@@ -106,6 +110,7 @@ BOOL AnalysisCommands::CopyOriginal() {
     m_pHooks->ClearExtreme();
     doc.ClearFoundLines();
     RunJob(JOB_COPY);
+    doc.m_resultFrame = ResultFrame();
     doc.RecordTransform(0);
     return TRUE;
 }
