@@ -28,6 +28,12 @@ public:
     TransformParams GetTransformParams() const override;
     CPoint GetOrigin() const override { return m_pDoc->m_ptOrigin; }
     CPoint GetAxis() const override { return m_pDoc->m_ptAxis; }
+    void GetResultFrame(CPoint* pOrigin, CPoint* pAxis, int* pMode) const override {
+        const ResultFrame f = m_pDoc->ReadoutFrame();
+        *pOrigin = f.ptOrigin;
+        *pAxis = f.ptAxis;
+        *pMode = f.nMode;
+    }
     BOOL CreateProfiles() override { return m_pDoc->CreateProfiles(); }
     void FreeProfiles() override { m_pDoc->FreeProfiles(); }
     std::int64_t* GetProfileX() override { return m_pDoc->m_pnProfileX.get(); }

@@ -29,6 +29,13 @@ public:
     virtual TransformParams GetTransformParams() const = 0;
     virtual CPoint GetOrigin() const = 0;  // m_ptOrigin
     virtual CPoint GetAxis() const = 0;    // m_ptAxis
+    // The frame the result image was made in, which the extreme search reads it in: by default
+    // the current points and mode.
+    virtual void GetResultFrame(CPoint* pOrigin, CPoint* pAxis, int* pMode) const {
+        *pOrigin = GetOrigin();
+        *pAxis = GetAxis();
+        *pMode = GetTransformParams().nMode;
+    }
 
     // Profile storage: CreateProfiles makes both strips (slots 'X', 'Y') and both arrays anew,
     // all zero; FALSE when it cannot. The arrays hold the original's width and the result's

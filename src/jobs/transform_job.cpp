@@ -348,8 +348,10 @@ void CTransformJob::DoExtreme() {
         // Pixels whose line misses the original carry no measurement (their level is the
         // outside's): they take no part, where the frame tells which they are.
         const CDib* pOriginal = m_pHost->GetDib('1');
-        const ResultLineCover cover(m_pHost->GetOrigin(), m_pHost->GetAxis(),
-                                    m_pHost->GetTransformParams().nMode,
+        CPoint ptOrigin, ptAxis;
+        int nMode = 0;
+        m_pHost->GetResultFrame(&ptOrigin, &ptAxis, &nMode);
+        const ResultLineCover cover(ptOrigin, ptAxis, nMode,
                                     (pOriginal ? pOriginal : pResult)->GetSize());
         bool bSkipped = false;
         double T = 0.0;

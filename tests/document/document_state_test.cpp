@@ -404,6 +404,9 @@ TEST_F(DocTest, ExtremeOfOnlyLinesThatMissThePictureTellsTheUser) {
         if (all) top = y;
     }
     ASSERT_GE(top, 0);
+    // In the frame the result was made in, though the points have moved since.
+    doc.m_ptOrigin = CPoint(20, 20);
+    doc.m_ptAxis = CPoint(30, 20);
     view.m_rcRange = CRect(0, top, 4, top + 4);
     ASSERT_TRUE(view.OnExtreme());
     EXPECT_EQ(view.m_ptExtreme, CPoint(-1, -1));  // told once, then simply unset
