@@ -112,4 +112,14 @@ BENCHMARK(Engine_High)
     ->UseRealTime()
     ->Iterations(1);
 
+// Growth from 256 to 4096 on every core, one run each: the exponent of the time against the side.
+void Growth(benchmark::internal::Benchmark* b, int maxSide) {
+    for (int side = 256; side <= maxSide; side *= 2)
+        b->Args({side, kCores});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
+}
+BENCHMARK(Engine_Rough10)->Name("Growth_Rough10")->Apply([](auto* b) { Growth(b, 4096); });
+BENCHMARK(Engine_Rough1)->Name("Growth_Rough1")->Apply([](auto* b) { Growth(b, 4096); });
+BENCHMARK(Engine_High)->Name("Growth_High")->Apply([](auto* b) { Growth(b, 2048); });
+
 BENCHMARK_MAIN();
