@@ -112,14 +112,23 @@ BENCHMARK(Engine_High)
     ->UseRealTime()
     ->Iterations(1);
 
-// Growth from 256 to 4096 on every core, one run each: the exponent of the time against the side.
-void Growth(benchmark::internal::Benchmark* b, int maxSide) {
+// Growth from 256 to 4096 on every core (bench/growth.sh prints the exponents).
+template <void (*kCase)(benchmark::State&)>
+void Growth(const char* name, int maxSide) {
     for (int side = 256; side <= maxSide; side *= 2)
-        b->Args({side, kCores});
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
+        benchmark::RegisterBenchmark(name, kCase)
+            ->Args({side, kCores})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(side <= 1024   ? 8
+                         : side == 2048 ? 2
+                                        : 1);
 }
-BENCHMARK(Engine_Rough10)->Name("Growth_Rough10")->Apply([](auto* b) { Growth(b, 4096); });
-BENCHMARK(Engine_Rough1)->Name("Growth_Rough1")->Apply([](auto* b) { Growth(b, 4096); });
-BENCHMARK(Engine_High)->Name("Growth_High")->Apply([](auto* b) { Growth(b, 2048); });
+const int kGrowth = [] {
+    Growth<Engine_Rough10>("Growth_Rough10", 4096);
+    Growth<Engine_Rough1>("Growth_Rough1", 4096);
+    Growth<Engine_High>("Growth_High", 2048);
+    return 0;
+}();
 
 BENCHMARK_MAIN();
