@@ -274,50 +274,77 @@ private:
         }
     }
 
-    // The candidate rows of line l of a group at grid column kx; false when none.
-    static bool LineRows(const Group& g, int l, int kx, double c, int& k0, int& k1) {
-        return kx >= g.line[l].kxFirst && kx <= g.line[l].kxLast && g.band[l].Rows(c, k0, k1);
+    // The rows of grid column kx that any line of the group can reach: false when none. A
+    // row that a line cannot reach only fails its exact test, so the union serves them all.
+    // The bands move steadily from line to line, so the first and the last line bound the
+    // others (a row of margin covers the rounding).
+    static bool GroupRows(const Group& g, int nLines, int kx, double c, int& k0, int& k1) {
+        bool steep = false;
+        for (int l = 0; l < nLines; ++l)
+            steep |= g.band[l].IsSteep();
+        if (steep) {
+            k0 = INT_MAX;
+            k1 = -1;
+            for (int l = 0; l < nLines; ++l) {
+                int a, b;
+                if (kx < g.line[l].kxFirst || kx > g.line[l].kxLast || !g.band[l].Rows(c, a, b))
+                    continue;
+                k0 = std::min(k0, a);
+                k1 = std::max(k1, b);
+            }
+            return k0 <= k1;
+        }
+        double lo0, hi0, lo1, hi1;
+        g.band[0].Span(c, lo0, hi0);
+        g.band[nLines - 1].Span(c, lo1, hi1);
+        return g.band[0].Clip(std::min(lo0, lo1) - 1.0, std::max(hi0, hi1) + 1.0, k0, k1);
     }
 
-    // The sums of a group's lines, their candidates taken grid column by grid column, four
-    // rows at a time; those within the line width are packed in order, the others dropped.
+    // The sums of a group's lines, grid column by grid column: four candidate rows at a time
+    // are tested against every line of the group (the distances share c - y cos phi), and
+    // those within a line's reach are packed in order into its buffers.
     __attribute__((target("avx2"))) void GroupSumAvx2(Group& g, int nLines, Scratch& s) const {
         const __m256d vlw = _mm256_set1_pd(m_lw);
         const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-        const __m256d laneIndex = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+        __m256d vrho[kGroup];
+        double* bd[kGroup];
+        double* bv[kGroup];
+        for (int l = 0; l < kGroup; ++l) {
+            vrho[l] = _mm256_set1_pd(g.line[std::min(l, nLines - 1)].rho);
+            bd[l] = GroupD(s, l);
+            bv[l] = GroupValue(s, l);
+        }
         int kxFirst, kxLast;
         GroupColumns(g, nLines, kxFirst, kxLast);
         const double* byAll = s.by.data();
+        int rounds = 0;  // row vectors since the last flush: each adds at most 4 per line
         for (int kx = kxFirst; kx <= kxLast; ++kx) {
             const double c = s.cx[static_cast<std::size_t>(kx)];
+            int k0, k1;
+            if (!GroupRows(g, nLines, kx, c, k0, k1)) continue;
             const std::int16_t* col = m_value.data() + FlatIndex(kx, m_ny);
             const __m256d vc = _mm256_set1_pd(c);
-            for (int l = 0; l < nLines; ++l) {
-                int k0, k1;
-                if (!LineRows(g, l, kx, c, k0, k1)) continue;
-                const __m256d vrho = _mm256_set1_pd(g.line[l].rho);
-                double* bd = GroupD(s, l);
-                double* bv = GroupValue(s, l);
-                for (int ky = k0; ky <= k1; ky += 4) {
-                    if (g.m[l] + 4 > kBatch) FlushGroup<1>(g, nLines, s);
-                    const int valid = std::min(4, k1 - ky + 1);
-                    const __m256d by = _mm256_loadu_pd(byAll + ky);
-                    const __m256d d =
-                        _mm256_and_pd(_mm256_add_pd(_mm256_sub_pd(vc, by), vrho), absMask);
-                    const __m256d inRange =
-                        _mm256_cmp_pd(laneIndex, _mm256_set1_pd(valid), _CMP_LT_OQ);
-                    const int pass = _mm256_movemask_pd(
-                        _mm256_and_pd(_mm256_cmp_pd(d, vlw, _CMP_LT_OQ), inRange));
-                    if (pass == 0) continue;
-                    const __m128i v16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + ky));
-                    const __m256d value = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(v16));
+            for (int ky = k0; ky <= k1; ky += 4) {
+                if (++rounds > static_cast<int>(kBatch / 4)) {
+                    FlushGroup<1>(g, nLines, s);
+                    rounds = 1;
+                }
+                const int valid = std::min(4, k1 - ky + 1);
+                const int inRange = (1 << valid) - 1;
+                const __m256d cb = _mm256_sub_pd(vc, _mm256_loadu_pd(byAll + ky));
+                const __m128i v16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + ky));
+                const __m256d value = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(v16));
+                for (int l = 0; l < nLines; ++l) {
+                    const __m256d d = _mm256_and_pd(_mm256_add_pd(cb, vrho[l]), absMask);
+                    const int pass =
+                        _mm256_movemask_pd(_mm256_cmp_pd(d, vlw, _CMP_LT_OQ)) & inRange;
                     const __m256i order = _mm256_load_si256(
                         reinterpret_cast<const __m256i*>(kPack[static_cast<unsigned>(pass)]));
                     const std::size_t m = g.m[l];
-                    _mm256_storeu_pd(bd + m, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
-                                                 _mm256_castpd_si256(d), order)));
-                    _mm256_storeu_pd(bv + m, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
-                                                 _mm256_castpd_si256(value), order)));
+                    _mm256_storeu_pd(bd[l] + m, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
+                                                    _mm256_castpd_si256(d), order)));
+                    _mm256_storeu_pd(bv[l] + m, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
+                                                    _mm256_castpd_si256(value), order)));
                     g.m[l] = m + static_cast<std::size_t>(
                                      __builtin_popcount(static_cast<unsigned>(pass)));
                 }
@@ -330,33 +357,40 @@ private:
     __attribute__((target("avx512f,avx2"))) void GroupSumAvx512(Group& g, int nLines,
                                                                 Scratch& s) const {
         const __m512d vlw = _mm512_set1_pd(m_lw);
+        __m512d vrho[kGroup];
+        double* bd[kGroup];
+        double* bv[kGroup];
+        for (int l = 0; l < kGroup; ++l) {
+            vrho[l] = _mm512_set1_pd(g.line[std::min(l, nLines - 1)].rho);
+            bd[l] = GroupD(s, l);
+            bv[l] = GroupValue(s, l);
+        }
         int kxFirst, kxLast;
         GroupColumns(g, nLines, kxFirst, kxLast);
         const double* byAll = s.by.data();
+        int rounds = 0;
         for (int kx = kxFirst; kx <= kxLast; ++kx) {
             const double c = s.cx[static_cast<std::size_t>(kx)];
+            int k0, k1;
+            if (!GroupRows(g, nLines, kx, c, k0, k1)) continue;
             const std::int16_t* col = m_value.data() + FlatIndex(kx, m_ny);
             const __m512d vc = _mm512_set1_pd(c);
-            for (int l = 0; l < nLines; ++l) {
-                int k0, k1;
-                if (!LineRows(g, l, kx, c, k0, k1)) continue;
-                const __m512d vrho = _mm512_set1_pd(g.line[l].rho);
-                double* bd = GroupD(s, l);
-                double* bv = GroupValue(s, l);
-                for (int ky = k0; ky <= k1; ky += 8) {
-                    if (g.m[l] + 8 > kBatch) FlushGroup<2>(g, nLines, s);
-                    const int valid = std::min(8, k1 - ky + 1);
-                    const __mmask8 inRange = static_cast<__mmask8>((1u << valid) - 1u);
-                    const __m512d by = _mm512_loadu_pd(byAll + ky);
-                    const __m512d d = _mm512_abs_pd(_mm512_add_pd(_mm512_sub_pd(vc, by), vrho));
+            for (int ky = k0; ky <= k1; ky += 8) {
+                if (++rounds > static_cast<int>(kBatch / 8)) {
+                    FlushGroup<2>(g, nLines, s);
+                    rounds = 1;
+                }
+                const int valid = std::min(8, k1 - ky + 1);
+                const __mmask8 inRange = static_cast<__mmask8>((1u << valid) - 1u);
+                const __m512d cb = _mm512_sub_pd(vc, _mm512_loadu_pd(byAll + ky));
+                const __m128i v16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + ky));
+                const __m512d value = _mm512_maskz_cvtepi32_pd(0xFF, _mm256_cvtepi16_epi32(v16));
+                for (int l = 0; l < nLines; ++l) {
+                    const __m512d d = _mm512_abs_pd(_mm512_add_pd(cb, vrho[l]));
                     const __mmask8 pass = _mm512_mask_cmp_pd_mask(inRange, d, vlw, _CMP_LT_OQ);
-                    if (pass == 0) continue;
-                    const __m128i v16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + ky));
-                    const __m512d value =
-                        _mm512_maskz_cvtepi32_pd(pass, _mm256_cvtepi16_epi32(v16));
                     const std::size_t m = g.m[l];
-                    _mm512_storeu_pd(bd + m, _mm512_maskz_compress_pd(pass, d));
-                    _mm512_storeu_pd(bv + m, _mm512_maskz_compress_pd(pass, value));
+                    _mm512_storeu_pd(bd[l] + m, _mm512_maskz_compress_pd(pass, d));
+                    _mm512_storeu_pd(bv[l] + m, _mm512_maskz_compress_pd(pass, value));
                     g.m[l] = m + static_cast<std::size_t>(__builtin_popcount(pass));
                 }
             }
@@ -445,6 +479,25 @@ private:
             }
             const double g = m_a + c * m_b;
             const double lo = g - m_half, hi = g + m_half;
+            if (hi < 0.0 || lo > m_last) return false;
+            k0 = 0;
+            if (lo > 0.0) {
+                k0 = static_cast<int>(lo);
+                if (k0 < lo) ++k0;
+            }
+            k1 = hi < m_last ? static_cast<int>(hi) : m_last;
+            return k0 <= k1;
+        }
+
+        // For a band that is not steep: its candidate rows at c before they are clipped.
+        bool IsSteep() const { return m_steep; }
+        void Span(double c, double& lo, double& hi) const {
+            const double g = m_a + c * m_b;
+            lo = g - m_half;
+            hi = g + m_half;
+        }
+        // Rows lo..hi clipped to the grid; false when none.
+        bool Clip(double lo, double hi, int& k0, int& k1) const {
             if (hi < 0.0 || lo > m_last) return false;
             k0 = 0;
             if (lo > 0.0) {
