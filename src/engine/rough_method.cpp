@@ -68,7 +68,8 @@ public:
     RoughEngine(const Frame& f, double dStep)
         : m_f(f), m_dStep(dStep), m_stride(static_cast<std::size_t>(f.W) + 1) {
         // The lane forms index with 32-bit products.
-        m_bVector = TransformVectorLevel() >= 1 &&
+        m_nLevel = TransformVectorLevel();
+        m_bVector = m_nLevel >= 1 &&
                     static_cast<std::int64_t>(f.W + 1) * (f.H + 1) < (std::int64_t{1} << 31);
     }
 
@@ -176,9 +177,16 @@ private:
                     FootPoint(j0 + std::min(k, nLanes - 1), st, ct, p0x[k], p0y[k]);
                 for (Tally& t : tally)
                     t = Tally{};
-                if (!TileRoundsAvx2<T, false>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
-                                              nStop) ||
-                    !TileRoundsAvx2<T, true>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally, nStop))
+                if (m_nLevel >= 2) {
+                    if (!TileRoundsAvx512<T, false>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
+                                                    nStop) ||
+                        !TileRoundsAvx512<T, true>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
+                                                   nStop))
+                        return false;
+                } else if (!TileRoundsAvx2<T, false>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
+                                                     nStop) ||
+                           !TileRoundsAvx2<T, true>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
+                                                    nStop))
                     return false;
                 for (int k = 0; k < nLanes; ++k)
                     Put(tally[k], out[j0 + k]);
@@ -335,6 +343,81 @@ private:
         return true;
     }
 
+    // BlockAvx2 in eight lanes, for processors with AVX-512.
+    template <class T, bool kBackward>
+    __attribute__((target("avx512f,avx512vl,avx2"))) int BlockAvx512(const T* codes, __m512d vp0x,
+                                                                     __m512d vp0y, __m512d vDx,
+                                                                     __m512d vDy, double t,
+                                                                     std::int64_t& sum) const {
+        const __m512d vox = _mm512_set1_pd(m_f.ox), voy = _mm512_set1_pd(m_f.oy);
+        const __m512d vca = _mm512_set1_pd(m_f.ca), vsa = _mm512_set1_pd(m_f.sa);
+        const __m512d zero = _mm512_setzero_pd();
+        const __m512d vW = _mm512_set1_pd(m_f.W), vH = _mm512_set1_pd(m_f.H);
+        const __m256i stride = _mm256_set1_epi32(static_cast<int>(m_stride));
+        const __m512d tk = _mm512_add_pd(_mm512_set1_pd(t),
+                                         _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0));
+        const __m512d X = kBackward ? _mm512_sub_pd(vp0x, _mm512_mul_pd(tk, vDx))
+                                    : _mm512_add_pd(vp0x, _mm512_mul_pd(tk, vDx));
+        const __m512d Y = kBackward ? _mm512_sub_pd(vp0y, _mm512_mul_pd(tk, vDy))
+                                    : _mm512_add_pd(vp0y, _mm512_mul_pd(tk, vDy));
+        const __m512d u =
+            _mm512_sub_pd(_mm512_add_pd(vox, _mm512_mul_pd(X, vca)), _mm512_mul_pd(Y, vsa));
+        const __m512d v =
+            _mm512_add_pd(_mm512_add_pd(voy, _mm512_mul_pd(X, vsa)), _mm512_mul_pd(Y, vca));
+        __mmask8 in = _mm512_cmp_pd_mask(u, zero, _CMP_GE_OQ);
+        in = _mm512_mask_cmp_pd_mask(in, u, vW, _CMP_LE_OQ);
+        in = _mm512_mask_cmp_pd_mask(in, v, zero, _CMP_GE_OQ);
+        in = _mm512_mask_cmp_pd_mask(in, v, vH, _CMP_LE_OQ);
+        // The zero-masked forms with a full mask: GCC 12 warns about the plain ones.
+        const __mmask8 all = 0xFF;
+        alignas(32) int idx[8];
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(idx),
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm512_maskz_cvttpd_epi32(all, v), stride),
+                             _mm512_maskz_cvttpd_epi32(all, u)));
+        const unsigned inside = in;
+        if (inside == 0xFF) {
+            int s = 0;
+            for (int k = 0; k < 8; ++k)
+                s += codes[idx[k]];
+            sum += s;
+            return 0;
+        }
+        for (int k = 0; k < 8; ++k) {
+            if (!(inside >> k & 1)) return k + 1;
+            sum += codes[idx[k]];
+        }
+        return 0;  // not reached
+    }
+
+    // TileRoundsAvx2 with the eight-lane blocks.
+    template <class T, bool kBackward>
+    __attribute__((target("avx512f,avx512vl,avx2"))) bool TileRoundsAvx512(
+        const T* codes, const double* p0x, const double* p0y, int nLanes, double Dx, double Dy,
+        Tally* tally, const std::atomic<int>& nStop) const {
+        const __m512d vDx = _mm512_set1_pd(Dx), vDy = _mm512_set1_pd(Dy);
+        int lanes[kTile];
+        int nActive = nLanes;
+        for (int k = 0; k < nLanes; ++k)
+            lanes[k] = k;
+        double t = 0.0;
+        for (unsigned rounds = 1; nActive > 0; ++rounds, t += 8.0) {
+            int kept = 0;
+            for (int a = 0; a < nActive; ++a) {
+                const int k = lanes[a];
+                const int end =
+                    BlockAvx512<T, kBackward>(codes, _mm512_set1_pd(p0x[k]), _mm512_set1_pd(p0y[k]),
+                                              vDx, vDy, t, tally[k].codes);
+                if (end == 0)
+                    lanes[kept++] = k;
+                else
+                    (kBackward ? tally[k].nb : tally[k].nf) = static_cast<std::int64_t>(t) + end;
+            }
+            nActive = kept;
+            if ((rounds & 1023) == 0 && nStop.load(std::memory_order_relaxed)) return false;
+        }
+        return true;
+    }
 #endif
 
     const Frame& m_f;
@@ -344,6 +427,7 @@ private:
     HugeBuffer<std::uint8_t> m_codes8;
     HugeBuffer<std::uint16_t> m_codes16;
     bool m_bVector = false;
+    int m_nLevel = 0;
 };
 
 }  // namespace
