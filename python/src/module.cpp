@@ -19,16 +19,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/line_finder.h"
+#include "engine/line_transform.h"
 #include "frontend/cli_options.h"
 #include "frontend/cli_parse.h"
 #include "frontend/command_settings.h"
 #include "frontend/picture_steps.h"
-#include "jobs/memory_job_host.h"
-#include "jobs/transform_job.h"
-#include "engine/line_finder.h"
-#include "engine/line_transform.h"
 #include "image/dib.h"
 #include "image/grey_dib.h"
+#include "jobs/memory_job_host.h"
+#include "jobs/transform_job.h"
 
 namespace py = pybind11;
 

@@ -3,10 +3,10 @@
 #include "app/file_dialogs.h"
 #include "app/resources.h"
 #include "document/ortax_doc.h"
-#include "view/command_ids.h"
 #include "platform/file.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
+#include "view/command_ids.h"
 
 #include <QCoreApplication>
 #include <filesystem>

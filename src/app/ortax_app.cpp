@@ -19,8 +19,8 @@
 #include "document/ortax_doc.h"
 #include "image/picture_reader.h"
 #include "import/picture_import.h"
-#include "view/command_ids.h"
 #include "platform/message_box.h"
+#include "view/command_ids.h"
 #include "view/ortax_view.h"
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}

@@ -7,8 +7,8 @@
 #include <QtGlobal>
 #include <span>
 
-#include "view/command_ids.h"
 #include "platform/wintypes.h"
+#include "view/command_ids.h"
 
 // Window title, no default document name, new-file name, filter name, filter extension, file
 // type id, file type name.

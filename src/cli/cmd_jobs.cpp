@@ -5,11 +5,11 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "frontend/command_settings.h"
 #include "cli/commands.h"
+#include "frontend/command_settings.h"
+#include "image/dib.h"
 #include "jobs/extreme_readout.h"
 #include "jobs/memory_job_host.h"
-#include "image/dib.h"
 #include "platform/format.h"
 
 namespace {

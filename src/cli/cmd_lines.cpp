@@ -10,10 +10,10 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "frontend/command_settings.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "engine/line_finder.h"
+#include "frontend/command_settings.h"
 #include "image/dib.h"
 #include "platform/format.h"
 

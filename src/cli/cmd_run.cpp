@@ -6,11 +6,11 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "frontend/cli_parse.h"
-#include "frontend/command_settings.h"
 #include "cli/commands.h"
 #include "document/doc_job_host.h"
 #include "document/ortax_doc.h"
+#include "frontend/cli_parse.h"
+#include "frontend/command_settings.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 

@@ -8,11 +8,11 @@
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
-#include "frontend/command_settings.h"
 #include "cli/commands.h"
-#include "frontend/picture_steps.h"
 #include "cli/progress_bar.h"
 #include "engine/line_transform.h"
+#include "frontend/command_settings.h"
+#include "frontend/picture_steps.h"
 #include "image/dib.h"
 
 namespace {

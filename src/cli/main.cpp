@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/cli_interrupt.h"
-#include "frontend/cli_parse.h"
 #include "cli/commands.h"
+#include "frontend/cli_parse.h"
 #include "frontend/picture_steps.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/line_transform.h"
 #include "jobs/job_host.h"
 #include "jobs/transform_job.h"
-#include "engine/line_transform.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,5 +1,6 @@
 #include "document/analysis_commands.h"
 
+#include "engine/frame_geometry.h"
 #include "jobs/transform_job.h"
 #include "platform/message_box.h"
 
@@ -47,24 +48,41 @@ TransformResult CAnalysisCommands::RunJob(int nJob) {
     return r;
 }
 
-bool CAnalysisCommands::FrameCanRun() const {
+namespace {
+
+// The window's words for the frame's refusals; the others are the engine's own.
+struct FrameRefusalWords {
+    FrameRefusal why;
+    const char* text;
+};
+constexpr FrameRefusalWords kFrameRefusalWords[] = {
+    {FrameRefusal::kSamePoints,
+     "原点とＸ軸方向の点が同じ位置にあるため、変換できません。\nＸ軸方向を指定し直して下さい"},
+    {FrameRefusal::kZeroStep,
+     "Step が 0 のため、ラフ（高速）変換ができません。\n変換パラメータで Step を指定して下さい"},
+};
+
+}  // namespace
+
+bool CAnalysisCommands::FrameCanRun(const char* szPrefix) const {
     const COrtaxDoc& doc = *m_pDoc;
+    const CDib* pOriginal = doc.GetDib('1');
+    const int nWidth = pOriginal ? pOriginal->GetWidth() : 0;
+    const int nHeight = pOriginal ? pOriginal->GetHeight() : 0;
     // What the engine would refuse is told before anything changes.
-    if (doc.m_ptAxis == doc.m_ptOrigin) {
-        AfxMessageBox(kSamePointsMessage, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (!doc.m_bHighPrecision && doc.m_dStep == 0.0) {
-        AfxMessageBox(kZeroStepMessage, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    return true;
+    const auto why = CheckFrame(nWidth, nHeight, doc.m_ptOrigin, doc.m_ptAxis, doc.Params());
+    if (!why) return true;
+    std::string text = szPrefix + FrameRefusalText(*why, nWidth, nHeight);
+    for (const FrameRefusalWords& w : kFrameRefusalWords)
+        if (w.why == *why) text = w.text;
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 BOOL CAnalysisCommands::Transform() {
     COrtaxDoc& doc = *m_pDoc;
     if (!CanTransform()) return FALSE;
-    if (!FrameCanRun()) return FALSE;
+    if (!FrameCanRun(kTransformFailedPrefix)) return FALSE;
     if (!doc.SaveUndo()) return FALSE;
     m_pHooks->ClearRange();
     m_pHooks->ClearExtreme();
@@ -129,7 +147,7 @@ BOOL CAnalysisCommands::FindLines(FindStatus* pStatus) {
     if (pStatus) *pStatus = FindStatus::kRefused;
     if (!CanFindLines()) return FALSE;
     if (doc.m_ptAxis.x < 0 || doc.m_ptOrigin.x < 0) doc.SetAutoAxis();
-    if (!FrameCanRun()) return FALSE;
+    if (!FrameCanRun(kFindLinesFailedPrefix)) return FALSE;
     LineFinderSettings s = doc.m_finderSettings;
     s.nMode = doc.m_nMode;
     s.bHighPrecision = doc.m_bHighPrecision;

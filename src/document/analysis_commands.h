@@ -43,11 +43,6 @@ public:
                                  const LineFinderSettings& settings) = 0;
 };
 
-// Told before anything changes, for what the engine would refuse.
-inline constexpr const char* kSamePointsMessage =
-    "原点とＸ軸方向の点が同じ位置にあるため、変換できません。\nＸ軸方向を指定し直して下さい";
-inline constexpr const char* kZeroStepMessage =
-    "Step が 0 のため、ラフ（高速）変換ができません。\n変換パラメータで Step を指定して下さい";
 // Prefix of the engine's reason when a transform was refused or failed.
 inline constexpr const char* kTransformFailedPrefix = "変換できません: ";
 // Likewise for the line finder.
@@ -85,8 +80,9 @@ public:
 private:
     // The job between state 3 and state 4, and the capture after a transform or inversion.
     TransformResult RunJob(int nJob);
-    // False, after telling the user why, when the frame or the step define no transform.
-    bool FrameCanRun() const;
+    // False, after telling the user why, when the frame or the settings define no transform;
+    // a reason the window has no words of its own for follows szPrefix.
+    bool FrameCanRun(const char* szPrefix) const;
 
     COrtaxDoc* m_pDoc;
     IAnalysisHooks* m_pHooks;

@@ -4,12 +4,7 @@
 #include "platform/message_box.h"
 
 TransformParams CDocJobHost::GetTransformParams() const {
-    TransformParams p;
-    p.m_nMode = m_pDoc->m_nMode;
-    p.m_bHighPrecision = m_pDoc->m_bHighPrecision;
-    p.m_dStep = m_pDoc->m_dStep;
-    p.m_dLineWidth = m_pDoc->m_dLineWidth;
-    return p;
+    return m_pDoc->Params();
 }
 
 void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine) {

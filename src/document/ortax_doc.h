@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/line_finder.h"
+#include "image/dib.h"
 #include "jobs/extreme_readout.h"
 #include "jobs/profile_store.h"
 #include "jobs/transform_job.h"
-#include "engine/line_finder.h"
-#include "image/dib.h"
 #include "platform/document.h"
 #include "platform/wintypes.h"
 
@@ -81,6 +81,9 @@ public:
         return m_bHaveLines && m_ptLinesOrigin == m_ptOrigin && m_ptLinesAxis == m_ptAxis &&
                m_nLinesMode == m_nMode;
     }
+
+    // The four transform settings as the engine takes them.
+    TransformParams Params() const { return {m_nMode, m_bHighPrecision, m_dStep, m_dLineWidth}; }
 
     void SetAutoAxis();
     // Keeps the previous lines while the axis point lies on the origin: there is no direction.

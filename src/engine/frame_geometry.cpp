@@ -1,7 +1,81 @@
 #include "engine/frame_geometry.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
+
+#include "platform/format.h"
+
+namespace {
+
+// 0, or a size the arithmetic handles without subnormal or overflowing intermediates.
+bool LengthInRange(double v) {
+    return v == 0.0 || (v >= kTransformMinLength && v <= kTransformMaxLength);
+}
+
+std::string RangeText(const char* what) {
+    return FormatText("the %s must be 0 or have a size between %g and %g pixels", what,
+                      kTransformMinLength, kTransformMaxLength);
+}
+
+}  // namespace
+
+std::optional<FrameRefusal> CheckFrame(int nWidth, int nHeight, const CPoint& ptOrigin,
+                                       const CPoint& ptAxis, const TransformParams& params) {
+    using R = FrameRefusal;
+    if (nWidth <= 0 || nHeight <= 0) return R::kNoPicture;
+    if (!std::isfinite(params.m_dStep) || !std::isfinite(params.m_dLineWidth)) return R::kNotFinite;
+    // 64 bits: the coordinates are checked only below, and their differences need 33 bits.
+    const std::int64_t dx = std::int64_t{ptAxis.x} - ptOrigin.x;
+    const std::int64_t dy = std::int64_t{ptAxis.y} - ptOrigin.y;
+    if (dx == 0 && dy == 0) return R::kSamePoints;
+    for (const int c : {ptOrigin.x, ptOrigin.y, ptAxis.x, ptAxis.y})
+        if (c < -kMaxCoordinate || c > kMaxCoordinate) return R::kFarCoordinate;
+    // |dx|, |dy| <= 2^30 now, so the squares cannot overflow 64 bits.
+    if (dx * dx + dy * dy > INT_MAX) return R::kPointsFarApart;
+    // The settings offer 0 and up; the sign would only mirror the walk or square away.
+    if (params.m_dStep < 0.0 || params.m_dLineWidth < 0.0) return R::kNegativeLength;
+    if (params.m_bHighPrecision == 0) {
+        if (params.m_dStep == 0.0) return R::kZeroStep;
+        if (params.m_dStep < TransformMinRoughStep(nWidth, nHeight)) return R::kStepTooSmall;
+    }
+    if (!LengthInRange(params.m_dStep)) return R::kStepRange;
+    if (!LengthInRange(params.m_dLineWidth)) return R::kLineWidthRange;
+    return std::nullopt;
+}
+
+std::string FrameRefusalText(FrameRefusal why, int nWidth, int nHeight) {
+    switch (why) {
+        case FrameRefusal::kNoPicture:
+            return "there is no image to transform";
+        case FrameRefusal::kNotFinite:
+            return "the step and the line width must be finite numbers";
+        case FrameRefusal::kSamePoints:
+            return "the origin point and the axis point are the same pixel, so the X axis has no "
+                   "direction";
+        case FrameRefusal::kFarCoordinate:
+            return "the coordinates of the points must lie between -" +
+                   std::to_string(kMaxCoordinate) + " and " + std::to_string(kMaxCoordinate);
+        case FrameRefusal::kPointsFarApart:
+            return "the origin point and the axis point are too far apart";
+        case FrameRefusal::kNegativeLength:
+            return "the step and the line width must be 0 or more";
+        case FrameRefusal::kZeroStep:
+            return "the step is 0, so the rough method would never move along a line";
+        case FrameRefusal::kStepTooSmall:
+            return FormatText(
+                "the step is too small for this picture: the rough method walks at most %d "
+                "positions per pixel of the diagonal, so the smallest step allowed for this "
+                "picture is %.4f pixels",
+                kMaxRoughWalkPerPixel,
+                std::ceil(TransformMinRoughStep(nWidth, nHeight) * 1e4) / 1e4);
+        case FrameRefusal::kStepRange:
+            return RangeText("step");
+        case FrameRefusal::kLineWidthRange:
+            return RangeText("line width");
+    }
+    return "the frame defines no transform";
+}
 
 int ClipLineToRect(const PointD corners[4], double a, double b, double c, double& x1, double& y1,
                    double& x2, double& y2) {

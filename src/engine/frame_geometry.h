@@ -1,9 +1,42 @@
-// The frame's geometry on the original image: the direction of the X axis, the image's corners
-// around the origin, and where a line crosses them. Shared by the marker's read-out, the
-// document's axis lines and the line finder.
+// The frame's geometry on the original image: whether a frame and its settings define a
+// transform at all, the direction of the X axis, the image's corners around the origin, and
+// where a line crosses them. Shared by the transform, the line finder, the command sequence,
+// the marker's read-out and the document's axis lines.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "engine/line_transform.h"
 #include "platform/wintypes.h"
+
+// Keeps every pixel-to-point difference inside an int, and well inside a double's exact
+// integers.
+inline constexpr int kMaxCoordinate = 1 << 29;
+
+// Why a frame and its settings define no transform; the checks run in this order, and the
+// first that fails is the reason.
+enum class FrameRefusal {
+    kNoPicture,       // the picture is empty
+    kNotFinite,       // the step or the line width is not a finite number
+    kSamePoints,      // origin and axis point on one pixel: the X axis has no direction
+    kFarCoordinate,   // a coordinate beyond +-kMaxCoordinate
+    kPointsFarApart,  // dx^2 + dy^2 does not fit a 32-bit int
+    kNegativeLength,  // a step or line width below 0
+    kZeroStep,        // the rough method with step 0: a walk would never leave its point
+    kStepTooSmall,    // the rough method below TransformMinRoughStep: a walk too long
+    kStepRange,       // a step neither 0 nor of a size within the transform's lengths
+    kLineWidthRange,  // likewise for the line width
+};
+
+// The one check of the frame: nothing when a picture of nWidth x nHeight pixels, the two
+// points and the settings define a transform, else the first reason against it.
+std::optional<FrameRefusal> CheckFrame(int nWidth, int nHeight, const CPoint& ptOrigin,
+                                       const CPoint& ptAxis, const TransformParams& params);
+
+// The reason in words, as the engine reports it (the step's limit depends on the picture's
+// size).
+std::string FrameRefusalText(FrameRefusal why, int nWidth, int nHeight);
 
 struct PointD {
     double x = 0.0;
@@ -23,6 +56,7 @@ int ClipLineToRect(const PointD corners[4], double a, double b, double c, double
 // edges 0.0001 inside the image.
 void ImageCornersAroundOrigin(const CPoint& ptOrigin, const CSize& size, PointD corners[4]);
 
-// Direction from the origin to the axis point in radians, from +x towards +y (clockwise on
-// screen). Not a number when the two points coincide.
+// The axis angle: the direction from the origin to the axis point in radians, from +x towards
+// +y (clockwise on screen), dx = 0 counting as dx >= 0. Not a number when the two points
+// coincide.
 double AxisDirection(const CPoint& ptOrigin, const CPoint& ptAxis);

@@ -3,13 +3,13 @@
 #include "engine/line_transform.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "engine/frame_geometry.h"
 #include "engine/transform_frame.h"
 #include "platform/flat_index.h"
 #include "platform/format.h"
@@ -18,20 +18,6 @@ using transform_detail::Frame;
 using transform_detail::kWriteBlock;
 
 namespace {
-
-// Keeps every pixel-to-point difference inside an int.
-constexpr int kMaxCoordinate = 1 << 29;
-
-// 0, or a size the arithmetic handles without subnormal or overflowing intermediates.
-bool LengthInRange(double v) {
-    const double a = std::fabs(v);
-    return a == 0.0 || (a >= kTransformMinLength && a <= kTransformMaxLength);
-}
-
-std::string RangeMessage(const char* what) {
-    return FormatText("the %s must be 0 or have a size between %g and %g pixels", what,
-                      kTransformMinLength, kTransformMaxLength);
-}
 
 TransformResult Refuse(std::string why) {
     TransformResult r;
@@ -97,56 +83,19 @@ double EstimatedWork(const Frame& f, const TransformParams& params) {
 // Checks the inputs and derives the frame; false with the refusal in *pRefusal.
 bool Prepare(const CDib& original, int nBitCount, const CPoint& ptOrigin, const CPoint& ptAxis,
              const TransformParams& params, int nThreads, Frame& f, TransformResult* pRefusal) {
-    auto refuse = [&](std::string why) {
-        *pRefusal = Refuse(std::move(why));
+    const int nWidth = original.IsEmpty() ? 0 : original.GetWidth();
+    const int nHeight = original.IsEmpty() ? 0 : original.GetHeight();
+    if (const auto why = CheckFrame(nWidth, nHeight, ptOrigin, ptAxis, params)) {
+        *pRefusal = Refuse(FrameRefusalText(*why, nWidth, nHeight));
         return false;
-    };
-    if (original.IsEmpty() || original.GetWidth() <= 0 || original.GetHeight() <= 0)
-        return refuse("there is no image to transform");
-    if (!std::isfinite(params.m_dStep) || !std::isfinite(params.m_dLineWidth))
-        return refuse("the step and the line width must be finite numbers");
-    // 64 bits: the coordinates are checked only below, and their differences need 33 bits.
-    const std::int64_t dx = static_cast<std::int64_t>(ptAxis.x) - ptOrigin.x;
-    const std::int64_t dy = static_cast<std::int64_t>(ptAxis.y) - ptOrigin.y;
-    if (dx == 0 && dy == 0)
-        return refuse(
-            "the origin point and the axis point are the same pixel, so the X axis "
-            "has no direction");
-    for (const int c : {ptOrigin.x, ptOrigin.y, ptAxis.x, ptAxis.y})
-        if (c < -kMaxCoordinate || c > kMaxCoordinate)
-            return refuse("the coordinates of the points must lie between -" +
-                          std::to_string(kMaxCoordinate) + " and " +
-                          std::to_string(kMaxCoordinate));
-    // |dx|, |dy| <= 2^30 now, so the squares cannot overflow 64 bits.
-    if (dx * dx + dy * dy > INT_MAX)
-        return refuse("the origin point and the axis point are too far apart");
-    const bool bPrecise = params.m_bHighPrecision != 0;
-    if (!bPrecise && params.m_dStep == 0.0)
-        return refuse("the step is 0, so the rough method would never move along a line");
-    if (!bPrecise) {
-        const double dMin = TransformMinRoughStep(original.GetWidth(), original.GetHeight());
-        if (std::fabs(params.m_dStep) < dMin)
-            return refuse(FormatText(
-                "the step is too small for this picture: the rough method walks at most %d "
-                "positions per pixel of the diagonal, so the smallest step allowed for this "
-                "picture is %.4f pixels",
-                kMaxRoughWalkPerPixel, std::ceil(dMin * 1e4) / 1e4));
     }
-    if (!LengthInRange(params.m_dStep)) return refuse(RangeMessage("step"));
-    if (!LengthInRange(params.m_dLineWidth)) return refuse(RangeMessage("line width"));
-
     f.W = original.GetWidth();
     f.H = original.GetHeight();
     f.L = TransformMaxLevel(nBitCount);
     f.ox = ptOrigin.x;
     f.oy = ptOrigin.y;
     f.nMode = params.m_nMode;
-    {
-        const int idx = static_cast<int>(dx), idy = static_cast<int>(dy);
-        const double len = std::sqrt(static_cast<double>(idx * idx + idy * idy));
-        const double s = std::asin(idy / len);
-        f.alpha = idx >= 0 ? s : std::acos(-1.0) - s;
-    }
+    f.alpha = AxisDirection(ptOrigin, ptAxis);
     f.ca = std::cos(f.alpha);
     f.sa = std::sin(f.alpha);
 
@@ -169,7 +118,7 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
                                  const CPoint& ptAxis, const TransformParams& params,
                                  std::atomic<int>& nStop, ITransformProgress* pProgress,
                                  int nThreads) {
-    if (result.IsEmpty()) return Refuse("there is no image to transform");
+    if (result.IsEmpty()) return Refuse(FrameRefusalText(FrameRefusal::kNoPicture, 0, 0));
     Frame f;
     if (TransformResult refusal;
         !Prepare(original, result.GetBitCount(), ptOrigin, ptAxis, params, nThreads, f, &refusal))

@@ -57,12 +57,8 @@ struct TransformResult {
 // writes every pixel, stretching over the reached columns only; pixels of columns not reached
 // become 0, and all pixels are 0 when no column was reached.
 //
-// Refused, writing nothing: origin and axis point on the same pixel (the frame has no
-// direction), the rough method with step 0 (a walk would never leave its first point) or a
-// step below TransformMinRoughStep (a walk too long to finish), a step or line width that is
-// not a finite number or neither 0 nor of a size within kTransformMinLength ..
-// kTransformMaxLength, points so far apart that dx^2 + dy^2 does not fit a 32-bit int, a
-// coordinate beyond +-2^29, and an empty image.
+// Refused, writing nothing, for every reason CheckFrame (engine/frame_geometry.h) gives, and
+// for an empty result image.
 TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoint& ptOrigin,
                                  const CPoint& ptAxis, const TransformParams& params,
                                  std::atomic<int>& nStop, ITransformProgress* pProgress = nullptr,
@@ -82,7 +78,7 @@ TransformResult RunLineTransformValues(const CDib& original, int nBitCount, cons
 
 // Derived values, shared with the tests.
 
-// Sizes a nonzero step or line width may have (either sign).
+// Sizes a nonzero step or line width may have.
 inline constexpr double kTransformMinLength = 1e-6;
 inline constexpr double kTransformMaxLength = 1e9;
 // A rough walk reads at most this many positions per line for each pixel of the diagonal.

@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "jobs/transform_job.h"
 #include "engine/line_transform.h"
+#include "jobs/transform_job.h"
 #include "platform/format.h"
 
 bool ParseInt(const std::string& s, int* pValue) {

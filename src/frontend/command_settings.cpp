@@ -1,7 +1,7 @@
 #include "frontend/command_settings.h"
 
-#include "frontend/cli_parse.h"
 #include "document/ortax_doc.h"
+#include "frontend/cli_parse.h"
 
 CliOptions TransformSettingsOptions(TransformSettings* p) {
     CliOptions options =

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/line_finder.h"
+#include "engine/line_transform.h"
 #include "frontend/cli_options.h"
 #include "jobs/memory_job_host.h"
 #include "jobs/transform_job.h"
-#include "engine/line_finder.h"
-#include "engine/line_transform.h"
 #include "platform/wintypes.h"
 
 // transform: the transform's settings and its two points.

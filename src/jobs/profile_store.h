@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "jobs/extreme_readout.h"
 #include "image/dib.h"
+#include "jobs/extreme_readout.h"
 #include "platform/wintypes.h"
 
 // Rows of the X strip, columns of the Y strip.

@@ -19,8 +19,8 @@
 #include <atomic>
 #include <string>
 
-#include "jobs/job_host.h"
 #include "engine/line_transform.h"
+#include "jobs/job_host.h"
 
 enum JobKind : int {
     JOB_TRANSFORM = 1,

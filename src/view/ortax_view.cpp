@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "view/command_ids.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
+#include "view/command_ids.h"
 #include "view/qt_dc.h"
 #include "view/view_texts.h"
 

@@ -8,8 +8,8 @@
 #include "dialogs/power_dlg.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/settings_pages.h"
-#include "view/command_ids.h"
 #include "platform/message_box.h"
+#include "view/command_ids.h"
 #include "view/ortax_view.h"
 #include "view/qt_dc.h"
 

@@ -379,6 +379,8 @@ TEST_F(DocTest, CommandsClearTheMarkerOnlyAndRefuseBeforeTheSnapshot) {
     const Refusal refusals[] = {
         {{12, 8}, 10.0, "原点とＸ軸方向の点が同じ位置にあるため"},
         {{20, 8}, 0.0, "Step が 0 のため"},
+        // A reason the window has no words for is the engine's, told before anything changes.
+        {{20, 8}, 0.001, "変換できません: the step is too small for this picture"},
     };
     for (const Refusal& r : refusals) {
         doc.m_ptAxis = r.axis;

@@ -121,7 +121,7 @@ TEST_F(CliTransform, ExtremeValuesEndAtOnceNamingTheLimit) {
 
 TEST_F(CliTransform, InterruptWritesNothing) {
     // Big enough to run for seconds on one thread, so the signal arrives mid-run.
-    CDibPtr img = MakeTestImage(8, 300, 300, 2);
+    CDibPtr img = MakeTestImage(8, 900, 900, 2);
     ASSERT_TRUE(img->Save(P("in.bmp").c_str()));
     const std::string in = P("in.bmp"), out = P("out.bmp");
     const char* argv[] = {ORTAX_CLI,  "transform", in.c_str(),  out.c_str(), "--auto-axis",

@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -70,6 +72,68 @@ TEST(Clip, AxisDirectionAndCorners) {
     EXPECT_DOUBLE_EQ(c[1].y, 50 - 0.0001 - 20);
     EXPECT_DOUBLE_EQ(c[2].x, 100 - 0.0001 - 30);
     EXPECT_DOUBLE_EQ(c[3].y, -20);
+}
+
+// ---- CheckFrame --------------------------------------------------------------------------
+
+TEST(CheckFrame, EachRuleHasItsReason) {
+    struct Case {
+        const char* name;
+        int w, h;
+        CPoint origin, axis;
+        TransformParams p;
+        std::optional<FrameRefusal> why;
+    };
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"defaults", 8, 12, {4, 4}, {8, 4}, {}, std::nullopt},
+        {"high precision, step and width 0", 8, 12, {4, 4}, {8, 4}, {1, 1, 0.0, 0.0}, std::nullopt},
+        {"the far limit itself", 8, 12, {-(1 << 29), 0}, {-(1 << 29) + 30000, 0}, {}, std::nullopt},
+        {"empty picture", 0, 12, {4, 4}, {8, 4}, {}, FrameRefusal::kNoPicture},
+        {"step not a number", 8, 12, {4, 4}, {8, 4}, {1, 0, kNan, 2.5}, FrameRefusal::kNotFinite},
+        {"same pixel", 8, 12, {4, 4}, {4, 4}, {}, FrameRefusal::kSamePoints},
+        {"beyond 2^29", 8, 12, {4, 4}, {(1 << 29) + 1, 4}, {}, FrameRefusal::kFarCoordinate},
+        {"2^30 apart", 8, 12, {-(1 << 29), 0}, {1 << 29, 0}, {}, FrameRefusal::kPointsFarApart},
+        {"negative rough step",
+         8,
+         12,
+         {4, 4},
+         {8, 4},
+         {1, 0, -10.0, 2.5},
+         FrameRefusal::kNegativeLength},
+        {"negative width, rough",
+         8,
+         12,
+         {4, 4},
+         {8, 4},
+         {1, 0, 10.0, -2.5},
+         FrameRefusal::kNegativeLength},
+        {"rough step 0", 8, 12, {4, 4}, {8, 4}, {1, 0, 0.0, 2.5}, FrameRefusal::kZeroStep},
+        {"rough step too small",
+         8,
+         12,
+         {4, 4},
+         {8, 4},
+         {1, 0, 0.0156, 2.5},
+         FrameRefusal::kStepTooSmall},
+        {"high step subnormal",
+         8,
+         12,
+         {4, 4},
+         {8, 4},
+         {1, 1, 1e-310, 2.5},
+         FrameRefusal::kStepRange},
+        {"width huge", 8, 12, {4, 4}, {8, 4}, {1, 0, 10.0, 1e10}, FrameRefusal::kLineWidthRange},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckFrame(c.w, c.h, c.origin, c.axis, c.p), c.why) << c.name;
+        if (c.why) {
+            EXPECT_FALSE(FrameRefusalText(*c.why, c.w, c.h).empty()) << c.name;
+        }
+    }
+    // The step's limit is told with the picture's own figure.
+    EXPECT_NE(FrameRefusalText(FrameRefusal::kStepTooSmall, 8, 12).find("0.0157 pixels"),
+              std::string::npos);
 }
 
 }  // namespace

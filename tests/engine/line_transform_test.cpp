@@ -447,11 +447,14 @@ TEST(Refusal, ExtremeInputsNameTheirLimit) {
         {"2^30 apart", {-(1 << 29), 0}, {1 << 29, 0}, {1, 0, 10.0, 2.5}, "too far apart"},
         {"rough step 1e-300", {4, 4}, {8, 4}, {1, 0, 1e-300, 2.5}, "picture is 0.0157 pixels"},
         {"rough step subnormal", {4, 4}, {8, 4}, {1, 0, 4.9e-324, 2.5}, "smallest step"},
-        {"rough step just below", {4, 4}, {8, 4}, {1, 0, -0.0156, 2.5}, "smallest step"},
+        {"rough step just below", {4, 4}, {8, 4}, {1, 0, 0.0156, 2.5}, "smallest step"},
+        {"negative rough step", {4, 4}, {8, 4}, {1, 0, -10.0, 2.5}, "0 or more"},
+        {"negative high step", {4, 4}, {8, 4}, {1, 1, -10.0, 2.5}, "0 or more"},
+        {"negative width", {4, 4}, {8, 4}, {1, 1, 10.0, -2.5}, "0 or more"},
         {"rough step huge", {4, 4}, {8, 4}, {1, 0, 1e300, 2.5}, "step must be 0 or"},
         {"high step subnormal", {4, 4}, {8, 4}, {1, 1, 1e-310, 2.5}, "between 1e-06 and 1e+09"},
         {"width subnormal", {4, 4}, {8, 4}, {1, 1, 10.0, 1e-310}, "line width must be 0 or"},
-        {"width huge", {4, 4}, {8, 4}, {1, 0, 10.0, -1e10}, "line width must be 0 or"},
+        {"width huge", {4, 4}, {8, 4}, {1, 0, 10.0, 1e10}, "line width must be 0 or"},
     };
     for (const Bad& b : cases) {
         CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());

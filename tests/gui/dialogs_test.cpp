@@ -20,13 +20,13 @@
 #include <mutex>
 #include <vector>
 
-#include "jobs/job_fixture.h"
-#include "jobs/memory_job_host.h"
-#include "jobs/transform_job.h"
-#include "engine/test_images.h"
 #include "dialogs/power_dlg.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/settings_pages.h"
+#include "engine/test_images.h"
+#include "jobs/job_fixture.h"
+#include "jobs/memory_job_host.h"
+#include "jobs/transform_job.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 

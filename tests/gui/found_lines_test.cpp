@@ -23,12 +23,12 @@
 #include "app/main_frame.h"
 #include "app/ortax_app.h"
 #include "app/resources.h"
-#include "document/ortax_doc.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/settings_pages.h"
-#include "view/command_ids.h"
+#include "document/ortax_doc.h"
 #include "scripted_file_dialog.h"
 #include "support/scripted_message_box.h"
+#include "view/command_ids.h"
 #include "view/ortax_view.h"
 
 namespace {

@@ -34,12 +34,12 @@
 #include "app/qt_message_box.h"
 #include "app/recent_files.h"
 #include "app/resources.h"
-#include "document/ortax_doc.h"
 #include "dialogs/settings_pages.h"
-#include "view/command_ids.h"
+#include "document/ortax_doc.h"
 #include "platform/message_box.h"
 #include "scripted_file_dialog.h"
 #include "support/scripted_message_box.h"
+#include "view/command_ids.h"
 #include "view/ortax_view.h"
 
 namespace {

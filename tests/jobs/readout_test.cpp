@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "jobs/extreme_readout.h"
 #include "job_fixture.h"
+#include "jobs/extreme_readout.h"
 
 namespace {
 
