@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <numeric>
 #include <type_traits>
 #include <vector>
@@ -78,21 +79,20 @@ public:
     void Load(const CDib& original, int nThreads) {
         const ColorReader reader(original);
         const int outside = ColorSum(reader.Outside());
-        // First the sums that occur, to choose the codes.
-        std::vector<std::vector<char>> seenBy(static_cast<std::size_t>(std::max(1, nThreads)),
-                                              std::vector<char>(kMaxSum + 1, 0));
-        ParallelFor(m_f.H, nThreads, [&](int y0, int y1) {
-            std::vector<char>& seen = seenBy[static_cast<std::size_t>(
-                static_cast<std::int64_t>(y0) * nThreads / std::max(1, m_f.H))];
-            for (int y = y0; y < y1; ++y)
-                for (int x = 0; x < m_f.W; ++x)
-                    seen[static_cast<std::size_t>(ColorSum(reader.At(x, y)))] = 1;
-        });
+        // First the sums that occur, to choose the codes: each band marks its own, then
+        // merges them.
         std::vector<char> seen(kMaxSum + 1, 0);
         seen[static_cast<std::size_t>(outside)] = 1;
-        for (const auto& s : seenBy)
+        std::mutex merge;
+        ParallelFor(m_f.H, nThreads, [&](int y0, int y1) {
+            std::vector<char> mine(kMaxSum + 1, 0);
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < m_f.W; ++x)
+                    mine[static_cast<std::size_t>(ColorSum(reader.At(x, y)))] = 1;
+            const std::lock_guard lock(merge);
             for (int k = 0; k <= kMaxSum; ++k)
-                seen[static_cast<std::size_t>(k)] |= s[static_cast<std::size_t>(k)];
+                seen[static_cast<std::size_t>(k)] |= mine[static_cast<std::size_t>(k)];
+        });
         m_map = ChooseMap(seen);
         if (m_map.narrow)
             Fill(m_codes8, reader, outside, nThreads);

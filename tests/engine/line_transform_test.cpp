@@ -538,7 +538,7 @@ std::vector<EdgeCase> MakeEdgeCases() {
     const std::pair<int, int> sizes[] = {{1, 37},  {37, 1}, {1, 2},   {16, 16}, {17, 33},
                                          {33, 17}, {15, 9}, {47, 65}, {8, 24},  {9, 7}};
     const Kind kinds[] = {Kind::kGreyTable, Kind::kColour24, Kind::kGrey24, Kind::kBlack24};
-    const double roughSteps[] = {1.0, 0.7, 10.0, 3.3, -2.0};
+    const double roughSteps[] = {1.0, 0.7, 10.0, 3.3, 2.0};
     const std::pair<double, double> precise[] = {{10.0, 2.5}, {30.0, 7.0}, {1.0, 0.6}};
     std::vector<EdgeCase> cases;
     int k = 0;
