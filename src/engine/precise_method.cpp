@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/column_scheduler.h"
+#include "engine/huge_buffer.h"
 #include "engine/transform_frame.h"
 #include "engine/transform_weight.h"
 #include "platform/flat_index.h"
@@ -49,7 +50,7 @@ public:
 
     // L - red of every grid point, grid column by grid column (padded like Scratch::by).
     void Load(const CDib& original, int nThreads) {
-        m_value.assign(FlatSize(m_nx, m_ny) + kPad, 0);
+        m_value.Allocate(FlatSize(m_nx, m_ny), kPad * sizeof(std::int16_t));
         const ColorReader reader(original);
         // Blocks of grid columns read row by row, as the image is stored.
         constexpr int kBlock = 64;
@@ -529,7 +530,7 @@ private:
     double m_lw;
     int m_tstep = 1;
     int m_nx = 0, m_ny = 0;
-    std::vector<std::int16_t> m_value;
+    HugeBuffer<std::int16_t> m_value;  // a grid column per 4 KB page otherwise
 };
 
 }  // namespace
