@@ -11,18 +11,17 @@ ref=$build/bench/ortax-reference
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-now() { date +%s%N; }
-# best_of N CMD...: the shortest wall time in ms of N runs.
+# best_of N CMD...: the shortest wall time in microseconds of N runs (bash's own clock, so
+# that no extra process is timed).
 best_of() {
     local n=$1 best=
     shift
     for ((k = 0; k < n; ++k)); do
-        local s e
-        s=$(now)
+        local s=${EPOCHREALTIME/[.,]/}
         "$@" >/dev/null
-        e=$(now)
-        local ms=$(((e - s) / 1000))
-        if [[ -z $best || $ms -lt $best ]]; then best=$ms; fi
+        local e=${EPOCHREALTIME/[.,]/}
+        local us=$((e - s))
+        if [[ -z $best || $us -lt $best ]]; then best=$us; fi
     done
     echo "$best"
 }
