@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <span>
 
+#include "platform/version.h"
 #include "platform/wintypes.h"
 #include "view/command_ids.h"
 
@@ -81,7 +82,7 @@ const char* IndicatorText(UINT nID);
 inline constexpr int kAboutDialogId = 100;
 inline constexpr int kInstructionsEditId = 1030;
 inline constexpr const char* kAboutCaption = QT_TRANSLATE_NOOP("Resources", "Ortaxのﾊﾞｰｼﾞｮﾝ情報");
-inline constexpr const char* kAboutVersionText = "Ortax Version 1.9.4";
+inline constexpr const char* kAboutVersionText = "Ortax Version " ORTAX_VERSION_SHORT;
 inline constexpr const char* kAboutInstructionsLabel =
     QT_TRANSLATE_NOOP("Resources", "操作方法の説明");
 inline constexpr double kPixelsPerDialogUnit = 1.5;

@@ -1,5 +1,7 @@
 // info, copy and convert: the image model on the command line.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/cli_files.h"
 #include "cli/cli_interrupt.h"
@@ -32,12 +34,29 @@ int RunCopy(const CliArgs& args) {
     return 0;
 }
 
+namespace {
+
+CliOptions ConvertOptions(std::string* pBits) {
+    return {TextOption("--bits", pBits)};
+}
+
+}  // namespace
+
+CliOptionNames ConvertOptionNames() {
+    std::string bits;
+    return OptionNames(ConvertOptions(&bits));
+}
+
 int RunConvert(const CliArgs& args) {
-    if (args.size() != 4 || args[2] != "--bits")
-        return CliFail("usage: ortax-cli convert IN OUT --bits 24");
-    if (args[3] != "24") return CliFail("convert: only --bits 24 is supported");
+    std::string bits;
+    std::vector<std::string> files;
     std::string error;
-    CDibPtr src = LoadImage(args[0], &error);
+    if (!ParseCommandLine("convert", args, ConvertOptions(&bits), 2, &files, &error))
+        return CliFail(error);
+    if (files.size() != 2 || bits.empty())
+        return CliFail("usage: ortax-cli convert IN OUT --bits 24");
+    if (bits != "24") return CliFail("convert: only --bits 24 is supported");
+    CDibPtr src = LoadImage(files[0], &error);
     if (!src) return CliFail(error);
     CDibPtr dst = CDib::CreateDib(src->GetSize(), 24);
     if (!dst) return CliFail("convert: out of memory");
@@ -46,6 +65,6 @@ int RunConvert(const CliArgs& args) {
         for (int x = 0; x < w; ++x)
             dst->SetPixelColorDirect({x, y}, src->GetPixelColorDirect({x, y}));
     if (InterruptScope::Interrupted()) return CliInterrupted("convert");
-    if (!SaveImage(*dst, args[1], &error)) return CliFail(error);
+    if (!SaveImage(*dst, files[1], &error)) return CliFail(error);
     return 0;
 }

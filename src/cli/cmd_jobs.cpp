@@ -44,6 +44,21 @@ int RunRewrite(const CliArgs& args, const std::string& cmd, int nJob, const CliO
 
 }  // namespace
 
+CliOptionNames InvertOptionNames() {
+    RewriteSettings a;
+    return OptionNames(InvertOptions(&a));
+}
+
+CliOptionNames PowerOptionNames() {
+    RewriteSettings a;
+    return OptionNames(PowerOptions(&a));
+}
+
+CliOptionNames ExtremeOptionNames() {
+    ExtremeSettings e;
+    return OptionNames(ExtremeOptions(&e));
+}
+
 int RunInvert(const CliArgs& args) {
     RewriteSettings a;
     return RunRewrite(args, "invert", JOB_INVERT, InvertOptions(&a), a,

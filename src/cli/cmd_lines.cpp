@@ -177,16 +177,31 @@ std::string JsonOf(const FileLines& f, int nMode, const std::string& indent) {
 
 }  // namespace
 
+namespace {
+
+CliOptions LinesOptions(LinesSettings* pSettings, std::string* pFormat) {
+    CliOptions options = LinesSettingsOptions(pSettings);
+    options.push_back({"--format", true, [pFormat](const std::string& v) {
+                           if (v != "text" && v != "csv" && v != "json")
+                               return std::string("wants text, csv or json");
+                           *pFormat = v;
+                           return std::string();
+                       }});
+    return options;
+}
+
+}  // namespace
+
+CliOptionNames LinesOptionNames() {
+    LinesSettings settings;
+    std::string format;
+    return OptionNames(LinesOptions(&settings, &format));
+}
+
 int RunLines(const CliArgs& args) {
     LinesSettings settings;
     std::string format = "text";
-    CliOptions options = LinesSettingsOptions(&settings);
-    options.push_back({"--format", true, [&format](const std::string& v) {
-                           if (v != "text" && v != "csv" && v != "json")
-                               return std::string("wants text, csv or json");
-                           format = v;
-                           return std::string();
-                       }});
+    const CliOptions options = LinesOptions(&settings, &format);
 
     std::vector<std::string> files;
     std::string error;

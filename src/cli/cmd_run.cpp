@@ -245,6 +245,13 @@ bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, CHeadlessView& vie
 
 }  // namespace
 
+CliOptionNames RunOptionNames() {
+    COrtaxDoc doc;
+    CHeadlessView view(&doc);
+    RunArgs a;
+    return OptionNames(RunOptions(&a, &doc, &view));
+}
+
 int RunRun(const CliArgs& args) {
     COrtaxDoc doc;
     CHeadlessView view(&doc);

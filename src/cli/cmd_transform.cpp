@@ -43,6 +43,11 @@ private:
 
 }  // namespace
 
+CliOptionNames TransformOptionNames() {
+    TransformSettings t;
+    return OptionNames(TransformSettingsOptions(&t));
+}
+
 int RunTransform(const CliArgs& args) {
     TransformSettings t;
     std::vector<std::string> files;

@@ -18,3 +18,13 @@ int RunLines(const CliArgs& args);
 
 // One line on stderr, prefixed with the program's name; returns the failure exit code.
 int CliFail(const std::string& message);
+
+// Each command's option table without its targets, for the manual page and the shell
+// completion; info and copy take no options.
+CliOptionNames ConvertOptionNames();
+CliOptionNames TransformOptionNames();
+CliOptionNames InvertOptionNames();
+CliOptionNames PowerOptionNames();
+CliOptionNames ExtremeOptionNames();
+CliOptionNames RunOptionNames();
+CliOptionNames LinesOptionNames();

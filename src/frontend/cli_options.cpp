@@ -40,6 +40,13 @@ bool ParseCommandLine(const std::string& cmd, const CliArgs& args, const CliOpti
     return true;
 }
 
+CliOptionNames OptionNames(const CliOptions& options) {
+    CliOptionNames names;
+    for (const CliOption& o : options)
+        names.push_back({o.name, o.bValue});
+    return names;
+}
+
 CliOption FlagOption(const char* name, bool* pSet) {
     return {name, false, [pSet](const std::string&) {
                 *pSet = true;

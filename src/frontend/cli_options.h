@@ -25,6 +25,14 @@ struct CliOption {
 };
 using CliOptions = std::vector<CliOption>;
 
+// A row without its target: what the manual page and the shell completion list.
+struct CliOptionName {
+    std::string name;
+    bool bValue;
+};
+using CliOptionNames = std::vector<CliOptionName>;
+CliOptionNames OptionNames(const CliOptions& options);
+
 // Positional arguments, at most nMaxPositional of them, into *pPositional, the options by their
 // rows; false with one line (prefixed with cmd) on the first argument that is wrong.
 bool ParseCommandLine(const std::string& cmd, const CliArgs& args, const CliOptions& options,

@@ -6,12 +6,16 @@
 #include <QImage>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "cli_runner.h"
 #include "image/dib.h"
+#include "platform/version.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +88,9 @@ TEST_F(CliTest, FailuresSayWhatIsWrongAndExitWithTwo) {
         "copy " + P("a.bmp") + " " + P("no/such/folder/out.bmp"),
         "convert " + P("a.bmp") + " " + P("out.bmp") + " --bits 8",
         "convert " + P("a.bmp") + " " + P("out.bmp"),
+        "convert " + P("a.bmp") + " " + P("out.bmp") + " --bits",
+        "convert " + P("a.bmp") + " " + P("out.bmp") + " --bits 24 --depth 8",
+        "convert " + P("a.bmp") + " " + P("out.bmp") + " " + P("third.bmp") + " --bits 24",
     };
     for (const std::string& args : cases) {
         SCOPED_TRACE(args);
@@ -93,6 +100,58 @@ TEST_F(CliTest, FailuresSayWhatIsWrongAndExitWithTwo) {
         EXPECT_EQ(r.err.find("ortax-cli"), 0u) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+}
+
+TEST_F(CliTest, VersionAndHelp) {
+    for (const char* args : {"--version", "-V", "--max-pixels 5 --version"}) {
+        SCOPED_TRACE(args);
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, std::string("ortax-cli ") + kVersion + "\n");
+    }
+    EXPECT_EQ(std::string(kVersion).find('@'), std::string::npos);
+
+    // The help names every command and every option the commands' tables take: the manual
+    // page and the completion are written from those tables, and say no more than the help.
+    const CliRun help = RunCli("--help");
+    ASSERT_EQ(help.code, 0);
+    const CliRun words = RunCli("--completion-words");
+    ASSERT_EQ(words.code, 0);
+    std::istringstream lines(words.out);
+    std::string line;
+    int nCommands = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name, option;
+        fields >> name;
+        if (name != "-") {
+            ++nCommands;
+            EXPECT_NE(help.out.find("\n  " + name + " "), std::string::npos) << name;
+        }
+        while (fields >> option) {
+            if (option.back() == '=') option.pop_back();
+            // The whole option, not the start of a longer one ("--n" in "--no-info-text").
+            bool bFound = false;
+            for (std::size_t pos = help.out.find(option); pos != std::string::npos && !bFound;
+                 pos = help.out.find(option, pos + 1)) {
+                const char next = help.out[pos + option.size()];
+                bFound = !std::isalnum(static_cast<unsigned char>(next)) && next != '-';
+            }
+            EXPECT_TRUE(bFound) << name << " " << option;
+        }
+    }
+    EXPECT_EQ(nCommands, 9);
+}
+
+TEST_F(CliTest, ConvertTakesItsOptionAnywhere) {
+    MakePicture("a.bmp");
+    EXPECT_EQ(RunCli("convert --bits 24 " + P("a.bmp") + " " + P("c.bmp")).code, 0);
+    CDibPtr c = Load("c.bmp");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->GetBitCount(), 24);
+    const CliRun r = RunCli("convert " + P("a.bmp") + " " + P("d.bmp") + " --depth 8");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "ortax-cli: convert: unknown option '--depth'\n");
 }
 
 TEST_F(CliTest, AFailedCopyLeavesTheOldFileAlone) {
