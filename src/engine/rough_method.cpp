@@ -446,8 +446,9 @@ void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, 
         [&](int first, int end) {
             // Row by row across the block: the image is stored by rows.
             for (int j = 0; j < f.H; ++j)
-                for (int i = first; i < end; ++i)
-                    writer.Put(i, j, slots[FlatIndex(i % nWindow, f.H, j)]);
+                writer.PutRow(j, first, end - first, [&](int k) {
+                    return slots[FlatIndex((first + k) % nWindow, f.H, j)];
+                });
         });
 }
 
