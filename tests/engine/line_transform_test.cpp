@@ -391,6 +391,20 @@ TEST(Writes, OtherResultFormatAndSmallerResult) {
         ASSERT_TRUE(RunLineTransform(*img, *actual, {13, 9}, {3, 2}, p, stop).Ok());
         EXPECT_EQ(StoredValues(*actual), StoredValues(*expected));
     }
+    // Results whose rows are written in place: 8, 24 and 32 bits, narrower and shorter than
+    // the original (the rough method commits blocks of columns that cross the result's edge).
+    for (const WORD bits : {8, 24, 32}) {
+        const CPalette grey = MakeTestPalette(256);
+        for (int high = 0; high < 2; ++high) {
+            const TransformParams p{1, high, 1.0, 2.5};
+            CDibPtr expected = CDib::CreateDib({19, 11}, bits, bits == 8 ? &grey : nullptr);
+            CDibPtr actual = CDib::CreateDib({19, 11}, bits, bits == 8 ? &grey : nullptr);
+            std::atomic<int> stop{0};
+            ReferenceTransform(*img, *expected, {13, 9}, {3, 2}, p, stop);
+            ASSERT_TRUE(RunLineTransform(*img, *actual, {13, 9}, {3, 2}, p, stop, nullptr, 2).Ok());
+            EXPECT_EQ(StoredValues(*actual), StoredValues(*expected)) << bits << " bits";
+        }
+    }
 }
 
 TEST(Refusal, WritesNothingAndSaysWhy) {
