@@ -78,23 +78,14 @@ CDibPtr ReadThroughModule(const BYTE* pData, std::size_t nBytes, std::int64_t nM
 
 void InstallPictureModule(const ImportOptions& options) {
     const std::int64_t nMaxPixels = options.nMaxPixels;
-    SetPictureReader([nMaxPixels](const BYTE* pData, std::size_t nBytes,
-                                  std::string* pError) -> CDibPtr {
+    SetPictureReader([nMaxPixels](const BYTE* pData, std::size_t nBytes, std::string* pError) {
         // A BMP file the image model reads needs no module; anything else, a refused BMP
         // included, goes to the import library, which gives the same reasons as when linked.
-        const bool bmp = nBytes >= BITMAPFILEHEADER::kSize &&
-                         nBytes <= static_cast<std::size_t>(INT_MAX) && pData[0] == 'B' &&
-                         pData[1] == 'M';
-        std::string bmpWhy;
-        if (bmp) {
+        if (nBytes >= BITMAPFILEHEADER::kSize && nBytes <= static_cast<std::size_t>(INT_MAX) &&
+            pData[0] == 'B' && pData[1] == 'M') {
             if (CDibPtr dib =
-                    CDib::LoadDibFromMemory(pData, static_cast<UINT>(nBytes), &bmpWhy, nMaxPixels))
+                    CDib::LoadDibFromMemory(pData, static_cast<UINT>(nBytes), nullptr, nMaxPixels))
                 return dib;
-            // Without the module a damaged BMP still gets the BMP reader's reason.
-            if (!LoadModule(nullptr)) {
-                if (pError) *pError = bmpWhy;
-                return nullptr;
-            }
         }
         return ReadThroughModule(pData, nBytes, nMaxPixels, pError);
     });
