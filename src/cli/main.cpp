@@ -7,7 +7,6 @@
 
 #include "cli/cli_interrupt.h"
 #include "cli/commands.h"
-#include "cli/picture_module.h"
 #include "frontend/cli_parse.h"
 #include "frontend/picture_steps.h"
 #include "platform/manual.h"
@@ -234,7 +233,7 @@ int main(int argc, char** argv) {
         std::fputs("ortax-cli: no command given (try --help)\n", stderr);
         return 2;
     }
-    InstallPictureModule(options);
+    InstallPictureImport(options);
     const std::string cmd = all[0];
     std::vector<std::string> args(all.begin() + 1, all.end());
     if (cmd == "-h" || cmd == "--help" || cmd == "help") {

@@ -4,6 +4,12 @@
 #include "image/picture_reader.h"
 #include "platform/file.h"
 
+void InstallPictureImport(const ImportOptions& options) {
+    SetPictureReader([options](const BYTE* pData, std::size_t nBytes, std::string* pError) {
+        return ImportPictureFromMemory(pData, nBytes, pError, options);
+    });
+}
+
 CDibPtr ReadPictureFile(const std::string& path, std::string* pError) {
     CFile file;
     if (!file.Open(path, CFile::modeRead, pError)) return nullptr;

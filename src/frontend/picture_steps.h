@@ -10,8 +10,7 @@
 #include "import/picture_import.h"
 
 // Installs the import library's reader (every picture kind, at most options.nMaxPixels
-// pixels) for ReadPicture; before any thread reads. Defined in ortax_frontend_import, the one
-// part of the front end that links the import library (and so QtGui).
+// pixels) for ReadPicture; before any thread reads.
 void InstallPictureImport(const ImportOptions& options = {});
 
 // Reads the picture file at path through the installed reader; null with a reason: the
