@@ -5,6 +5,7 @@ import xml.etree.ElementTree as ET
 
 EN = {
     "表示の言語は次回の起動から切り替わります": "The language changes the next time Ortax starts",
+    "同じ名前の組を保存中の別の保存が終わるのを待っています": "Waiting for another save of the same set to finish",
     "[変換中断・途中結果]": "[stopped, partial result]",
     "まず、BMPファイルを開いて下さい": "First open a picture file",
     "BMP画像(.bmp)": "BMP picture (.bmp)",
@@ -33,6 +34,7 @@ EN = {
     "Step が 0 のため、ラフ（高速）変換ができません。": "Cannot run the rough (fast) transform: Step is 0.",
     "変換パラメータで Step を指定して下さい": "Set Step in the transform parameters",
     "保存ファイル名が詳細情報のテキストファイルと重なるため保存できません": "Cannot save: the name is the detail text file's name",
+    "保存ファイル名の最初の '.' より前が空のため保存できません（付属ファイルの名前になります）": "Cannot save: the name has nothing before its first '.', and that part names the companion files",
     "ファイルを保存できません: ": "Cannot save the file: ",
     "変換できません: ": "Cannot transform: ",
     "元画像のファイルには保存できません。別の名前を指定して下さい\n%1": "The original picture's file cannot be saved over. Choose another name\n%1",

@@ -62,6 +62,10 @@
 <context>
     <name>COrtaxApp</name>
     <message>
+        <source>同じ名前の組を保存中の別の保存が終わるのを待っています</source>
+        <translation>Waiting for another save of the same set to finish</translation>
+    </message>
+    <message>
         <source>表示の言語は次回の起動から切り替わります</source>
         <translation>The language changes the next time Ortax starts</translation>
     </message>
@@ -182,6 +186,10 @@
     <message>
         <source>保存ファイル名が詳細情報のテキストファイルと重なるため保存できません</source>
         <translation>Cannot save: the name is the detail text file's name</translation>
+    </message>
+    <message>
+        <source>保存ファイル名の最初の &apos;.&apos; より前が空のため保存できません（付属ファイルの名前になります）</source>
+        <translation>Cannot save: the name has nothing before its first &apos;.&apos;, and that part names the companion files</translation>
     </message>
     <message>
         <source>ファイルを保存できません: </source>

@@ -95,7 +95,8 @@ void Check(bool ok, const std::string& error) {
 }
 
 [[noreturn]] void ThrowOs(const std::string& message) {
-    PyErr_SetString(PyExc_OSError, message.c_str());
+    PyErr_SetString(IsOutOfMemoryReason(message) ? PyExc_MemoryError : PyExc_OSError,
+                    message.c_str());
     throw py::error_already_set();
 }
 

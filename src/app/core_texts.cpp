@@ -24,6 +24,9 @@ namespace {
     QT_TRANSLATE_NOOP("Core", "変換パラメータで Step を指定して下さい"),
     QT_TRANSLATE_NOOP("Core",
                       "保存ファイル名が詳細情報のテキストファイルと重なるため保存できません"),
+    QT_TRANSLATE_NOOP("Core",
+                      "保存ファイル名の最初の '.' より前が空のため保存できません"
+                      "（付属ファイルの名前になります）"),
 };
 
 // Prefixes followed by a file name or a reason.

@@ -123,6 +123,12 @@ BOOL DoSaveAs(COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPa
     const std::filesystem::path abs = std::filesystem::absolute(chosen.toStdString(), ec);
     const std::string path = ec ? chosen.toStdString() : abs.lexically_normal().string();
 
+    // A name the set cannot be named after is refused before the question.
+    const std::string problem = doc.SaveNameProblem(path);
+    if (!problem.empty()) {
+        AfxMessageBox(problem, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     const std::vector<std::string> files = SaveSetFiles(doc, path);
     // The picture being analysed is the user's own: no file of the set may replace it.
     if (!strOriginalPath.empty()) {

@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/ortax_app.h"
 #include "app/qt_message_box.h"
 #include "app/resources.h"
+#include "document/ortax_doc.h"
 #include "platform/manual.h"
 #include "platform/message_box.h"
 #include "platform/version.h"
@@ -48,6 +50,20 @@ ProgramManual Manual() {
     return m;
 }
 
+// Out of memory in any handler is a message, and the program goes on with what it had.
+class OrtaxApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* pReceiver, QEvent* pEvent) override {
+        try {
+            return QApplication::notify(pReceiver, pEvent);
+        } catch (const std::bad_alloc&) {
+            AfxMessageBox(kNoMemoryMessage, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -66,7 +82,7 @@ int main(int argc, char* argv[]) {
             return 0;
         }
     }
-    QApplication qapp(argc, argv);
+    OrtaxApplication qapp(argc, argv);
     // The window's application id: Wayland finds the desktop entry, and its icon, by it.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(kAppId));
     SetMessageBoxHandler(QtMessageBox);

@@ -16,9 +16,9 @@
 
 #include "app/doc_commands.h"
 #include "app/found_lines_panel.h"
+#include "app/frame_owner.h"
 #include "app/icons.h"
 #include "app/lock_state.h"
-#include "app/ortax_app.h"
 #include "app/resources.h"
 #include "document/ortax_doc.h"
 #include "view/command_ids.h"
@@ -155,7 +155,7 @@ int CMainFrame::OnCreate() {
     return 0;
 }
 
-void CMainFrame::SetCommandTargets(COrtaxApp* pApp, COrtaxDoc* pDoc, COrtaxView* pView) {
+void CMainFrame::SetCommandTargets(IFrameOwner* pApp, COrtaxDoc* pDoc, COrtaxView* pView) {
     m_pApp = pApp;
     m_pDoc = pDoc;
     m_pView = pView;

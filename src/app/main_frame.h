@@ -14,7 +14,7 @@
 #include "platform/wintypes.h"
 
 class CFoundLinesPanel;
-class COrtaxApp;
+class IFrameOwner;
 class COrtaxDoc;
 class COrtaxView;
 class QAction;
@@ -34,8 +34,9 @@ public:
     // Builds the menu, the toolbar, the status bar and the accelerators; 0 on success, -1
     // when a bar cannot be made.
     int OnCreate();
-    // Where commands go after the frame's enabling; any of them may be null.
-    void SetCommandTargets(COrtaxApp* pApp, COrtaxDoc* pDoc, COrtaxView* pView);
+    // Where commands go after the frame's enabling; any of them may be null. The owner is the
+    // application, reached only through IFrameOwner.
+    void SetCommandTargets(IFrameOwner* pApp, COrtaxDoc* pDoc, COrtaxView* pView);
 
     // Runs the command if it is enabled; FALSE when it is disabled or nobody handles it.
     BOOL OnCmdMsg(UINT nID);
@@ -77,7 +78,7 @@ private:
     void ApplyCmdUI(QAction* pAction, UINT nID);
     void OnIdle();
 
-    COrtaxApp* m_pApp = nullptr;
+    IFrameOwner* m_pApp = nullptr;
     COrtaxDoc* m_pDoc = nullptr;
     COrtaxView* m_pView = nullptr;
     CFoundLinesPanel* m_pLinesPanel = nullptr;

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTranslator>
 
 #include "app/about_dlg.h"
@@ -19,13 +20,30 @@
 #include "document/ortax_doc.h"
 #include "image/picture_reader.h"
 #include "import/picture_import.h"
+#include "platform/file.h"
 #include "platform/message_box.h"
 #include "view/command_ids.h"
 #include "view/ortax_view.h"
 
 COrtaxApp::COrtaxApp() : m_recentFileList(kMaxRecentFiles) {}
 
+namespace {
+
+// A save waiting for another save of its set says so in the status bar.
+CMainFrame* g_pWaitFrame = nullptr;
+
+void ShowSaveWait(const std::string&) {
+    if (!g_pWaitFrame) return;
+    g_pWaitFrame->statusBar()->showMessage(QCoreApplication::translate(
+        "COrtaxApp", "同じ名前の組を保存中の別の保存が終わるのを待っています"));
+    g_pWaitFrame->statusBar()->repaint();
+}
+
+}  // namespace
+
 COrtaxApp::~COrtaxApp() {
+    SetSaveWaitNotice(nullptr);
+    g_pWaitFrame = nullptr;
     // The document outlives the frame; it must not call into a window that is gone.
     if (m_pDoc) {
         m_pDoc->m_onUpdateViews = nullptr;
@@ -90,9 +108,7 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     m_strChosenLanguage = m_strLanguage;
     LoadQtTranslations();
     // Every way of opening a file (menu, drop, command line, recent files) reads through it.
-    SetPictureReader([](const BYTE* pData, std::size_t nBytes, std::string* pError) {
-        return ImportPictureFromMemory(pData, nBytes, pError);
-    });
+    InstallPictureImport();
     QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
     QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     m_recentFileList.ReadList();
@@ -101,6 +117,8 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     m_pDoc = std::make_unique<COrtaxDoc>();
     m_pMainWnd = std::make_unique<CMainFrame>();
     if (m_pMainWnd->OnCreate() != 0) return FALSE;
+    g_pWaitFrame = m_pMainWnd.get();
+    SetSaveWaitNotice(ShowSaveWait);
     m_pView = new COrtaxView(m_pDoc.get(), m_pMainWnd.get());
     m_pView->SetPrinter(m_pPrinter.get());
     m_pMainWnd->setCentralWidget(m_pView);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_owner.h"
 #include "app/recent_files.h"
 #include "platform/document.h"
 #include "platform/wintypes.h"
@@ -19,10 +20,10 @@ class COrtaxView;
 class QPrinter;
 class QTranslator;
 
-class COrtaxApp {
+class COrtaxApp : public IFrameOwner {
 public:
     COrtaxApp();
-    ~COrtaxApp();
+    ~COrtaxApp() override;
     COrtaxApp(const COrtaxApp&) = delete;
     COrtaxApp& operator=(const COrtaxApp&) = delete;
 
@@ -31,15 +32,15 @@ public:
     // file named there could not be opened).
     BOOL InitInstance(const QStringList& arguments);
 
-    BOOL OnCmdMsg(UINT nID);
-    BOOL OnUpdateCmdUI(UINT nID, CCmdUI* pCmdUI) const;
+    BOOL OnCmdMsg(UINT nID) override;
+    BOOL OnUpdateCmdUI(UINT nID, CCmdUI* pCmdUI) const override;
 
     void OnAppAbout();
     void OnFileNew();
     void OnFileOpen();
     void OnFilePrintSetup();
     // Opens the file as the original image, as File > Open does after its dialog.
-    BOOL OpenDocumentFile(const std::string& strPathName);
+    BOOL OpenDocumentFile(const std::string& strPathName) override;
     BOOL OnOpenRecentFile(UINT nID);
     void AddToRecentFileList(const std::string& strPathName);
 
@@ -48,10 +49,10 @@ public:
     COrtaxView* GetView() const { return m_pView; }
     const CRecentFileList& GetRecentFileList() const { return m_recentFileList; }
     // The file the picture being analysed was opened from; empty without one.
-    const std::string& GetOriginalPath() const { return m_strOriginalPath; }
+    const std::string& GetOriginalPath() const override { return m_strOriginalPath; }
     // "ja" or "en": the language of this run, and the one chosen for the next.
     const QString& Language() const { return m_strLanguage; }
-    const QString& ChosenLanguage() const { return m_strChosenLanguage; }
+    const QString& ChosenLanguage() const override { return m_strChosenLanguage; }
     void OnChooseLanguage(const QString& lang);
     // The language the arguments (--lang ja|en), the setting or the locale ask for.
     static QString LanguageFor(const QStringList& arguments);

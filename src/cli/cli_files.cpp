@@ -5,42 +5,62 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "cli/cli_interrupt.h"
 #include "frontend/picture_steps.h"
 #include "image/picture_reader.h"
+#include "import/picture_import.h"
 
 namespace {
 
 constexpr const char* kStdioName = "-";
 
-// Standard input, read whole: the reader wants the file's length before it starts.
+// Standard input, read in chunks: its first bytes tell what a picture there can need (its size,
+// within the pixel limit), and no more than that is taken.
 bool ReadStandardInput(std::vector<BYTE>* pData, std::string* pError) {
     if (::isatty(STDIN_FILENO)) {
         *pError = "standard input is a terminal, not a picture";
         return false;
     }
-    // One byte more than a BMP file may have is enough to refuse it.
-    constexpr std::size_t kMost = static_cast<std::size_t>(INT_MAX) + 1;
+    constexpr std::size_t kHead = 1 << 16;
+    std::uint64_t bound = kHead;
+    bool bKnown = false;
     char buf[1 << 16];
-    for (;;) {
-        const ssize_t r = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) {
-            if (InterruptScope::Interrupted()) return false;
-            continue;
+    try {
+        for (;;) {
+            const ssize_t r = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (r < 0 && errno == EINTR) {
+                if (InterruptScope::Interrupted()) return false;
+                continue;
+            }
+            if (r < 0) {
+                *pError = std::string("cannot read standard input: ") + std::strerror(errno);
+                return false;
+            }
+            if (r == 0) return true;
+            pData->insert(pData->end(), buf, buf + r);
+            if (!bKnown && pData->size() >= kHead) {
+                std::string why;
+                if (!PictureInputBound(pData->data(), pData->size(), InstalledImportOptions(),
+                                       &bound, &why)) {
+                    *pError = "cannot read standard input: " + why;
+                    return false;
+                }
+                bKnown = true;
+            }
+            if (bKnown && pData->size() > bound) {
+                *pError = "standard input holds more than a picture within the pixel limit (" +
+                          std::to_string(InstalledImportOptions().nMaxPixels) +
+                          " pixels) can take: " + std::to_string(bound) + " bytes";
+                return false;
+            }
         }
-        if (r < 0) {
-            *pError = std::string("cannot read standard input: ") + std::strerror(errno);
-            return false;
-        }
-        if (r == 0) return true;
-        if (pData->size() + static_cast<std::size_t>(r) > kMost) {
-            *pError = "standard input is too large for a picture";
-            return false;
-        }
-        pData->insert(pData->end(), buf, buf + r);
+    } catch (const std::bad_alloc&) {
+        *pError = "not enough memory to read standard input";
+        return false;
     }
 }
 

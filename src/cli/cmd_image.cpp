@@ -8,13 +8,8 @@
 #include "cli/commands.h"
 #include "image/dib.h"
 
-int CliFail(const std::string& message) {
-    std::fprintf(stderr, "ortax-cli: %s\n", message.c_str());
-    return 2;
-}
-
 int RunInfo(const CliArgs& args) {
-    if (args.size() != 1) return CliFail("usage: ortax-cli info FILE");
+    if (args.size() != 1) return CliFail(CommandUsage("info"));
     std::string error;
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
@@ -25,7 +20,7 @@ int RunInfo(const CliArgs& args) {
 }
 
 int RunCopy(const CliArgs& args) {
-    if (args.size() != 2) return CliFail("usage: ortax-cli copy IN OUT");
+    if (args.size() != 2) return CliFail(CommandUsage("copy"));
     std::string error;
     CDibPtr dib = LoadImage(args[0], &error);
     if (!dib) return CliFail(error);
@@ -36,15 +31,19 @@ int RunCopy(const CliArgs& args) {
 
 namespace {
 
+// The usage shows --bits among the positional words: it must be given.
 CliOptions ConvertOptions(std::string* pBits) {
-    return {TextOption("--bits", pBits)};
+    CliOption bits = TextOption("--bits", pBits);
+    bits.term = "--bits 24";
+    bits.help = "the depth of the copy: 24 bits";
+    return {bits};
 }
 
 }  // namespace
 
-CliOptionNames ConvertOptionNames() {
-    std::string bits;
-    return OptionNames(ConvertOptions(&bits));
+CliOptions ConvertRows() {
+    static std::string bits;
+    return ConvertOptions(&bits);
 }
 
 int RunConvert(const CliArgs& args) {
@@ -53,8 +52,7 @@ int RunConvert(const CliArgs& args) {
     std::string error;
     if (!ParseCommandLine("convert", args, ConvertOptions(&bits), 2, &files, &error))
         return CliFail(error);
-    if (files.size() != 2 || bits.empty())
-        return CliFail("usage: ortax-cli convert IN OUT --bits 24");
+    if (files.size() != 2 || bits.empty()) return CliFail(CommandUsage("convert"));
     if (bits != "24") return CliFail("convert: only --bits 24 is supported");
     CDibPtr src = LoadImage(files[0], &error);
     if (!src) return CliFail(error);

@@ -29,11 +29,11 @@ bool RunWatched(CMemoryJobHost& host, int nJob) {
 
 // invert or power: IN OUT and the options of the table, which writes into a.
 int RunRewrite(const CliArgs& args, const std::string& cmd, int nJob, const CliOptions& options,
-               const RewriteSettings& a, const char* usage) {
+               const RewriteSettings& a) {
     std::vector<std::string> files;
     std::string error;
     if (!ParseCommandLine(cmd, args, options, 2, &files, &error)) return CliFail(error);
-    if (files.size() != 2) return CliFail(usage);
+    if (files.size() != 2) return CliFail(CommandUsage(cmd));
     CMemoryJobHost host;
     if (!LoadResult(files[0], &host, &error) || !ApplyRewriteSettings(cmd, a, &host, &error))
         return CliFail(error);
@@ -44,31 +44,29 @@ int RunRewrite(const CliArgs& args, const std::string& cmd, int nJob, const CliO
 
 }  // namespace
 
-CliOptionNames InvertOptionNames() {
-    RewriteSettings a;
-    return OptionNames(InvertOptions(&a));
+CliOptions InvertRows() {
+    static RewriteSettings a;
+    return InvertOptions(&a);
 }
 
-CliOptionNames PowerOptionNames() {
-    RewriteSettings a;
-    return OptionNames(PowerOptions(&a));
+CliOptions PowerRows() {
+    static RewriteSettings a;
+    return PowerOptions(&a);
 }
 
-CliOptionNames ExtremeOptionNames() {
-    ExtremeSettings e;
-    return OptionNames(ExtremeOptions(&e));
+CliOptions ExtremeRows() {
+    static ExtremeSettings e;
+    return ExtremeOptions(&e);
 }
 
 int RunInvert(const CliArgs& args) {
     RewriteSettings a;
-    return RunRewrite(args, "invert", JOB_INVERT, InvertOptions(&a), a,
-                      "usage: ortax-cli invert IN OUT [--range L,T,R,B]");
+    return RunRewrite(args, "invert", JOB_INVERT, InvertOptions(&a), a);
 }
 
 int RunPower(const CliArgs& args) {
     RewriteSettings a;
-    return RunRewrite(args, "power", JOB_POWER, PowerOptions(&a), a,
-                      "usage: ortax-cli power IN OUT [--n N] [--range L,T,R,B]");
+    return RunRewrite(args, "power", JOB_POWER, PowerOptions(&a), a);
 }
 
 namespace {
@@ -89,15 +87,12 @@ void PrintReadout(const ExtremeReadout& r) {
 }  // namespace
 
 int RunExtreme(const CliArgs& args) {
-    constexpr const char* kUsage =
-        "usage: ortax-cli extreme IN [--method sum|min|max] [--range L,T,R,B] "
-        "[--origin X,Y [--axis X,Y] [--mode distance|intercept]]";
     ExtremeSettings e;
     std::vector<std::string> files;
     std::string error;
     if (!ParseCommandLine("extreme", args, ExtremeOptions(&e), 1, &files, &error))
         return CliFail(error);
-    if (files.size() != 1) return CliFail(kUsage);
+    if (files.size() != 1) return CliFail(CommandUsage("extreme"));
     if (!CheckExtremeSettings("extreme", e, &error)) return CliFail(error);
 
     CMemoryJobHost host;  // its other fields carry the document's defaults

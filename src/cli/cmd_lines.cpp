@@ -19,13 +19,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ortax-cli lines IN... [--origin X,Y --axis X,Y | --auto-axis] "
-    "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
-    "[--count N] [--min-angle D] [--min-offset P] [--threshold T] [--light] "
-    "[--segments [--min-length P] [--max-gap P]] [--angle-step D] [--format text|csv|json] "
-    "[--threads N]";
-
 // Fixed decimals with "." whatever the locale.
 std::string Num(double v, int nDecimals) {
     if (!std::isfinite(v)) return "nan";
@@ -181,21 +174,23 @@ namespace {
 
 CliOptions LinesOptions(LinesSettings* pSettings, std::string* pFormat) {
     CliOptions options = LinesSettingsOptions(pSettings);
-    options.push_back({"--format", true, [pFormat](const std::string& v) {
+    options.push_back({"--format", true,
+                       [pFormat](const std::string& v) {
                            if (v != "text" && v != "csv" && v != "json")
                                return std::string("wants text, csv or json");
                            *pFormat = v;
                            return std::string();
-                       }});
+                       },
+                       "--format text|csv|json", "the list as a table (the default), CSV or JSON"});
     return options;
 }
 
 }  // namespace
 
-CliOptionNames LinesOptionNames() {
-    LinesSettings settings;
-    std::string format;
-    return OptionNames(LinesOptions(&settings, &format));
+CliOptions LinesRows() {
+    static LinesSettings settings;
+    static std::string format;
+    return LinesOptions(&settings, &format);
 }
 
 int RunLines(const CliArgs& args) {
@@ -207,7 +202,7 @@ int RunLines(const CliArgs& args) {
     std::string error;
     if (!ParseCommandLine("lines", args, options, static_cast<std::size_t>(-1), &files, &error))
         return CliFail(error);
-    if (files.empty()) return CliFail(kUsage);
+    if (files.empty()) return CliFail(CommandUsage("lines"));
     if (!CheckLinesSettings("lines", &settings, &error)) return CliFail(error);
     const LineFinderSettings& s = settings.finder;
 

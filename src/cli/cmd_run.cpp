@@ -16,12 +16,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ortax-cli run IN --out OUT [--origin X,Y --axis X,Y | --auto-axis] "
-    "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
-    "[--threads N] [--profile-method sum|min|max] [--save-axes] [--no-profile-in-image] "
-    "[--no-profile-data] [--no-info-text] [finder options] [STEP...]";
-
 struct Step {
     enum Kind {
         kTransform,
@@ -59,39 +53,55 @@ private:
 // What run is given: the files, the points and the steps; the document takes the settings.
 struct RunArgs {
     std::string in, out;
-    AxisArgs axis;
+    TransformSettings t;  // the points, the transform's settings and the threads
     std::vector<Step> steps;
+    int nOverwrite = 0;  // replace existing companion files
     LineFinderSettings finder;
     bool bFinderLengths = false;
 };
 
 // The option table of run, writing into a, the document and the view.
-CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView) {
-    auto step = [a](const char* name, Step::Kind kind) -> CliOption {
-        return {name, false, [a, kind](const std::string&) {
+CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc) {
+    // A step is told in the usage as one of [STEP...].
+    auto step = [a](const char* name, Step::Kind kind, const char* help) -> CliOption {
+        return {name,
+                false,
+                [a, kind](const std::string&) {
                     a->steps.emplace_back(kind);
                     return std::string();
-                }};
+                },
+                "",
+                help,
+                name};
     };
-    CliOptions options = TransformOptions({&pDoc->m_nMode, &pDoc->m_bHighPrecision, &pDoc->m_dStep,
-                                           &pDoc->m_dLineWidth, &pView->m_nThreads});
-    const CliOptions axisOptions = AxisOptions(&a->axis);
-    options.insert(options.end(), axisOptions.begin(), axisOptions.end());
+    auto with = [](CliOption row, const char* help) {
+        row.help = help;
+        return row;
+    };
+    CliOptions options = TransformSettingsOptions(&a->t);
     const CliOptions finderOptions = FinderOptions(&a->finder, &a->bFinderLengths);
     options.insert(options.end(), finderOptions.begin(), finderOptions.end());
     options.insert(options.end(),
                    {
-                       TextOption("--out", &a->out),
-                       step("--lines", Step::kLines),
-                       ProfileMethodOption("--profile-method", &pDoc->m_nProfileMethod),
-                       SwitchOption("--save-axes", &pDoc->m_bSaveAxes, 1),
-                       SwitchOption("--no-profile-in-image", &pDoc->m_bSaveProfileInImage, 0),
-                       SwitchOption("--no-profile-data", &pDoc->m_bSaveProfileData, 0),
-                       SwitchOption("--no-info-text", &pDoc->m_bSaveInfoText, 0),
-                       step("--transform", Step::kTransform),
-                       step("--copy-original", Step::kCopy),
-                       step("--invert", Step::kInvert),
-                       step("--profile", Step::kProfile),
+                       TextOption("--out", &a->out),  // in the usage's positional words
+                       step("--lines", Step::kLines,
+                            "step: the line finder (after the others), its list saved beside OUT"),
+                       with(ProfileMethodOption("--profile-method", &pDoc->m_nProfileMethod),
+                            "how the profiles and the extreme point are computed"),
+                       with(SwitchOption("--save-axes", &pDoc->m_bSaveAxes, 1),
+                            "the axes drawn into the saved image"),
+                       with(SwitchOption("--no-profile-in-image", &pDoc->m_bSaveProfileInImage, 0),
+                            "no profile strips composed into the saved image"),
+                       with(SwitchOption("--no-profile-data", &pDoc->m_bSaveProfileData, 0),
+                            "no -X/-Y strips and data files"),
+                       with(SwitchOption("--no-info-text", &pDoc->m_bSaveInfoText, 0),
+                            "no detail file (.txt)"),
+                       with(SwitchOption("--overwrite", &a->nOverwrite, 1),
+                            "replace companion files that exist already (OUT itself always)"),
+                       step("--transform", Step::kTransform, "step: the line transform"),
+                       step("--copy-original", Step::kCopy, "step: the original as the result"),
+                       step("--invert", Step::kInvert, "step: posi-nega inversion"),
+                       step("--profile", Step::kProfile, "step: the projection profiles"),
                        {"--extreme", false,
                         [a](const std::string&) {
                             const bool bRange =
@@ -100,14 +110,16 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView) {
                             if (!bRange) return std::string("needs a --range before it");
                             a->steps.emplace_back(Step::kExtreme);
                             return std::string();
-                        }},
+                        },
+                        "", "step: the extreme point inside the last range", "--extreme"},
                        {"--power", true,
                         [a](const std::string& v) {
                             Step s(Step::kPower);
                             if (!ParseNumber(v, &s.dN)) return std::string("wants a number");
                             a->steps.push_back(s);
                             return std::string();
-                        }},
+                        },
+                        "", "step: the n-th power", "--power N"},
                        {"--range", true,
                         [a](const std::string& v) {
                             Step s(Step::kRange);
@@ -115,34 +127,38 @@ CliOptions RunOptions(RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView) {
                             if (!ParseRange(v, &s.rc, &what)) return what;
                             a->steps.push_back(s);
                             return std::string();
-                        }},
+                        },
+                        "", "step: the range for the steps after it", "--range L,T,R,B"},
                        {"--open-as-result", true,
                         [a](const std::string& v) {
                             Step s(Step::kOpenAsResult);
                             s.path = v;
                             a->steps.push_back(s);
                             return std::string();
-                        }},
+                        },
+                        "", "step: FILE as the result image", "--open-as-result FILE"},
                    });
     return options;
 }
 
 // Reads the arguments; a transform is the step when none is given.
-bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* pView,
+bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, BatchCommandHost* pView,
               std::string* pError) {
     std::vector<std::string> files;
-    if (!ParseCommandLine("run", args, RunOptions(a, pDoc, pView), 1, &files, pError)) return false;
+    if (!ParseCommandLine("run", args, RunOptions(a, pDoc), 1, &files, pError)) return false;
     if (!files.empty()) a->in = files[0];
     if (a->in.empty() || a->out.empty()) {
-        *pError = kUsage;
+        *pError = CommandUsage("run");
         return false;
     }
+    pDoc->SetParams(a->t.params);
+    pView->m_nThreads = a->t.nThreads;
     // A result set is several files named after OUT, and its detail file names IN.
     if (IsStdio(a->in) || IsStdio(a->out)) {
         *pError = "run: IN and OUT must be files, not '-'";
         return false;
     }
-    if (!CheckAxisArgs("run", a->axis, pError)) return false;
+    if (!CheckAxisArgs("run", a->t.axis, pError)) return false;
     if (!CheckFinderOptions("run", a->finder, a->bFinderLengths, pError)) return false;
     // The finder alone saves a result set too: the transform is then the first step.
     if (std::all_of(a->steps.begin(), a->steps.end(),
@@ -153,11 +169,11 @@ bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* p
     std::stable_partition(a->steps.begin(), a->steps.end(),
                           [](const Step& s) { return s.kind != Step::kLines; });
     for (const Step& s : a->steps) {
-        if (s.kind == Step::kTransform && !a->axis.bAutoAxis && !a->axis.origin) {
+        if (s.kind == Step::kTransform && !a->t.axis.bAutoAxis && !a->t.axis.origin) {
             *pError = "run: --transform needs --origin and --axis, or --auto-axis";
             return false;
         }
-        if (s.kind == Step::kLines && !a->axis.bAutoAxis && !a->axis.origin) {
+        if (s.kind == Step::kLines && !a->t.axis.bAutoAxis && !a->t.axis.origin) {
             *pError = "run: --lines needs --origin and --axis, or --auto-axis";
             return false;
         }
@@ -167,14 +183,14 @@ bool ParseRun(const CliArgs& args, RunArgs* a, COrtaxDoc* pDoc, CHeadlessView* p
 
 // Opens the original and sets the points as the two clicks on it set them.
 bool OpenOriginal(const RunArgs& a, COrtaxDoc& doc, std::string* pError) {
-    doc.m_bAutoAxis = a.axis.bAutoAxis ? 1 : 0;
+    doc.m_bAutoAxis = a.t.axis.bAutoAxis ? 1 : 0;
     if (!doc.OnOpenDocument(a.in)) {
         *pError = "run: cannot open '" + a.in + "'";
         return false;
     }
-    if (!a.axis.origin) return true;
+    if (!a.t.axis.origin) return true;
     const CSize size = doc.m_pDibOriginal->GetSize();
-    for (const CPoint& pt : {*a.axis.origin, *a.axis.axis}) {
+    for (const CPoint& pt : {*a.t.axis.origin, *a.t.axis.axis}) {
         // The far borders count, as for transform and the window.
         if (pt.x < 0 || pt.y < 0 || pt.x > size.cx || pt.y > size.cy) {
             *pError = FormatText("run: the point %d,%d lies outside the %d x %d image", pt.x, pt.y,
@@ -182,15 +198,15 @@ bool OpenOriginal(const RunArgs& a, COrtaxDoc& doc, std::string* pError) {
             return false;
         }
     }
-    doc.m_ptOrigin = *a.axis.origin;
-    doc.m_ptAxis = *a.axis.axis;
+    doc.m_ptOrigin = *a.t.axis.origin;
+    doc.m_ptAxis = *a.t.axis.axis;
     doc.ComputeAxisLines();
     doc.m_nState = STATE_AXIS;
     return true;
 }
 
 // One step as its command runs it; false with a reason when it cannot run.
-bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, CHeadlessView& view,
+bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, BatchCommandHost& view,
              std::string* pError) {
     auto fail = [pError](const std::string& why) {
         *pError = "run: " + why;
@@ -245,16 +261,15 @@ bool RunStep(const Step& s, const RunArgs& a, COrtaxDoc& doc, CHeadlessView& vie
 
 }  // namespace
 
-CliOptionNames RunOptionNames() {
-    COrtaxDoc doc;
-    CHeadlessView view(&doc);
-    RunArgs a;
-    return OptionNames(RunOptions(&a, &doc, &view));
+CliOptions RunRows() {
+    static RunArgs a;
+    static COrtaxDoc doc;
+    return RunOptions(&a, &doc);
 }
 
 int RunRun(const CliArgs& args) {
     COrtaxDoc doc;
-    CHeadlessView view(&doc);
+    BatchCommandHost view(&doc);
     RunArgs a;
     std::string error;
     if (!ParseRun(args, &a, &doc, &view, &error)) return CliFail(error);
@@ -268,7 +283,25 @@ int RunRun(const CliArgs& args) {
     }
 
     if (InterruptScope::Interrupted() || view.m_nStop.load() != 0) return CliInterrupted("run");
-    if (!doc.OnSaveDocument(a.out)) return CliFail("run: the result set was not saved");
+    // The document refuses such a name too; said here in this tool's words.
+    if (!doc.SaveNameProblem(a.out).empty())
+        return CliFail("run: '" + a.out +
+                       "' has nothing before its first '.', and that part names the companion "
+                       "files (BASE-X.bmp ... BASE.txt); choose a name such as NAME.bmp");
+    // OUT is the user's to replace; its companions only with --overwrite.
+    doc.m_bReplaceCompanions = a.nOverwrite != 0;
+    if (!doc.OnSaveDocument(a.out)) {
+        if (!doc.m_refusedCompanions.empty()) {
+            std::string list;
+            for (const std::string& f : doc.m_refusedCompanions)
+                list += "\n  " + f;
+            return CliFail(
+                "run: these files of the result set exist already; --overwrite "
+                "replaces them (nothing was written):" +
+                list);
+        }
+        return CliFail("run: the result set was not saved");
+    }
     for (const std::string& path : doc.m_lastSavedFiles)
         std::printf("%s\n", path.c_str());
     return std::fflush(stdout) == 0 ? 0 : CliFail("run: cannot write the output");

@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ortax-cli transform IN OUT (--origin X,Y --axis X,Y | --auto-axis) "
-    "[--mode distance|intercept] [--method rough|high] [--step S] [--line-width LW] "
-    "[--threads N]";
-
 // The transform's progress as a bar on stderr.
 class ProgressBar : public ITransformProgress {
 public:
@@ -43,18 +38,18 @@ private:
 
 }  // namespace
 
-CliOptionNames TransformOptionNames() {
-    TransformSettings t;
-    return OptionNames(TransformSettingsOptions(&t));
+CliOptions TransformRows() {
+    static TransformSettings t;
+    return TransformSettingsOptions(&t, true);
 }
 
 int RunTransform(const CliArgs& args) {
     TransformSettings t;
     std::vector<std::string> files;
     std::string error;
-    if (!ParseCommandLine("transform", args, TransformSettingsOptions(&t), 2, &files, &error))
+    if (!ParseCommandLine("transform", args, TransformSettingsOptions(&t, true), 2, &files, &error))
         return CliFail(error);
-    if (files.size() != 2) return CliFail(kUsage);
+    if (files.size() != 2) return CliFail(CommandUsage("transform"));
     if (!CheckTransformSettings("transform", t, &error)) return CliFail(error);
 
     CDibPtr original = LoadImage(files[0], &error);

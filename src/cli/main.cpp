@@ -1,7 +1,9 @@
 // ortax-cli: headless commands over the image model and the engine.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,67 +11,43 @@
 #include "cli/commands.h"
 #include "frontend/cli_parse.h"
 #include "frontend/picture_steps.h"
+#include "frontend/setting_table.h"
+#include "platform/format.h"
 #include "platform/manual.h"
 #include "platform/version.h"
 
 namespace {
 
-struct Command {
-    const char* name;
-    int (*run)(const CliArgs&);
-    CliOptionNames (*options)();  // its option table's rows; nullptr when it takes none
-    const char* synopsis;         // after the name; '\n' starts a line of the help
-    const char* summary;
-};
+// The synopsis after a command's name, as lines for the help ('\n' between them).
+std::string Synopsis(const CliCommand& c) {
+    const std::string prefix = std::string("usage: ortax-cli ") + c.name + " ";
+    std::string usage = CommandUsage(c);
+    usage = usage.size() > prefix.size() ? usage.substr(prefix.size()) : std::string();
+    std::string lines = WrapUsage(usage, 0, 84 - std::string(c.name).size());
+    lines.pop_back();  // the last line break
+    return lines;
+}
 
-// The one description of the commands: --help, the manual page and the shell completion are
-// written from it and from the commands' option tables.
-const Command kCommands[] = {
-    {"info", RunInfo, nullptr, "FILE", "print the size and format of a picture"},
-    {"copy", RunCopy, nullptr, "IN OUT", "read a picture and write it as a BMP file"},
-    {"convert", RunConvert, ConvertOptionNames, "IN OUT --bits 24",
-     "write the colours of IN as a 24-bit BMP file"},
-    {"transform", RunTransform, TransformOptionNames,
-     "IN OUT (--origin X,Y --axis X,Y | --auto-axis)\n"
-     "[--mode distance|intercept] [--method rough|high] [--step S]\n"
-     "[--line-width LW] [--threads N]",
-     "line transform of IN into OUT, a BMP of IN's format"},
-    {"invert", RunInvert, InvertOptionNames, "IN OUT [--range L,T,R,B]",
-     "posi-nega inversion of a result image"},
-    {"power", RunPower, PowerOptionNames, "IN OUT [--n N] [--range L,T,R,B]",
-     "stretch to the full grey range, then the n-th power\n(n defaults to 1.5)"},
-    {"extreme", RunExtreme, ExtremeOptionNames,
-     "IN [--method sum|min|max] [--range L,T,R,B]\n"
-     "[--origin X,Y [--axis X,Y] [--mode distance|intercept]]",
-     "centroid, minimum or maximum (the default) of a\n"
-     "result image as point=X,Y; with the points also\n"
-     "angle, distance, line and value, one per line"},
-    {"run", RunRun, RunOptionNames,
-     "IN --out OUT [--origin X,Y --axis X,Y | --auto-axis] [transform options]\n"
-     "[--profile-method sum|min|max] [--save-axes] [--no-profile-in-image]\n"
-     "[--no-profile-data] [--no-info-text] [finder options] [STEP...]",
-     "one analysis as the program runs it, saved with\n"
-     "its companion files beside OUT; prints their names.\n"
-     "Steps, in the order given: --transform (the default),\n"
-     "--copy-original, --invert, --power N, --profile,\n"
-     "--range L,T,R,B, --extreme, --open-as-result FILE;\n"
-     "--lines, run last, saves the lines as BASE-lines.csv"},
-    {"lines", RunLines, LinesOptionNames,
-     "IN... [--origin X,Y --axis X,Y | --auto-axis] [transform options]\n"
-     "[--count N] [--min-angle D] [--min-offset P] [--threshold T] [--light]\n"
-     "[--segments [--min-length P] [--max-gap P]] [--angle-step D]\n"
-     "[--format text|csv|json]",
-     "every line of each picture, strongest first\n"
-     "(angle, offset, strength and their uncertainties)"},
-};
+// The summary in lines that end before column 88 at the help's column 33.
+std::string SummaryLines(const std::string& summary) {
+    std::string lines = WrapUsage(summary, 0, 55);
+    lines.pop_back();
+    return lines;
+}
 
 // The options that stand before (or, --max-pixels, anywhere around) a command.
-const ManualEntry kGlobalOptions[] = {
-    {"--max-pixels", "N",
-     "refuse pictures of more than N pixels (default 500000000); it may stand anywhere"},
-    {"--help", "", "print the commands and their options, and exit"},
-    {"--version", "", "print the version, and exit"},
-};
+// The options that stand before (or, the global table's, anywhere around) a command.
+std::vector<ManualEntry> GlobalOptions() {
+    std::vector<ManualEntry> entries;
+    const ImportOptions defaults;
+    for (const Setting<ImportOptions>& s : GlobalSettingTable())
+        entries.push_back({s.cli, s.metavar,
+                           std::string(s.help) + " (default " +
+                               FormatText("%.0f", s.Get(defaults)) + "); it may stand anywhere"});
+    entries.push_back({"--help", "", "print the commands and their options, and exit"});
+    entries.push_back({"--version", "", "print the version, and exit"});
+    return entries;
+}
 
 ProgramManual Manual() {
     ProgramManual m;
@@ -85,19 +63,41 @@ ProgramManual Manual() {
         "become bright spots. The commands transform pictures, sharpen and search the results,\n"
         "read a spot back as a line, and find every line of a picture at once.";
     m.entriesHeading = "COMMANDS";
-    for (const Command& c : kCommands)
-        m.entries.push_back({c.name, c.synopsis, c.summary});
+    for (const CliCommand& c : Commands())
+        m.entries.push_back({c.name, Synopsis(c), SummaryLines(c.summary)});
     m.notes = {
-        "transform options are transform's --mode, --method, --step, --line-width and",
-        "--threads; finder options are those of lines from --count to --angle-step.",
         "A range is left,top,right,bottom (right and bottom exclusive), inside the",
         "image and at least 4 x 4 pixels; without one the whole image is used.",
         "IN may be - for standard input; OUT - writes to standard output (not for run).",
         "Pictures are BMP, PNG, JPEG, TIFF, GIF, WebP or PBM/PGM/PPM; results are BMP.",
-        "--max-pixels N (anywhere) refuses pictures of more than N pixels",
-        "(default 500000000).",
     };
+    for (const ManualEntry& g : GlobalOptions()) {
+        if (g.synopsis.empty()) continue;
+        // Wrapped, one note a line.
+        std::string text = WrapUsage(g.name + " " + g.synopsis + ": " + g.summary, 2, 84);
+        for (std::size_t pos = 0, end; pos < text.size(); pos = end + 1) {
+            end = text.find('\n', pos);
+            m.notes.push_back(text.substr(pos, end - pos));
+        }
+    }
+    m.notes.push_back("ortax-cli COMMAND --help (or -h) tells that command's options.");
     return m;
+}
+
+bool AsksForHelp(const std::string& a) {
+    return a == "-h" || a == "--help";
+}
+
+// What was printed must have reached its file: a full disk or an I/O error is a failure.
+int FinishOutput(int rc) {
+    const bool bFlushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int err = errno;
+    if (std::fclose(stdout) != 0 || !bFlushed) {
+        std::fprintf(stderr, "ortax-cli: cannot write standard output: %s\n",
+                     std::strerror(bFlushed ? errno : err));
+        return 2;
+    }
+    return rc;
 }
 
 bool IsOptionChar(char c) {
@@ -130,37 +130,41 @@ std::string ManualPageText(const std::string& date) {
                           "Every option, with the commands that take it. An option that takes a\n"
                           "value takes the next argument.",
                           {}};
-    for (const ManualEntry& g : kGlobalOptions)
+    for (const ManualEntry& g : GlobalOptions())
         options.entries.push_back(g);
     // An option by its value's name in each command's entry (--method is rough|high for
     // transform, sum|min|max for extreme), with the commands that take it so.
     struct Row {
-        std::string name, value, commands;
+        std::string name, value, commands, help;
     };
     std::vector<Row> rows;
-    for (const Command& c : kCommands) {
-        if (!c.options) continue;
-        const std::string entry = std::string(c.synopsis) + "\n" + c.summary;
-        for (const CliOptionName& o : c.options()) {
+    for (const CliCommand& c : Commands()) {
+        if (!c.rows) continue;
+        const std::string entry = CommandUsage(c) + "\n" + c.summary;
+        for (const CliOption& o : c.rows()) {
             std::string value;
             if (o.bValue) {
-                value = ValueNameIn(entry, o.name);
+                value = ValueNameIn(o.term, o.name);
+                if (value.empty()) value = ValueNameIn(entry, o.name);
                 if (value.empty()) value = ValueNameIn(help, o.name);
                 if (value.empty()) value = "VALUE";
             }
             auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
                 return r.name == o.name && r.value == value;
             });
-            if (it == rows.end())
-                rows.push_back({o.name, value, c.name});
-            else
-                it->commands += std::string(", ") + c.name;
+            if (it == rows.end()) {
+                rows.push_back({o.name, value, c.name, o.help});
+                continue;
+            }
+            it->commands += std::string(", ") + c.name;
+            if (it->help.empty()) it->help = o.help;
         }
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Row& a, const Row& b) { return a.name < b.name; });
     for (const Row& r : rows)
-        options.entries.push_back({r.name, r.value, "taken by: " + r.commands});
+        options.entries.push_back(
+            {r.name, r.value, (r.help.empty() ? "" : r.help + "; ") + "taken by: " + r.commands});
     m.sections.push_back(options);
     m.sections.push_back({"EXIT STATUS",
                           "0 when the command did its work; 2 on any failure, after one line\n"
@@ -183,13 +187,13 @@ std::string ManualPageText(const std::string& date) {
 // ("-"), then a line for each command; an option that takes a value ends in '='.
 void PrintCompletionWords() {
     std::string line = "-";
-    for (const ManualEntry& g : kGlobalOptions)
+    for (const ManualEntry& g : GlobalOptions())
         line += " " + g.name + (g.synopsis.empty() ? "" : "=");
     std::puts(line.c_str());
-    for (const Command& c : kCommands) {
+    for (const CliCommand& c : Commands()) {
         line = c.name;
-        if (c.options)
-            for (const CliOptionName& o : c.options())
+        if (c.rows)
+            for (const CliOptionName& o : OptionNames(c.rows()))
                 line += " " + o.name + (o.bValue ? "=" : "");
         std::puts(line.c_str());
     }
@@ -211,23 +215,14 @@ int main(int argc, char** argv) {
         PrintCompletionWords();
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
-    // --max-pixels N may stand anywhere; every command reads its pictures with it.
-    std::vector<std::string> all(argv + 1, argv + argc);
+    // The global options may stand anywhere; every command reads its pictures with them.
     ImportOptions options;
-    for (std::size_t k = 0; k < all.size();) {
-        if (all[k] != "--max-pixels") {
-            ++k;
-            continue;
-        }
-        double v = 0;
-        if (k + 1 >= all.size() || !ParseNumber(all[k + 1], &v) || v < 1 || v > 9e18 ||
-            v != static_cast<double>(static_cast<std::int64_t>(v))) {
-            std::fputs("ortax-cli: --max-pixels wants a whole number of pixels >= 1\n", stderr);
-            return 2;
-        }
-        options.nMaxPixels = static_cast<std::int64_t>(v);
-        all.erase(all.begin() + static_cast<std::ptrdiff_t>(k),
-                  all.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+    CliArgs all;
+    std::string error;
+    if (!TakeOptions("ortax-cli", CliArgs(argv + 1, argv + argc), GlobalRows(&options), &all,
+                     &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
     if (all.empty()) {
         std::fputs("ortax-cli: no command given (try --help)\n", stderr);
@@ -235,20 +230,31 @@ int main(int argc, char** argv) {
     }
     InstallPictureImport(options);
     const std::string cmd = all[0];
-    std::vector<std::string> args(all.begin() + 1, all.end());
-    if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+    const CliArgs args(all.begin() + 1, all.end());
+    if (AsksForHelp(cmd) || cmd == "help") {
         std::fputs(HelpText(Manual()).c_str(), stdout);
-        return 0;
+        return FinishOutput(0);
     }
     if (cmd == "--version" || cmd == "-V") {
         std::printf("ortax-cli %s\n", kVersion);
-        return 0;
+        return FinishOutput(0);
     }
-    for (const Command& c : kCommands) {
-        if (cmd != c.name) continue;
-        const InterruptScope interrupt;
-        return c.run(args);
+    const CliCommand* c = FindCommand(cmd);
+    if (!c) {
+        std::fprintf(stderr, "ortax-cli: unknown command '%s' (try --help)\n", cmd.c_str());
+        return 2;
     }
-    std::fprintf(stderr, "ortax-cli: unknown command '%s' (try --help)\n", cmd.c_str());
-    return 2;
+    if (std::any_of(args.begin(), args.end(), AsksForHelp)) {
+        std::fputs(CommandHelp(*c).c_str(), stdout);
+        return FinishOutput(0);
+    }
+    const InterruptScope interrupt;
+    int rc;
+    try {
+        rc = c->run(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ortax-cli: %s: not enough memory\n", c->name);
+        return 2;
+    }
+    return FinishOutput(rc);
 }

@@ -39,17 +39,6 @@ CPowerDlg::CPowerDlg(QWidget* pParent)
     setTabOrder(m_pEdit, m_pOk);
 }
 
-bool CPowerDlg::ParseNumber(const std::string& strText, double& dValue) {
-    // strtod in the C locale reads what "%lf" reads, whatever locale the application set.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    const char* pBegin = strText.c_str();
-    char* pEnd = nullptr;
-    const double d = cLocale ? strtod_l(pBegin, &pEnd, cLocale) : std::strtod(pBegin, &pEnd);
-    if (pEnd == pBegin) return false;
-    dValue = d;
-    return true;
-}
-
 int CPowerDlg::DoModal() {
     m_bClosing = false;
     m_strN = FormatText("%.2lf", m_dN);
@@ -60,7 +49,7 @@ int CPowerDlg::DoModal() {
 
 void CPowerDlg::OnKillfocusEditN() {
     m_strN = m_pEdit->text().toStdString();
-    ParseNumber(m_strN, m_dN);
+    ReadNumber(m_strN.c_str(), &m_dN);
     m_strN = FormatText("%.2lf", m_dN);
     m_pEdit->setText(QString::fromStdString(m_strN));
 }

@@ -19,10 +19,6 @@ public:
     // none) and shows m_dN with two decimals again.
     void OnKillfocusEditN();
 
-    // The number sscanf's "%lf" would read at the start of strText in the C locale (leading
-    // blanks skipped); false when there is none.
-    static bool ParseNumber(const std::string& strText, double& dValue);
-
     double m_dN = 0.0;
     std::string m_strN;
 

@@ -83,7 +83,7 @@ void CProgressDlg::OnCancel() {
 }
 
 bool CProgressDlg::RunsAtNormalPriority(int nJob, const TransformParams& params) {
-    return IsTransformJob(nJob) && params.m_bHighPrecision != 0;
+    return IsTransformJob(nJob) && params.bHighPrecision != 0;
 }
 
 void CProgressDlg::showEvent(QShowEvent* pEvent) {

@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <string>
 
 #include "dialogs/dialog_units.h"
 #include "platform/format.h"
@@ -270,106 +272,124 @@ BOOL CPropertyPageSetting2::UpdateData(BOOL bSaveAndValidate) {
     return TRUE;
 }
 
-// Page 3: "直線検出".
+// Page 3: "直線検出", a row for each setting of FinderSettingTable that has a place on it.
 
 namespace {
 
 constexpr const char* kAutoText = QT_TRANSLATE_NOOP("Settings", "自動");
-
-QDoubleSpinBox* AddNumber(QWidget* pParent, const char* strId, double dMin, double dMax,
-                          int nDecimals, double dStep, bool bAuto, int y) {
-    auto* pBox = new QDoubleSpinBox(pParent);
-    pBox->setObjectName(QString::fromUtf8(strId));
-    pBox->setRange(dMin, dMax);
-    pBox->setDecimals(nDecimals);
-    pBox->setSingleStep(dStep);
+QAbstractSpinBox* AddNumber(QWidget* pParent, const Setting<LineFinderSettings>& s, int y) {
+    const SheetPlace& at = s.sheet;
+    QAbstractSpinBox* pField = nullptr;
+    if (s.kind == SettingKind::kWhole) {
+        auto* pBox = new QSpinBox(pParent);
+        pBox->setRange(static_cast<int>(at.lo), static_cast<int>(at.hi));
+        pField = pBox;
+    } else {
+        auto* pBox = new QDoubleSpinBox(pParent);
+        pBox->setRange(at.lo, at.hi);
+        pBox->setDecimals(at.nDecimals);
+        pBox->setSingleStep(at.dStep);
+        pField = pBox;
+    }
+    pField->setObjectName(QString::fromUtf8(s.name));
     // The same digits in every language: "." as in the files the list is saved to.
-    pBox->setLocale(QLocale::c());
-    if (bAuto) pBox->setSpecialValueText(QCoreApplication::translate("Settings", kAutoText));
-    du::Place(pBox, 112, y, 60, 11);
-    return pBox;
+    pField->setLocale(QLocale::c());
+    if (at.bAuto) pField->setSpecialValueText(QCoreApplication::translate("Settings", kAutoText));
+    du::Place(pField, 112, y, 60, 11);
+    return pField;
 }
 
-// An automatic value (below 0) shows as the field's lowest, "自動".
-void SetAutoNumber(QDoubleSpinBox* pBox, double dValue) {
-    pBox->setValue(dValue <= 0 ? pBox->minimum() : dValue);
+// A value at the field's lowest shows as "自動" and gives back the automatic value, the default.
+void SetNumber(QAbstractSpinBox* pField, const Setting<LineFinderSettings>& s, double dValue) {
+    if (auto* pWhole = qobject_cast<QSpinBox*>(pField)) {
+        pWhole->setValue(static_cast<int>(dValue));
+        return;
+    }
+    auto* pBox = static_cast<QDoubleSpinBox*>(pField);
+    pBox->setValue(s.sheet.bAuto && dValue <= s.sheet.lo ? pBox->minimum() : dValue);
 }
-double GetAutoNumber(const QDoubleSpinBox* pBox, double dAuto) {
-    return pBox->value() <= pBox->minimum() ? dAuto : pBox->value();
+double GetNumber(const QAbstractSpinBox* pField, const Setting<LineFinderSettings>& s) {
+    if (const auto* pWhole = qobject_cast<const QSpinBox*>(pField)) return pWhole->value();
+    const auto* pBox = static_cast<const QDoubleSpinBox*>(pField);
+    return s.sheet.bAuto && pBox->value() <= pBox->minimum() ? s.Default() : pBox->value();
 }
 
 }  // namespace
 
 CPropertyPageLineFinder::CPropertyPageLineFinder()
     : CPropertyPage(QT_TRANSLATE_NOOP("Settings", "直線検出"), 187, 151) {
-    AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "検出"), 7, 5, 173, 88);
-    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "最大の本数"), 14, 18, 96, 8);
-    m_pCount = new QSpinBox(this);
-    m_pCount->setObjectName(QStringLiteral("count"));
-    m_pCount->setRange(1, 10000);
-    du::Place(m_pCount, 112, 17, 60, 11);
-    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "角度の刻み (deg)"), 14, 31, 96,
-                       8);
-    m_pAngleStep = AddNumber(this, "angleStep", 0.0, 10.0, 3, 0.01, true, 30);
-    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "同一とみなす角度差 (deg)"), 14,
-                       44, 96, 8);
-    m_pMinAngle = AddNumber(this, "minAngle", 0.0, 90.0, 2, 0.1, true, 43);
-    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "同一とみなす距離差 (px)"), 14,
-                       57, 96, 8);
-    m_pMinOffset = AddNumber(this, "minOffset", 0.0, 10000.0, 1, 0.5, true, 56);
-    AddControl<QLabel>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "しきい値 (階調)"), 14, 70, 96,
-                       8);
-    m_pThreshold = AddNumber(this, "threshold", 0.0, 255.0, 1, 1.0, true, 69);
-    m_pLight = AddControl<QCheckBox>(
-        this, "light", QT_TRANSLATE_NOOP("Settings", "暗い背景の明るい直線"), 14, 81, 160, 10);
-
-    AddControl<QGroupBox>(this, nullptr, QT_TRANSLATE_NOOP("Settings", "線分"), 7, 97, 173, 50);
-    m_pSegments = AddControl<QCheckBox>(
-        this, "segments", QT_TRANSLATE_NOOP("Settings", "直線上の線分も求める"), 14, 108, 160, 10);
-    m_pMinLengthName = AddControl<QLabel>(
-        this, nullptr, QT_TRANSLATE_NOOP("Settings", "最短の長さ (px)"), 22, 122, 88, 8);
-    m_pMinLength = AddNumber(this, "minLength", 0.0, 100000.0, 1, 1.0, false, 121);
-    m_pMaxGapName = AddControl<QLabel>(
-        this, nullptr, QT_TRANSLATE_NOOP("Settings", "つなぐ隙間 (px)"), 22, 135, 88, 8);
-    m_pMaxGap = AddNumber(this, "maxGap", 0.0, 10000.0, 1, 1.0, false, 134);
-    connect(m_pSegments, &QCheckBox::toggled, this, [this](bool bOn) { EnableSegments(bOn); });
+    // In dialog units: a number row 13 below the one before, a check box 11, a number after a
+    // check box 14; a group box closes 12 below its last row, and the next opens 4 below that.
+    std::vector<const char*> groups;
+    for (const Setting<LineFinderSettings>& s : FinderSettingTable())
+        if (s.sheet.label && std::find(groups.begin(), groups.end(), s.sheet.group) == groups.end())
+            groups.push_back(s.sheet.group);
+    int yGroup = 5;
+    for (const char* group : groups) {
+        auto* pBox = AddControl<QGroupBox>(this, nullptr, group, 7, yGroup, 173, 0);
+        int y = yGroup;
+        const Setting<LineFinderSettings>* pPrevious = nullptr;
+        for (const Setting<LineFinderSettings>& s : FinderSettingTable()) {
+            if (!s.sheet.label || s.sheet.group != group) continue;
+            const bool bFlag = s.kind == SettingKind::kFlag;
+            const bool bAfterFlag = pPrevious && pPrevious->kind == SettingKind::kFlag;
+            y += bFlag ? 11 : bAfterFlag ? 14 : 13;
+            pPrevious = &s;
+            const int x = s.goesWith ? 22 : 14;
+            Field f{&s, nullptr, nullptr};
+            if (bFlag) {
+                f.pField = AddControl<QCheckBox>(this, s.name, s.sheet.label, x, y, 160, 10);
+            } else {
+                f.pName = AddControl<QLabel>(this, nullptr, s.sheet.label, x, y, 110 - x, 8);
+                f.pField = AddNumber(this, s, y - 1);
+            }
+            m_fields.push_back(f);
+        }
+        du::Place(pBox, 7, yGroup, 173, y + 12 - yGroup);
+        yGroup = y + 16;
+    }
+    for (const Field& f : m_fields) {
+        if (f.pSetting->kind != SettingKind::kFlag) continue;
+        auto* pFlag = static_cast<QCheckBox*>(f.pField);
+        connect(pFlag, &QCheckBox::toggled, this, [this, f](bool) { EnableDependents(f); });
+    }
 }
 
 BOOL CPropertyPageLineFinder::UpdateData(BOOL bSaveAndValidate) {
-    if (bSaveAndValidate) {
-        m_nCount = m_pCount->value();
-        m_dAngleStep = GetAutoNumber(m_pAngleStep, 0.0);
-        m_dMinAngle = GetAutoNumber(m_pMinAngle, -1.0);
-        m_dMinOffset = GetAutoNumber(m_pMinOffset, -1.0);
-        m_dThreshold = GetAutoNumber(m_pThreshold, -1.0);
-        m_bLight = GetCheck(m_pLight);
-        m_bSegments = GetCheck(m_pSegments);
-        m_dMinLength = m_pMinLength->value();
-        m_dMaxGap = m_pMaxGap->value();
-    } else {
-        m_pCount->setValue(m_nCount);
-        SetAutoNumber(m_pAngleStep, m_dAngleStep);
-        SetAutoNumber(m_pMinAngle, m_dMinAngle);
-        SetAutoNumber(m_pMinOffset, m_dMinOffset);
-        SetAutoNumber(m_pThreshold, m_dThreshold);
-        SetCheck(m_pLight, m_bLight);
-        SetCheck(m_pSegments, m_bSegments);
-        m_pMinLength->setValue(m_dMinLength);
-        m_pMaxGap->setValue(m_dMaxGap);
+    for (const Field& f : m_fields) {
+        const Setting<LineFinderSettings>& s = *f.pSetting;
+        if (s.kind == SettingKind::kFlag) {
+            auto* pFlag = static_cast<QCheckBox*>(f.pField);
+            if (bSaveAndValidate)
+                s.Put(m_settings, pFlag->isChecked() ? 1.0 : 0.0);
+            else
+                pFlag->setChecked(s.Get(m_settings) != 0.0);
+            continue;
+        }
+        auto* pNumber = static_cast<QAbstractSpinBox*>(f.pField);
+        if (bSaveAndValidate)
+            s.Put(m_settings, GetNumber(pNumber, s));  // the automatic value included
+        else
+            SetNumber(pNumber, s, s.Get(m_settings));
     }
     return TRUE;
 }
 
 BOOL CPropertyPageLineFinder::OnInitDialog() {
     CPropertyPage::OnInitDialog();
-    EnableSegments(m_bSegments != 0);
+    for (const Field& f : m_fields)
+        if (f.pSetting->kind == SettingKind::kFlag) EnableDependents(f);
     return TRUE;
 }
 
-void CPropertyPageLineFinder::EnableSegments(bool bOn) {
-    for (QWidget* p :
-         std::initializer_list<QWidget*>{m_pMinLength, m_pMinLengthName, m_pMaxGap, m_pMaxGapName})
-        p->setEnabled(bOn);
+void CPropertyPageLineFinder::EnableDependents(const Field& flag) {
+    const bool bOn = static_cast<QCheckBox*>(flag.pField)->isChecked();
+    for (const Field& f : m_fields) {
+        if (!f.pSetting->goesWith || std::string(f.pSetting->goesWith) != flag.pSetting->cli)
+            continue;
+        f.pField->setEnabled(bOn);
+        if (f.pName) f.pName->setEnabled(bOn);
+    }
 }
 
 // The sheet.

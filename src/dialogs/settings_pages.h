@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/line_finder.h"
+#include "frontend/setting_table.h"
 #include "platform/wintypes.h"
 
 // The trackbars hold whole positions: Step in tenths of a pixel, Line Width in twentieths.
@@ -122,9 +124,9 @@ private:
     QCheckBox* m_pAutoAxis;
 };
 
-// The line finder's page ("直線検出"). A value field at its lowest stands for the finder's
-// automatic value ("自動"): the fields then hold -1 (0 for the angle step), as
-// LineFinderSettings takes them.
+// The line finder's page ("直線検出"): a field for each setting of FinderSettingTable that has
+// a place on the sheet, in its group. A number field at its lowest stands for the finder's
+// automatic value ("自動"), the setting's default; a flag's dependents are enabled with it.
 class CPropertyPageLineFinder : public CPropertyPage {
 public:
     CPropertyPageLineFinder();
@@ -132,30 +134,18 @@ public:
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE) override;
     BOOL OnInitDialog() override;
 
-    int m_nCount = 20;
-    double m_dAngleStep = 0.0;   // <= 0: automatic
-    double m_dMinAngle = -1.0;   // < 0: automatic
-    double m_dMinOffset = -1.0;  // < 0: automatic
-    double m_dThreshold = -1.0;  // < 0: automatic
-    int m_bLight = 0;
-    int m_bSegments = 0;
-    double m_dMinLength = 20.0;
-    double m_dMaxGap = 5.0;
+    // The values the fields show and give back; the rest of the struct passes unchanged.
+    LineFinderSettings m_settings;
 
 private:
-    void EnableSegments(bool bOn);
+    struct Field {
+        const Setting<LineFinderSettings>* pSetting;
+        QWidget* pField;  // a QCheckBox for a flag, else a spin box
+        QLabel* pName;    // null for a flag
+    };
+    void EnableDependents(const Field& flag);
 
-    QSpinBox* m_pCount;
-    QDoubleSpinBox* m_pAngleStep;
-    QDoubleSpinBox* m_pMinAngle;
-    QDoubleSpinBox* m_pMinOffset;
-    QDoubleSpinBox* m_pThreshold;
-    QCheckBox* m_pLight;
-    QCheckBox* m_pSegments;
-    QDoubleSpinBox* m_pMinLength;
-    QDoubleSpinBox* m_pMaxGap;
-    QLabel* m_pMinLengthName;
-    QLabel* m_pMaxGapName;
+    std::vector<Field> m_fields;
 };
 
 // The modal sheet: the pages on tabs, OK and Cancel. It does not own its pages; a page still

@@ -4,31 +4,31 @@
 #include "jobs/transform_job.h"
 #include "platform/message_box.h"
 
-bool CAnalysisCommands::CanTransform() const {
+bool AnalysisCommands::CanTransform() const {
     return m_pDoc->m_ptAxis.x >= 0 && m_pDoc->GetDib('1') && m_pDoc->GetDib('2');
 }
 
-bool CAnalysisCommands::CanCopyOriginal() const {
+bool AnalysisCommands::CanCopyOriginal() const {
     return m_pDoc->m_nState >= 0;
 }
 
-bool CAnalysisCommands::CanUseResult() const {
+bool AnalysisCommands::CanUseResult() const {
     return m_pDoc->GetDib('2') != nullptr;
 }
 
-bool CAnalysisCommands::CanExtreme() const {
+bool AnalysisCommands::CanExtreme() const {
     return CanUseResult() && m_pHooks->CommandRange().left >= 0;
 }
 
-bool CAnalysisCommands::CanUndo() const {
+bool AnalysisCommands::CanUndo() const {
     return m_pDoc->GetDib('B') != nullptr;
 }
 
-bool CAnalysisCommands::CanFindLines() const {
+bool AnalysisCommands::CanFindLines() const {
     return m_pDoc->m_nState >= 0 && m_pDoc->GetDib('1') != nullptr;
 }
 
-TransformResult CAnalysisCommands::RunJob(int nJob) {
+TransformResult AnalysisCommands::RunJob(int nJob) {
     COrtaxDoc& doc = *m_pDoc;
     doc.m_nState = STATE_RUNNING;
     m_pHooks->Repaint();
@@ -64,7 +64,7 @@ constexpr FrameRefusalWords kFrameRefusalWords[] = {
 
 }  // namespace
 
-bool CAnalysisCommands::FrameCanRun(const char* szPrefix) const {
+bool AnalysisCommands::FrameCanRun(const char* szPrefix) const {
     const COrtaxDoc& doc = *m_pDoc;
     const CDib* pOriginal = doc.GetDib('1');
     const int nWidth = pOriginal ? pOriginal->GetWidth() : 0;
@@ -79,7 +79,7 @@ bool CAnalysisCommands::FrameCanRun(const char* szPrefix) const {
     return false;
 }
 
-BOOL CAnalysisCommands::Transform() {
+BOOL AnalysisCommands::Transform() {
     COrtaxDoc& doc = *m_pDoc;
     if (!CanTransform()) return FALSE;
     if (!FrameCanRun(kTransformFailedPrefix)) return FALSE;
@@ -94,7 +94,7 @@ BOOL CAnalysisCommands::Transform() {
     return TRUE;
 }
 
-BOOL CAnalysisCommands::CopyOriginal() {
+BOOL AnalysisCommands::CopyOriginal() {
     COrtaxDoc& doc = *m_pDoc;
     if (!CanCopyOriginal() || !CanUseResult() || !doc.SaveUndo()) return FALSE;
     m_pHooks->ClearRange();
@@ -105,14 +105,14 @@ BOOL CAnalysisCommands::CopyOriginal() {
     return TRUE;
 }
 
-BOOL CAnalysisCommands::Invert() {
+BOOL AnalysisCommands::Invert() {
     if (!CanUseResult() || !m_pDoc->SaveUndo()) return FALSE;
     RunJob(JOB_INVERT);
     m_pDoc->CountInversion();
     return TRUE;
 }
 
-BOOL CAnalysisCommands::Power() {
+BOOL AnalysisCommands::Power() {
     COrtaxDoc& doc = *m_pDoc;
     if (!CanUseResult() || !doc.SaveUndo()) return FALSE;
     double dN = doc.m_dPowerN;
@@ -123,26 +123,26 @@ BOOL CAnalysisCommands::Power() {
     return TRUE;
 }
 
-BOOL CAnalysisCommands::Profile() {
+BOOL AnalysisCommands::Profile() {
     if (!CanUseResult()) return FALSE;
     RunJob(JOB_PROFILE);
     m_pDoc->BuildInfoProfile();
     return TRUE;
 }
 
-BOOL CAnalysisCommands::Extreme() {
+BOOL AnalysisCommands::Extreme() {
     if (!CanExtreme()) return FALSE;
     RunJob(JOB_EXTREME);
     return TRUE;
 }
 
-BOOL CAnalysisCommands::Undo() {
+BOOL AnalysisCommands::Undo() {
     const BOOL bDone = m_pDoc->Undo();
     m_pHooks->Repaint();
     return bDone;
 }
 
-BOOL CAnalysisCommands::FindLines(FindStatus* pStatus) {
+BOOL AnalysisCommands::FindLines(FindStatus* pStatus) {
     COrtaxDoc& doc = *m_pDoc;
     if (pStatus) *pStatus = FindStatus::kRefused;
     if (!CanFindLines()) return FALSE;

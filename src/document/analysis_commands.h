@@ -1,4 +1,4 @@
-// CAnalysisCommands: the analysis commands (line transform, plain copy, inversion, n-th power,
+// AnalysisCommands: the analysis commands (line transform, plain copy, inversion, n-th power,
 // profiles, extreme point, Undo) as one sequence of steps, for the window and for ortax-cli.
 //
 // Each command checks its enabling rule, takes the undo snapshot where it changes the result,
@@ -48,9 +48,9 @@ inline constexpr const char* kTransformFailedPrefix = "変換できません: ";
 // Likewise for the line finder.
 inline constexpr const char* kFindLinesFailedPrefix = "直線を検出できません: ";
 
-class CAnalysisCommands {
+class AnalysisCommands {
 public:
-    CAnalysisCommands(COrtaxDoc* pDoc, IAnalysisHooks* pHooks) : m_pDoc(pDoc), m_pHooks(pHooks) {}
+    AnalysisCommands(COrtaxDoc* pDoc, IAnalysisHooks* pHooks) : m_pDoc(pDoc), m_pHooks(pHooks) {}
 
     // Enabling rules. The document keeps its points across File > New, so the transform also
     // needs both images.

@@ -3,7 +3,7 @@
 #include "jobs/extreme_readout.h"
 #include "platform/message_box.h"
 
-TransformParams CDocJobHost::GetTransformParams() const {
+TransformParams DocJobHost::GetTransformParams() const {
     return m_pDoc->Params();
 }
 
@@ -16,11 +16,11 @@ void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine
         AfxMessageBox(kNoOriginMessage, MB_OK);
 }
 
-void CHeadlessView::ShowExtreme() {
+void BatchCommandHost::ShowExtreme() {
     ShowExtremeOn(*m_pDoc, m_ptExtreme, m_rcExtremeLine);
 }
 
-TransformResult CHeadlessView::RunJob(int nJob, const std::string& strCaption) {
+TransformResult BatchCommandHost::RunJob(int nJob, const std::string& strCaption) {
     m_strLastCaption = strCaption;
     CTransformJob job(this, m_pProgress, m_nThreads);
     job.Run(nJob);
@@ -29,23 +29,23 @@ TransformResult CHeadlessView::RunJob(int nJob, const std::string& strCaption) {
     return job.TransformOutcome();
 }
 
-FindResult CHeadlessView::RunFinder(const CDib& original, const CPoint& ptOrigin,
-                                    const CPoint& ptAxis, const LineFinderSettings& settings) {
+FindResult BatchCommandHost::RunFinder(const CDib& original, const CPoint& ptOrigin,
+                                       const CPoint& ptAxis, const LineFinderSettings& settings) {
     return ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, m_pProgress, m_nThreads);
 }
 
-void CHeadlessView::CaptureResultWithAxes() {
+void BatchCommandHost::CaptureResultWithAxes() {
     COrtaxDoc& doc = *m_pDoc;
     if (doc.m_pDibResultWithAxes && doc.m_pDibResult)
         doc.m_pDibResultWithAxes->Blt(0, 0, doc.m_pDibResult.get(), 0, 0, 0, 0);
 }
 
-BOOL CHeadlessView::OnPower(double dN) {
+BOOL BatchCommandHost::OnPower(double dN) {
     m_dPowerAnswer = dN;
     return m_commands.Power();
 }
 
-bool CHeadlessView::AskPowerN(double* pN) {
+bool BatchCommandHost::AskPowerN(double* pN) {
     *pN = m_dPowerAnswer;
     return true;
 }

@@ -1,5 +1,5 @@
-// The jobs' way into the document (CDocJobHost) and the hooks of the command sequence without a
-// window (CHeadlessView), for the command-line tool and tests.
+// The jobs' way into the document (DocJobHost) and the hooks of the command sequence without a
+// window (BatchCommandHost), for the command-line tool and tests.
 #pragma once
 
 #include <atomic>
@@ -17,9 +17,9 @@
 void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine);
 
 // The document's side of IJobHost; the view's side is left to the view.
-class CDocJobHost : public IJobHost {
+class DocJobHost : public IJobHost {
 public:
-    explicit CDocJobHost(COrtaxDoc* pDoc) : m_pDoc(pDoc) {}
+    explicit DocJobHost(COrtaxDoc* pDoc) : m_pDoc(pDoc) {}
 
     CDib* GetDib(char code) override { return m_pDoc->GetDib(code); }
     int GetProfileMethod() const override { return m_pDoc->m_nProfileMethod; }
@@ -41,9 +41,9 @@ protected:
 // The command sequence's hooks without a window, for the command-line tool and tests: jobs run
 // on the calling thread, there is nothing to repaint, the n-th power takes the exponent it is
 // given, and slot '_' receives the plain result, as there is no picture to capture.
-class CHeadlessView : public CDocJobHost, public IAnalysisHooks {
+class BatchCommandHost : public DocJobHost, public IAnalysisHooks {
 public:
-    explicit CHeadlessView(COrtaxDoc* pDoc) : CDocJobHost(pDoc), m_commands(pDoc, this) {}
+    explicit BatchCommandHost(COrtaxDoc* pDoc) : DocJobHost(pDoc), m_commands(pDoc, this) {}
 
     // IJobHost, the view's side.
     CRect GetRange() const override { return m_rcRange; }
@@ -53,7 +53,7 @@ public:
     // Stores the marker's line and texts; an unset origin is told to the user.
     void ShowExtreme() override;
 
-    // The commands, as CAnalysisCommands runs them.
+    // The commands, as AnalysisCommands runs them.
     BOOL OnTransform() { return m_commands.Transform(); }
     BOOL OnCopyOriginal() { return m_commands.CopyOriginal(); }
     BOOL OnInvert() { return m_commands.Invert(); }
@@ -86,6 +86,6 @@ public:
     TransformResult m_lastTransform;            // outcome of the last line transform
 
 private:
-    CAnalysisCommands m_commands;
+    AnalysisCommands m_commands;
     double m_dPowerAnswer = 0.0;
 };

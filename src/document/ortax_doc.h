@@ -46,8 +46,10 @@ inline constexpr const char* kDiscardOnNewMessage = "現在編集中のデータ
 inline constexpr const char* kDiscardOnOpenMessage = "現在編集中のデータを破棄しますか？";
 inline constexpr const char* kSizeMismatchMessage = "画像サイズが元画像と異なるため開けません";
 inline constexpr const char* kNoMemoryMessage = "メモリが不足しているため、処理できません";
+inline constexpr const char* kEmptyBaseNameMessage =
+    "保存ファイル名の最初の '.' より前が空のため保存できません（付属ファイルの名前になります）";
 
-class COrtaxDoc : public CDocument, public CProfileStore {
+class COrtaxDoc : public CDocument, public ProfileStore {
 public:
     COrtaxDoc();
     ~COrtaxDoc() override;
@@ -60,7 +62,7 @@ public:
     // Both strips and both arrays anew, all zero; FALSE, with none of them, when there is no
     // original or result image or no memory.
     BOOL CreateProfiles() {
-        return CProfileStore::CreateProfiles(m_pDibOriginal.get(), m_pDibResult.get());
+        return ProfileStore::CreateProfiles(m_pDibOriginal.get(), m_pDibResult.get());
     }
 
     // A copy of the result and the three undoable texts. FALSE (after telling the user) when
@@ -84,6 +86,12 @@ public:
 
     // The four transform settings as the engine takes them.
     TransformParams Params() const { return {m_nMode, m_bHighPrecision, m_dStep, m_dLineWidth}; }
+    void SetParams(const TransformParams& p) {
+        m_nMode = p.nMode;
+        m_bHighPrecision = p.bHighPrecision;
+        m_dStep = p.dStep;
+        m_dLineWidth = p.dLineWidth;
+    }
 
     void SetAutoAxis();
     // Keeps the previous lines while the axis point lies on the origin: there is no direction.
@@ -174,6 +182,17 @@ public:
     double m_dAxisY[4] = {-1.0, -1.0, -1.0, -1.0};
     CPoint m_ptAxis{-1, -1};
     CPoint m_ptOrigin{-1, -1};
+
+    // A save replaces existing companion files only while this is set: the window has asked
+    // about every file; ortax-cli run asks for --overwrite.
+    bool m_bReplaceCompanions = true;
+    // The companions that existed when a save was refused for them (the set is then unwritten).
+    std::vector<std::string> m_refusedCompanions;
+    // The companions a save under path writes beside it, in their order.
+    std::vector<std::string> CompanionPaths(const std::string& path) const;
+    // Why path cannot take the result set ("" when it can): a name whose base name (up to its
+    // first '.') is empty would give companions such as "-X.bmp" and ".txt".
+    std::string SaveNameProblem(const std::string& path) const;
 
 private:
     // One companion of a save: its path and what goes into it.

@@ -1,6 +1,9 @@
 // COrtaxDoc: loading the original image, saving the result set, the profile files and
 // opening a bitmap as the result image.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <vector>
 
@@ -137,6 +140,21 @@ std::vector<COrtaxDoc::SaveFile> COrtaxDoc::Companions(const std::string& stem,
     return files;
 }
 
+std::vector<std::string> COrtaxDoc::CompanionPaths(const std::string& path) const {
+    const CDib* pSaved = m_bSaveAxes ? m_pDibResultWithAxes.get() : m_pDibResult.get();
+    std::vector<std::string> paths;
+    if (!pSaved) return paths;
+    const std::string stem = DirectoryOf(path) + ResultBaseName(FileNameOf(path));
+    for (const SaveFile& f : Companions(stem, pSaved))
+        paths.push_back(f.path);
+    return paths;
+}
+
+std::string COrtaxDoc::SaveNameProblem(const std::string& path) const {
+    if (!ResultBaseName(FileNameOf(path)).empty() || CompanionPaths(path).empty()) return {};
+    return FormatText("%s\n%s", kEmptyBaseNameMessage, path.c_str());
+}
+
 void COrtaxDoc::Store(CArchive& ar) {
     CDib* pSaved = m_bSaveAxes ? m_pDibResultWithAxes.get() : m_pDibResult.get();
     if (!pSaved) {
@@ -154,7 +172,26 @@ void COrtaxDoc::Store(CArchive& ar) {
                        path.c_str()));
         return;
     }
+    const std::string problem = SaveNameProblem(path);
+    if (!problem.empty()) {
+        ar.Fail(problem);
+        return;
+    }
     const std::vector<SaveFile> companions = Companions(stem, pSaved);
+    // Looked at under the set's lock (the chosen file is in the set already), so no other save
+    // of the set can make one meanwhile.
+    m_refusedCompanions.clear();
+    if (!m_bReplaceCompanions) {
+        for (const SaveFile& f : companions) {
+            struct stat st {};
+            if (::lstat(f.path.c_str(), &st) == 0 || errno != ENOENT)
+                m_refusedCompanions.push_back(f.path);
+        }
+        if (!m_refusedCompanions.empty()) {
+            ar.Abort();  // the caller names the files
+            return;
+        }
+    }
 
     // Every target is checked, and its temporary file made, before anything is written.
     std::vector<CFile*> outs;

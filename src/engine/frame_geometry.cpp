@@ -24,7 +24,7 @@ std::optional<FrameRefusal> CheckFrame(int nWidth, int nHeight, const CPoint& pt
                                        const CPoint& ptAxis, const TransformParams& params) {
     using R = FrameRefusal;
     if (nWidth <= 0 || nHeight <= 0) return R::kNoPicture;
-    if (!std::isfinite(params.m_dStep) || !std::isfinite(params.m_dLineWidth)) return R::kNotFinite;
+    if (!std::isfinite(params.dStep) || !std::isfinite(params.dLineWidth)) return R::kNotFinite;
     // 64 bits: the coordinates are checked only below, and their differences need 33 bits.
     const std::int64_t dx = std::int64_t{ptAxis.x} - ptOrigin.x;
     const std::int64_t dy = std::int64_t{ptAxis.y} - ptOrigin.y;
@@ -34,13 +34,13 @@ std::optional<FrameRefusal> CheckFrame(int nWidth, int nHeight, const CPoint& pt
     // |dx|, |dy| <= 2^30 now, so the squares cannot overflow 64 bits.
     if (dx * dx + dy * dy > INT_MAX) return R::kPointsFarApart;
     // The settings offer 0 and up; the sign would only mirror the walk or square away.
-    if (params.m_dStep < 0.0 || params.m_dLineWidth < 0.0) return R::kNegativeLength;
-    if (params.m_bHighPrecision == 0) {
-        if (params.m_dStep == 0.0) return R::kZeroStep;
-        if (params.m_dStep < TransformMinRoughStep(nWidth, nHeight)) return R::kStepTooSmall;
+    if (params.dStep < 0.0 || params.dLineWidth < 0.0) return R::kNegativeLength;
+    if (params.bHighPrecision == 0) {
+        if (params.dStep == 0.0) return R::kZeroStep;
+        if (params.dStep < TransformMinRoughStep(nWidth, nHeight)) return R::kStepTooSmall;
     }
-    if (!LengthInRange(params.m_dStep)) return R::kStepRange;
-    if (!LengthInRange(params.m_dLineWidth)) return R::kLineWidthRange;
+    if (!LengthInRange(params.dStep)) return R::kStepRange;
+    if (!LengthInRange(params.dLineWidth)) return R::kLineWidthRange;
     return std::nullopt;
 }
 

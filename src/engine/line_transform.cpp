@@ -14,8 +14,8 @@
 #include "platform/flat_index.h"
 #include "platform/format.h"
 
-using transform_detail::Frame;
 using transform_detail::kWriteBlock;
+using transform_detail::RunSetup;
 
 namespace {
 
@@ -68,21 +68,21 @@ constexpr double kWorkPerThread = 250000.0;
 
 // The work of a run, roughly: positions walked, or grid points looked at (each about four
 // positions), with a per-line cost for each.
-double EstimatedWork(const Frame& f, const TransformParams& params) {
+double EstimatedWork(const RunSetup& f, const TransformParams& params) {
     const double lines = static_cast<double>(f.W) * f.H;
-    if (params.m_bHighPrecision == 0) {
+    if (params.bHighPrecision == 0) {
         const double diag = std::hypot(static_cast<double>(f.W), static_cast<double>(f.H));
-        return lines * (8.0 + diag / std::fabs(params.m_dStep));
+        return lines * (8.0 + diag / std::fabs(params.dStep));
     }
-    const double tstep = TransformGridStep(params.m_dStep);
+    const double tstep = TransformGridStep(params.dStep);
     const double nx = std::ceil(f.W / tstep), ny = std::ceil(f.H / tstep);
-    const double across = std::min(ny, 2.0 * std::fabs(params.m_dLineWidth) / tstep + 1.0);
+    const double across = std::min(ny, 2.0 * std::fabs(params.dLineWidth) / tstep + 1.0);
     return lines * (8.0 + nx * (1.0 + 4.0 * across));
 }
 
 // Checks the inputs and derives the frame; false with the refusal in *pRefusal.
 bool Prepare(const CDib& original, int nBitCount, const CPoint& ptOrigin, const CPoint& ptAxis,
-             const TransformParams& params, int nThreads, Frame& f, TransformResult* pRefusal) {
+             const TransformParams& params, int nThreads, RunSetup& f, TransformResult* pRefusal) {
     const int nWidth = original.IsEmpty() ? 0 : original.GetWidth();
     const int nHeight = original.IsEmpty() ? 0 : original.GetHeight();
     if (const auto why = CheckFrame(nWidth, nHeight, ptOrigin, ptAxis, params)) {
@@ -94,7 +94,7 @@ bool Prepare(const CDib& original, int nBitCount, const CPoint& ptOrigin, const 
     f.L = TransformMaxLevel(nBitCount);
     f.ox = ptOrigin.x;
     f.oy = ptOrigin.y;
-    f.nMode = params.m_nMode;
+    f.nMode = params.nMode;
     f.alpha = AxisDirection(ptOrigin, ptAxis);
     f.ca = std::cos(f.alpha);
     f.sa = std::sin(f.alpha);
@@ -119,19 +119,19 @@ TransformResult RunLineTransform(const CDib& original, CDib& result, const CPoin
                                  std::atomic<int>& nStop, ITransformProgress* pProgress,
                                  int nThreads) {
     if (result.IsEmpty()) return Refuse(FrameRefusalText(FrameRefusal::kNoPicture, 0, 0));
-    Frame f;
+    RunSetup f;
     if (TransformResult refusal;
         !Prepare(original, result.GetBitCount(), ptOrigin, ptAxis, params, nThreads, f, &refusal))
         return refusal;
-    const bool bPrecise = params.m_bHighPrecision != 0;
+    const bool bPrecise = params.bHighPrecision != 0;
 
     try {
         transform_detail::ResultWriter writer(result);
         if (bPrecise)
-            transform_detail::RunPreciseMethod(f, original, writer, params.m_dStep,
-                                               params.m_dLineWidth, nStop, pProgress);
+            transform_detail::RunPreciseMethod(f, original, writer, params.dStep, params.dLineWidth,
+                                               nStop, pProgress);
         else
-            transform_detail::RunRoughMethod(f, original, writer, params.m_dStep, nStop, pProgress);
+            transform_detail::RunRoughMethod(f, original, writer, params.dStep, nStop, pProgress);
         return Finish(nStop);
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for the transform", nStop.load());
@@ -142,18 +142,18 @@ TransformResult RunLineTransformValues(const CDib& original, int nBitCount, cons
                                        const CPoint& ptAxis, const TransformParams& params,
                                        double* pOut, std::atomic<int>& nStop,
                                        ITransformProgress* pProgress, int nThreads) {
-    Frame f;
+    RunSetup f;
     if (TransformResult refusal;
         !Prepare(original, nBitCount, ptOrigin, ptAxis, params, nThreads, f, &refusal))
         return refusal;
     try {
         // Column by column as the methods compute them, then turned into rows.
         std::vector<double> acc(FlatSize(f.W, f.H), 0.0);
-        if (params.m_bHighPrecision == 0)
-            transform_detail::RunRoughValues(f, original, params.m_dStep, acc.data(), nStop,
+        if (params.bHighPrecision == 0)
+            transform_detail::RunRoughValues(f, original, params.dStep, acc.data(), nStop,
                                              pProgress);
         else
-            transform_detail::RunPreciseValues(f, original, params.m_dStep, params.m_dLineWidth,
+            transform_detail::RunPreciseValues(f, original, params.dStep, params.dLineWidth,
                                                acc.data(), nStop, pProgress);
         transform_detail::ParallelFor(f.H, f.nThreads, [&](int j0, int j1) {
             for (int j = j0; j < j1; ++j)

@@ -27,11 +27,12 @@ inline constexpr int kDefaultHighPrecision = 0;
 inline constexpr double kDefaultStep = 10.0;
 inline constexpr double kDefaultLineWidth = 2.5;
 
+// A plain value: its fields carry no m_ (see docs/architecture.md).
 struct TransformParams {
-    int m_nMode = kDefaultTransformMode;           // a TransformMode
-    int m_bHighPrecision = kDefaultHighPrecision;  // 0 rough method, anything else high precision
-    double m_dStep = kDefaultStep;  // pixels between samples (rough); decides the grid step (high)
-    double m_dLineWidth = kDefaultLineWidth;  // high precision: full width at half maximum
+    int nMode = kDefaultTransformMode;           // a TransformMode
+    int bHighPrecision = kDefaultHighPrecision;  // 0 rough method, anything else high precision
+    double dStep = kDefaultStep;  // pixels between samples (rough); decides the grid step (high)
+    double dLineWidth = kDefaultLineWidth;  // high precision: full width at half maximum
 };
 
 enum class TransformStatus {

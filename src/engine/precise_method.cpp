@@ -41,7 +41,7 @@ constexpr PackTable kPack{};
 
 class PreciseEngine {
 public:
-    PreciseEngine(const Frame& f, double dStep, double dLineWidth) : m_f(f), m_lw(dLineWidth) {
+    PreciseEngine(const RunSetup& f, double dStep, double dLineWidth) : m_f(f), m_lw(dLineWidth) {
         // A step beyond the image leaves one grid point per axis whatever its size.
         m_tstep = std::min(TransformGridStep(dStep), std::max(f.W, f.H) + 1);
         m_nx = f.W > 2 ? (f.W - 3) / m_tstep + 1 : 0;
@@ -526,7 +526,7 @@ private:
         std::size_t m[kGroup] = {};  // candidates waiting in each line's buffers
     };
 
-    const Frame& m_f;
+    const RunSetup& m_f;
     double m_lw;
     int m_tstep = 1;
     int m_nx = 0, m_ny = 0;
@@ -535,7 +535,7 @@ private:
 
 }  // namespace
 
-void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+void RunPreciseMethod(const RunSetup& f, const CDib& original, ResultWriter& writer, double dStep,
                       double dLineWidth, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress) {
     const int nThreads = f.nThreads;
@@ -582,7 +582,7 @@ void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer
     });
 }
 
-void RunPreciseValues(const Frame& f, const CDib& original, double dStep, double dLineWidth,
+void RunPreciseValues(const RunSetup& f, const CDib& original, double dStep, double dLineWidth,
                       double* pColumns, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress) {
     PreciseEngine engine(f, dStep, dLineWidth);

@@ -66,7 +66,7 @@ CodeMap ChooseMap(const std::vector<char>& seen) {
 
 class RoughEngine {
 public:
-    RoughEngine(const Frame& f, double dStep)
+    RoughEngine(const RunSetup& f, double dStep)
         : m_f(f), m_dStep(dStep), m_stride(static_cast<std::size_t>(f.W) + 1) {
         // The lane forms index with 32-bit products.
         m_nLevel = TransformVectorLevel();
@@ -420,7 +420,7 @@ private:
     }
 #endif
 
-    const Frame& m_f;
+    const RunSetup& m_f;
     double m_dStep;
     std::size_t m_stride;
     CodeMap m_map;
@@ -432,7 +432,7 @@ private:
 
 }  // namespace
 
-void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+void RunRoughMethod(const RunSetup& f, const CDib& original, ResultWriter& writer, double dStep,
                     const std::atomic<int>& nStop, ITransformProgress* pProgress) {
     const int nWindow = f.nWindow;
     RoughEngine engine(f, dStep);
@@ -452,7 +452,7 @@ void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, 
         });
 }
 
-void RunRoughValues(const Frame& f, const CDib& original, double dStep, double* pColumns,
+void RunRoughValues(const RunSetup& f, const CDib& original, double dStep, double* pColumns,
                     const std::atomic<int>& nStop, ITransformProgress* pProgress) {
     RoughEngine engine(f, dStep);
     engine.Load(original, f.nThreads);

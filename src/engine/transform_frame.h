@@ -20,8 +20,9 @@ namespace transform_detail {
 // Columns written to the result at a time.
 constexpr int kWriteBlock = 64;
 
-// Everything a column needs, derived once per run.
-struct Frame {
+// Everything a column needs, derived once per run (the frame itself is CheckFrame's and
+// AxisDirection's, engine/frame_geometry.h).
+struct RunSetup {
     int W = 0, H = 0, L = 0;
     int ox = 0, oy = 0;
     int nMode = 1;
@@ -108,16 +109,16 @@ using ::ParallelFor;
 
 // The two methods, each writing the result as RunLineTransform describes; std::bad_alloc
 // passes through to the caller, which has written nothing yet when it comes from the loading.
-void RunRoughMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+void RunRoughMethod(const RunSetup& f, const CDib& original, ResultWriter& writer, double dStep,
                     const std::atomic<int>& nStop, ITransformProgress* pProgress);
-void RunPreciseMethod(const Frame& f, const CDib& original, ResultWriter& writer, double dStep,
+void RunPreciseMethod(const RunSetup& f, const CDib& original, ResultWriter& writer, double dStep,
                       double dLineWidth, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress);
 // The values before they become grey levels, column by column (column i at pColumns + i * H),
 // as RunLineTransformValues describes them.
-void RunRoughValues(const Frame& f, const CDib& original, double dStep, double* pColumns,
+void RunRoughValues(const RunSetup& f, const CDib& original, double dStep, double* pColumns,
                     const std::atomic<int>& nStop, ITransformProgress* pProgress);
-void RunPreciseValues(const Frame& f, const CDib& original, double dStep, double dLineWidth,
+void RunPreciseValues(const RunSetup& f, const CDib& original, double dStep, double dLineWidth,
                       double* pColumns, const std::atomic<int>& nStop,
                       ITransformProgress* pProgress);
 

@@ -44,9 +44,10 @@ bool ParsePoint(const std::string& s, CPoint* pPoint) {
 bool ParseNumber(const std::string& s, double* pValue) {
     if (s.empty()) return false;
     errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    const char* end = nullptr;
+    double v = 0.0;
+    if (!ReadNumber(s.c_str(), &v, &end) || errno != 0 || *end != '\0' || !std::isfinite(v))
+        return false;
     *pValue = v;
     return true;
 }
@@ -90,14 +91,6 @@ bool ParseWord(const std::string& s, std::initializer_list<std::pair<const char*
 }
 
 }  // namespace
-
-bool ParseMode(const std::string& s, int* pMode) {
-    return ParseWord(s, {{"distance", MODE_DISTANCE}, {"intercept", MODE_INTERCEPT}}, pMode);
-}
-
-bool ParsePrecision(const std::string& s, int* pHighPrecision) {
-    return ParseWord(s, {{"rough", 0}, {"high", 1}}, pHighPrecision);
-}
 
 bool ParseProfileMethod(const std::string& s, int* pMethod) {
     return ParseWord(s, {{"sum", PROFILE_SUM}, {"min", PROFILE_MIN}, {"max", PROFILE_MAX}},

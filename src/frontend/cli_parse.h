@@ -19,9 +19,5 @@ bool ParseNumber(const std::string& s, double* pValue);
 bool ParseRange(const std::string& s, CRect* pRange, std::string* pWhat);
 // The range must lie inside a w x h image, as a dragged range does; else a reason naming cmd.
 bool CheckRangeInside(const std::string& cmd, const CRect& rc, int w, int h, std::string* pError);
-// distance | intercept, into the document's mode.
-bool ParseMode(const std::string& s, int* pMode);
-// rough | high, into the document's precision flag.
-bool ParsePrecision(const std::string& s, int* pHighPrecision);
 // sum | min | max, into the document's profile method.
 bool ParseProfileMethod(const std::string& s, int* pMethod);

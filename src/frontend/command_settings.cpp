@@ -3,12 +3,25 @@
 #include "document/ortax_doc.h"
 #include "frontend/cli_parse.h"
 
-CliOptions TransformSettingsOptions(TransformSettings* p) {
-    CliOptions options =
-        TransformOptions({&p->params.m_nMode, &p->params.m_bHighPrecision, &p->params.m_dStep,
-                          &p->params.m_dLineWidth, &p->nThreads});
-    const CliOptions axisOptions = AxisOptions(&p->axis);
-    options.insert(options.end(), axisOptions.begin(), axisOptions.end());
+const Setting<TransformSettings>& ThreadSetting() {
+    static const Setting<TransformSettings> threads = {
+        .name = "threads",
+        .cli = "--threads",
+        .metavar = "N",
+        .kind = SettingKind::kWhole,
+        .field = &TransformSettings::nThreads,
+        .lo = 1.0,
+        .hi = 2147483647.0,
+        .wants = "wants a whole number >= 1",
+        .help = "threads to run on (every core without it); the result does not depend on it"};
+    return threads;
+}
+
+CliOptions TransformSettingsOptions(TransformSettings* p, bool bPointsRequired) {
+    CliOptions options = AxisOptions(&p->axis, bPointsRequired);
+    const CliOptions transform = SettingOptions(TransformSettingTable(), &p->params);
+    options.insert(options.end(), transform.begin(), transform.end());
+    options.push_back(SettingOption(ThreadSetting(), p));
     return options;
 }
 
@@ -32,46 +45,13 @@ void ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* 
 }
 
 CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
-    auto length = [pLengths](const char* name, double* p) -> CliOption {
-        return {name, true, [p, pLengths](const std::string& v) {
-                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
-                    *pLengths = true;
-                    return std::string();
-                }};
-    };
-    auto positive = [](const char* name, double* p) -> CliOption {
-        return {name, true, [p](const std::string& v) {
-                    if (!ParseNumber(v, p) || *p < 0) return std::string("wants a number >= 0");
-                    return std::string();
-                }};
-    };
-    return {
-        {"--count", true,
-         [s](const std::string& v) {
-             if (!ParseInt(v, &s->nCount) || s->nCount < 1)
-                 return std::string("wants a whole number of at least 1");
-             return std::string();
-         }},
-        positive("--min-angle", &s->dMinAngle),
-        positive("--min-offset", &s->dMinOffset),
-        positive("--threshold", &s->dThreshold),
-        {"--angle-step", true,
-         [s](const std::string& v) {
-             if (!ParseNumber(v, &s->dAngleStep) || s->dAngleStep <= 0 || s->dAngleStep > 10)
-                 return std::string("wants degrees above 0 and at most 10");
-             return std::string();
-         }},
-        FlagOption("--light", &s->bLight),
-        FlagOption("--segments", &s->bSegments),
-        length("--min-length", &s->dMinLength),
-        length("--max-gap", &s->dMaxGap),
-    };
+    return SettingOptions(FinderSettingTable(), s, pLengths);
 }
 
 bool CheckFinderOptions(const std::string& cmd, const LineFinderSettings& s, bool bLengths,
                         std::string* pError) {
     if (bLengths && !s.bSegments) {
-        *pError = cmd + ": --min-length and --max-gap go with --segments";
+        *pError = cmd + ": " + GoesWithText(FinderSettingTable(), "--segments");
         return false;
     }
     return true;
@@ -87,10 +67,10 @@ CliOptions LinesSettingsOptions(LinesSettings* p) {
 bool CheckLinesSettings(const std::string& cmd, LinesSettings* p, std::string* pError) {
     if (!CheckAxisArgs(cmd, p->t.axis, pError)) return false;
     if (!CheckFinderOptions(cmd, p->finder, p->bLengths, pError)) return false;
-    p->finder.nMode = p->t.params.m_nMode;
-    p->finder.bHighPrecision = p->t.params.m_bHighPrecision;
-    p->finder.dStep = p->t.params.m_dStep;
-    p->finder.dLineWidth = p->t.params.m_dLineWidth;
+    p->finder.nMode = p->t.params.nMode;
+    p->finder.bHighPrecision = p->t.params.bHighPrecision;
+    p->finder.dStep = p->t.params.dStep;
+    p->finder.dLineWidth = p->t.params.dLineWidth;
     return true;
 }
 
@@ -149,7 +129,7 @@ bool ApplyExtremeSettings(const std::string& cmd, const ExtremeSettings& e, CMem
                           std::string* pError) {
     if (!ApplyRange(cmd, e.range, pHost, pError)) return false;
     pHost->m_nProfileMethod = e.nMethod;
-    pHost->m_params.m_nMode = e.nMode;
+    pHost->m_params.nMode = e.nMode;
     if (e.origin) pHost->m_ptOrigin = *e.origin;
     if (e.axis) pHost->m_ptAxis = *e.axis;
     return true;

@@ -19,7 +19,10 @@ struct TransformSettings {
     TransformParams params;  // the document's defaults
     int nThreads = 0;        // every core
 };
-CliOptions TransformSettingsOptions(TransformSettings* pSettings);
+// The threads a run may use; 0, every core, is the default, and the command line gives 1 or more.
+const Setting<TransformSettings>& ThreadSetting();
+// The points (required in the usage when bPointsRequired), the four settings, the threads.
+CliOptions TransformSettingsOptions(TransformSettings* pSettings, bool bPointsRequired = false);
 // CheckAxisArgs, and one of the two ways of giving the points.
 bool CheckTransformSettings(const std::string& cmd, const TransformSettings& t,
                             std::string* pError);
@@ -28,10 +31,10 @@ bool CheckTransformSettings(const std::string& cmd, const TransformSettings& t,
 // (AutoAxisPoints).
 void ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* pAxis);
 
-// --count, --min-angle, --min-offset, --threshold, --light, --segments, --min-length,
-// --max-gap and --angle-step into *pSettings; *pLengths notes --min-length or --max-gap.
+// The rows of FinderSettingTable into *pSettings; *pLengths notes an option that goes with
+// --segments.
 CliOptions FinderOptions(LineFinderSettings* pSettings, bool* pLengths);
-// --min-length and --max-gap need --segments; false with a reason naming cmd.
+// The options that go with --segments need it; false with a reason naming cmd.
 bool CheckFinderOptions(const std::string& cmd, const LineFinderSettings& s, bool bLengths,
                         std::string* pError);
 

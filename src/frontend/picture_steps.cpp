@@ -4,10 +4,9 @@
 #include "image/picture_reader.h"
 #include "platform/file.h"
 
-void InstallPictureImport(const ImportOptions& options) {
-    SetPictureReader([options](const BYTE* pData, std::size_t nBytes, std::string* pError) {
-        return ImportPictureFromMemory(pData, nBytes, pError, options);
-    });
+bool IsOutOfMemoryReason(const std::string& reason) {
+    return reason.find("not enough memory") != std::string::npos ||
+           reason.find("out of memory") != std::string::npos;
 }
 
 CDibPtr ReadPictureFile(const std::string& path, std::string* pError) {

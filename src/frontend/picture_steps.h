@@ -9,9 +9,8 @@
 #include "image/dib.h"
 #include "import/picture_import.h"
 
-// Installs the import library's reader (every picture kind, at most options.nMaxPixels
-// pixels) for ReadPicture; before any thread reads.
-void InstallPictureImport(const ImportOptions& options = {});
+// Whether a reason of the readers or the saves is a lack of memory (Python raises MemoryError).
+bool IsOutOfMemoryReason(const std::string& reason);
 
 // Reads the picture file at path through the installed reader; null with a reason: the
 // opening's own, or "cannot read 'PATH': WHY".

@@ -7,6 +7,7 @@
 //
 // Loading goes in four steps: the header, the info block with its colour table, the colour
 // masks, and the rows (copied, converted from masks, or decoded from runs).
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -233,10 +234,22 @@ bool BuildInfoBlock(const BmpLayout& L, CDib& dib, std::string* pError) {
         }
         return true;
     }
-    dib.m_nInfoSize = static_cast<int>(L.infoBlock);
-    dib.m_pInfo.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(L.infoBlock)]);
+    // A palette picture without any table entry gets the grey table of its depth, as other
+    // readers give it, so that it is written back as a complete file.
+    const std::int64_t headerSize = ReadLE32(L.info);
+    const bool bNoTable = bits <= 8 && L.infoBlock - headerSize < 4;
+    const std::int64_t entries = bNoTable ? std::int64_t{1} << bits : 0;
+    const std::int64_t kept = bNoTable ? headerSize : L.infoBlock;
+    dib.m_nInfoSize = static_cast<int>(kept + 4 * entries);
+    dib.m_pInfo.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(dib.m_nInfoSize)]);
     if (!dib.m_pInfo) return Fail(pError, "out of memory");
-    std::memcpy(dib.m_pInfo.get(), L.info, static_cast<std::size_t>(L.infoBlock));
+    std::memcpy(dib.m_pInfo.get(), L.info, static_cast<std::size_t>(kept));
+    for (std::int64_t i = 0; i < entries; ++i) {
+        BYTE* e = dib.m_pInfo.get() + kept + 4 * i;
+        e[0] = e[1] = e[2] = static_cast<BYTE>(i * 255 / (entries - 1));
+        e[3] = 0;
+    }
+    if (bNoTable) WriteLE32(dib.m_pInfo.get() + bih::kClrUsed, 0);
     if (L.topDown) WriteLE32(dib.m_pInfo.get() + bih::kHeight, static_cast<DWORD>(L.height));
     if (L.rle) {
         WriteLE32(dib.m_pInfo.get() + bih::kCompression, BI_RGB);
@@ -316,6 +329,43 @@ void CopyRows(const BmpLayout& L, CDib& dib) {
 
 }  // namespace
 
+std::uint64_t CDib::FileBytesNeeded(const BYTE* pHead, std::size_t nHead, std::uint64_t nLength) {
+    constexpr std::uint64_t kUnsound = 1 << 20;
+    const std::uint64_t unsound = std::min(nLength, kUnsound);
+    if (nHead < static_cast<std::size_t>(kFileHeader) + BITMAPCOREHEADER::kSize) return unsound;
+    const std::int64_t offBits = ReadLE32(pHead + 10);
+    const DWORD biSize = ReadLE32(pHead + kFileHeader);
+    std::int64_t w = 0, h = 0;
+    WORD bits = 0;
+    DWORD compression = BI_RGB;
+    if (biSize == BITMAPCOREHEADER::kSize) {
+        w = ReadLE16(pHead + kFileHeader + 4);
+        h = ReadLE16(pHead + kFileHeader + 6);
+        bits = ReadLE16(pHead + kFileHeader + 10);
+    } else if (biSize >= BITMAPINFOHEADER::kSize &&
+               nHead >= static_cast<std::size_t>(kFileHeader) + BITMAPINFOHEADER::kSize) {
+        w = ReadLE32s(pHead + kFileHeader + 4);
+        h = ReadLE32s(pHead + kFileHeader + 8);
+        h = h < 0 ? -h : h;
+        bits = ReadLE16(pHead + kFileHeader + 14);
+        compression = ReadLE32(pHead + kFileHeader + 16);
+    } else {
+        return unsound;
+    }
+    // An info block with its table is a few KiB; one that claims more is not a picture's.
+    if (w <= 0 || h <= 0 || bits == 0 || bits > 32 || offBits <= kFileHeader ||
+        offBits > (std::int64_t{1} << 26))
+        return unsound;
+    const std::int64_t stride = Stride64(bits, w);
+    if (stride < 0 || stride * h > INT_MAX) return unsound;
+    std::int64_t data = stride * h;
+    // Runs: two bytes a pixel and a row end a row is more than any useful encoding needs.
+    if (compression == BI_RLE8 || compression == BI_RLE4)
+        data = std::max(data, 2 * w * h + 4 * h + 4);
+    const std::uint64_t need = static_cast<std::uint64_t>(offBits + data);
+    return std::min(nLength, std::max(need, unsound));
+}
+
 CDibPtr CDib::LoadDib(CFile* pFile, UINT nBytes, std::string* pError) {
     if (!pFile) {
         Fail(pError, "no file");
@@ -330,24 +380,36 @@ CDibPtr CDib::LoadDib(CFile* pFile, UINT nBytes, std::string* pError) {
         Fail(pError, "not a BMP file: " + std::to_string(n) + " bytes, shorter than its header");
         return nullptr;
     }
-    if (n > static_cast<std::uint64_t>(INT_MAX)) {
-        Fail(pError, "file too large for a BMP image (" + std::to_string(n) + " bytes)");
-        return nullptr;
-    }
+    // The header first: what follows the pixel data is never read.
+    BYTE head[256];
+    const std::size_t nHead = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof head));
     std::vector<BYTE> buffer;
-    try {
-        buffer.resize(static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-        Fail(pError, "out of memory");
-        return nullptr;
-    }
-    const UINT got = pFile->Read(buffer.data(), static_cast<UINT>(n));
-    if (got != n) {
+    const UINT gotHead = pFile->Read(head, static_cast<UINT>(nHead));
+    if (gotHead != nHead) {
         Fail(pError,
              pFile->GetLastError().empty() ? "unexpected end of file" : pFile->GetLastError());
         return nullptr;
     }
-    return LoadDibFromMemory(buffer.data(), static_cast<UINT>(n), pError);
+    const std::uint64_t need = nBytes ? n : FileBytesNeeded(head, nHead, n);
+    if (need > static_cast<std::uint64_t>(INT_MAX)) {
+        Fail(pError, "file too large for a BMP image (" + std::to_string(n) + " bytes)");
+        return nullptr;
+    }
+    try {
+        buffer.resize(static_cast<std::size_t>(need));
+    } catch (const std::bad_alloc&) {
+        Fail(pError, "out of memory");
+        return nullptr;
+    }
+    std::memcpy(buffer.data(), head, nHead);
+    const UINT rest = static_cast<UINT>(need - nHead);
+    const UINT got = rest ? pFile->Read(buffer.data() + nHead, rest) : 0;
+    if (got != rest) {
+        Fail(pError,
+             pFile->GetLastError().empty() ? "unexpected end of file" : pFile->GetLastError());
+        return nullptr;
+    }
+    return LoadDibFromMemory(buffer.data(), static_cast<UINT>(need), pError);
 }
 
 CDibPtr CDib::LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pError,
@@ -401,6 +463,8 @@ BOOL CDib::Write(CFile* pFile) const {
 
 BOOL CDib::Save(LPCTSTR lpszPathName, std::string* pError) const {
     if (!lpszPathName || IsEmpty()) return Fail(pError, "nothing to save");
+    CSaveLock lock;  // one save of a set at a time
+    if (!lock.Acquire(lpszPathName, pError)) return FALSE;
     CAtomicFile file;
     if (!file.Open(lpszPathName, pError)) return FALSE;
     if (!Write(&file.File())) {

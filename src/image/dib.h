@@ -26,9 +26,10 @@
 
 class CDib;
 class CDC;
-// Pictures of more pixels than this are refused before anything is allocated: generous for
-// photos and scans, and a guard against files that claim far more than they hold.
-inline constexpr std::int64_t kDefaultMaxPixels = 500'000'000;
+// The BMP reader's own guard where its caller gives no pixel limit, against a few run-length
+// bytes that claim gigabytes. The user's limit has its home in the import library
+// (ImportOptions); this is the same figure.
+inline constexpr std::int64_t kDibReaderMaxPixels = 500'000'000;
 
 using CDibPtr = std::unique_ptr<CDib>;
 
@@ -51,7 +52,13 @@ public:
     // picture of more pixels before anything is allocated; the default guards every caller
     // against a few run-length bytes that claim gigabytes.
     static CDibPtr LoadDibFromMemory(const BYTE* pData, UINT nBytes, std::string* pError = nullptr,
-                                     std::int64_t nMaxPixels = kDefaultMaxPixels);
+                                     std::int64_t nMaxPixels = kDibReaderMaxPixels);
+    // How many bytes of a BMP file of nLength bytes the reader needs, judged from its first
+    // nHead bytes: the pixel data's end for a sound header (run-length data bounded by its
+    // picture's size), at most 1 MiB when the header cannot be a picture's (the reader refuses
+    // it from those bytes). Never more than nLength.
+    static std::uint64_t FileBytesNeeded(const BYTE* pHead, std::size_t nHead,
+                                         std::uint64_t nLength);
 
     // Bytes per row, a multiple of 4; -1 when a row would not fit an int.
     static int CalcStride(WORD nBitCount, int nWidth);

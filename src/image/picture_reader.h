@@ -1,6 +1,7 @@
 // How the document and the tools read a picture file. Without an installed reader only BMP is
-// read (CDib::LoadDibFromMemory); the program and ortax-cli install the import library's,
-// which also reads PNG, JPEG, TIFF, GIF, WebP and PBM/PGM/PPM. This layer stays free of it.
+// read (CDib::LoadDib); the program, ortax-cli and the Python module install the import
+// library's (InstallPictureImport), which also reads PNG, JPEG, TIFF, GIF, WebP and
+// PBM/PGM/PPM. This layer stays free of it.
 //
 // Threads: install the reader before any thread reads through it; ReadPicture may then be
 // called from any thread.
@@ -12,12 +13,12 @@
 
 #include "image/dib.h"
 
-// Reads a whole file's bytes; null with a reason on failure.
-using PictureReader =
-    std::function<CDibPtr(const BYTE* pData, std::size_t nBytes, std::string* pError)>;
+// Reads a picture from the file's start: a file on disk (its header first, so that no more is
+// read than the picture needs) or a CMemFile. Null with a reason on failure.
+using PictureReader = std::function<CDibPtr(CFile* pFile, std::string* pError)>;
 
 // Installs the reader (an empty one restores the BMP reader) and returns the previous one.
 PictureReader SetPictureReader(PictureReader reader);
 
-// Reads the rest of the file from its position through the installed reader.
+// Reads the picture through the installed reader.
 CDibPtr ReadPicture(CFile* pFile, std::string* pError = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -16,7 +17,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include <dlfcn.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
 #include "image/grey_dib.h"
+#include "image/picture_reader.h"
 #include "platform/file.h"
 
 namespace {
@@ -97,6 +108,7 @@ void RaiseLimit(int nMb) {
 // for the decode that runs on the same thread. Image-IO debug and info messages, which Qt keeps
 // quiet by default, are enabled for that and dropped when no decode asks for them.
 thread_local std::string* t_pMessages = nullptr;
+thread_local bool t_bTiffSaid = false;
 QtMessageHandler g_previousHandler = nullptr;
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
 
@@ -132,6 +144,7 @@ public:
             g_previousFilter = QLoggingCategory::installFilter(EnableImageIoMessages);
         });
         t_pMessages = &m_text;
+        t_bTiffSaid = false;
     }
     ~MessageCapture() { t_pMessages = nullptr; }
     MessageCapture(const MessageCapture&) = delete;
@@ -395,21 +408,249 @@ CDibPtr FromQImage(const QImage& decoded, bool bGreyAlpha, bool bPaletteFormat,
     }
 }
 
-CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signature& sig,
+// libtiff's messages (its default handlers print them on stderr, with the name Qt opens the
+// file under) go to the decode's messages. libtiff is Qt's plugin's, found once it is loaded.
+void TiffMessage(const char* /*module*/, const char* fmt, va_list ap) {
+    // The first says what is wrong; the rest is libtiff's path to it.
+    if (!t_pMessages || t_bTiffSaid) return;
+    t_bTiffSaid = true;
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    // Qt opens every TIFF under the name "foo", which libtiff puts in its texts.
+    std::string text = buf;
+    for (std::size_t at; (at = text.find("foo: ")) != std::string::npos;)
+        text.erase(at, 5);
+    if (!t_pMessages->empty()) *t_pMessages += "; ";
+    *t_pMessages += text;
+}
+
+void QuietTiff() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using Handler = void (*)(const char*, const char*, va_list);
+        using SetHandler = Handler (*)(Handler);
+        for (const char* lib : {"libtiff.so.6", "libtiff.so.5"}) {
+            void* h = ::dlopen(lib, RTLD_NOW | RTLD_NOLOAD);
+            if (!h) continue;
+            for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"})
+                if (void* f = ::dlsym(h, name)) reinterpret_cast<SetHandler>(f)(TiffMessage);
+            ::dlclose(h);
+            break;
+        }
+    });
+}
+
+// The sample format of a TIFF's first picture that Qt's reader does not take, as messages
+// name it ("32-bit floating-point samples"); empty when it is not that.
+std::string TiffUnsupportedSamples(QIODevice* pDevice) {
+    auto at = [&](qint64 pos, char* p, qint64 n) {
+        return pDevice->seek(pos) && pDevice->read(p, n) == n;
+    };
+    char head[8];
+    if (!at(0, head, 8)) return {};
+    const bool le = head[0] == 'I';
+    auto u16 = [le](const char* p) {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        return static_cast<unsigned>(le ? b[0] | b[1] << 8 : b[1] | b[0] << 8);
+    };
+    auto u32 = [le](const char* p) {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        return le ? static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) |
+                        static_cast<std::uint32_t>(b[3]) << 24
+                  : static_cast<std::uint32_t>(b[3] | b[2] << 8 | b[1] << 16) |
+                        static_cast<std::uint32_t>(b[0]) << 24;
+    };
+    const qint64 ifd = u32(head + 4);
+    char count[2];
+    if (!at(ifd, count, 2)) return {};
+    unsigned bits = 0, format = 1;
+    for (unsigned i = 0; i < std::min(u16(count), 512u); ++i) {
+        char e[12];
+        if (!at(ifd + 2 + 12 * static_cast<qint64>(i), e, 12)) return {};
+        const unsigned tag = u16(e), n = static_cast<unsigned>(u32(e + 4));
+        if (tag == 258) {
+            char v[2];
+            bits = n <= 2 ? u16(e + 8) : (at(u32(e + 8), v, 2) ? u16(v) : 0);
+        } else if (tag == 339) {
+            char v[2];
+            format = n <= 2 ? u16(e + 8) : (at(u32(e + 8), v, 2) ? u16(v) : 1);
+        }
+    }
+    const std::string b = std::to_string(bits) + "-bit ";
+    if (format == 3) return b + "floating-point samples";
+    if (format == 2) return b + "signed integer samples";
+    if (format == 4 || format == 5 || format == 6) return b + "complex samples";
+    if (bits > 16) return b + "samples";
+    return {};
+}
+
+// libpng prints its errors on stderr, and Qt leaves it so. A PNG is therefore looked over
+// first, as libpng would refuse it: its chunks and their checksums, the header, the palette, and
+// the image data inflated (into nothing) to the length its rows need, each row's filter type
+// known. Reading stops at IEND; what follows is never read. Empty when sound, else the reason.
+std::string PngFault(QIODevice* pDevice, std::int64_t nMaxPixels, QSize* pOver) {
+    auto readExact = [&](char* p, qint64 n) { return pDevice->read(p, n) == n; };
+    char sig[8];
+    if (!pDevice->seek(0) || !readExact(sig, 8)) return "the file ends inside its signature";
+    auto be32 = [](const char* p) {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+               static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+    };
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return {};
+    struct Closer {
+        z_stream* p;
+        ~Closer() { inflateEnd(p); }
+    } closer{&z};
+    // The rows of each pass (one pass unless interlaced): their count and their length.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> passes;
+    std::size_t pass = 0;
+    std::uint64_t row = 0, inRow = 0;
+    bool header = false, palette = false, dataSeen = false, dataDone = false;
+    int colour = 0;
+    std::vector<char> buf(1 << 16);
+    std::vector<unsigned char> out(1 << 16);
+    std::string dataFault;
+    for (;;) {
+        char head[8];
+        if (!readExact(head, 8)) return "the file ends before its IEND chunk";
+        const std::uint32_t len = be32(head);
+        const std::string type(head + 4, 4);
+        if (len > 0x7FFFFFFFu) return "a chunk claims " + std::to_string(len) + " bytes";
+        for (char c : type)
+            if (!std::isalpha(static_cast<unsigned char>(c)))
+                return "a chunk's type is not letters";
+        if (!header && type != "IHDR") return "the IHDR chunk is not first";
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head + 4), 4);
+        std::string first;  // the first bytes of the chunk, for IHDR
+        for (std::uint32_t done = 0; done < len;) {
+            const std::uint32_t part = std::min<std::uint32_t>(len - done, 1u << 16);
+            if (!readExact(buf.data(), part)) return "the file ends inside its " + type + " chunk";
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), part);
+            if (first.size() < 13) first.append(buf.data(), std::min<std::uint32_t>(part, 13));
+            if (type == "IDAT" && !dataDone && dataFault.empty()) {
+                z.next_in = reinterpret_cast<Bytef*>(buf.data());
+                z.avail_in = part;
+                while (z.avail_in > 0 && !dataDone) {
+                    z.next_out = out.data();
+                    z.avail_out = static_cast<uInt>(out.size());
+                    const int r = inflate(&z, Z_NO_FLUSH);
+                    if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
+                        dataFault = std::string("its image data is damaged (") +
+                                    (z.msg ? z.msg : "inflate") + ")";
+                        break;
+                    }
+                    const std::size_t got = out.size() - z.avail_out;
+                    for (std::size_t k = 0; k < got && pass < passes.size(); ++k) {
+                        if (inRow == 0 && out[k] > 4 && dataFault.empty())
+                            dataFault = "a row has filter type " + std::to_string(out[k]);
+                        if (++inRow == passes[pass].second + 1) {
+                            inRow = 0;
+                            if (++row == passes[pass].first) {
+                                row = 0;
+                                ++pass;
+                                while (pass < passes.size() && passes[pass].first == 0)
+                                    ++pass;
+                            }
+                        }
+                    }
+                    if (r == Z_STREAM_END) dataDone = true;
+                    if (r == Z_BUF_ERROR && got == 0) break;
+                }
+            }
+            done += part;
+        }
+        char crcBytes[4];
+        if (!readExact(crcBytes, 4)) return "the file ends inside its " + type + " chunk";
+        if (be32(crcBytes) != static_cast<std::uint32_t>(crc))
+            return "the " + type + " chunk's checksum is wrong";
+        if (!dataFault.empty()) return dataFault;
+        if (type == "IHDR") {
+            if (header || len != 13) return "its IHDR chunk is not 13 bytes";
+            header = true;
+            const std::uint64_t w = be32(first.data()), h = be32(first.data() + 4);
+            const unsigned depth = static_cast<unsigned char>(first[8]);
+            colour = static_cast<unsigned char>(first[9]);
+            const unsigned channels = colour == 0   ? 1
+                                      : colour == 2 ? 3
+                                      : colour == 3 ? 1
+                                      : colour == 4 ? 2
+                                      : colour == 6 ? 4
+                                                    : 0;
+            const bool depthOk =
+                (colour == 0 &&
+                 (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+            if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF || !depthOk ||
+                first[10] != 0 || first[11] != 0 || (first[12] != 0 && first[12] != 1))
+                return "its IHDR chunk is not valid";
+            // Over the limit: said before any pixel data is read.
+            if (static_cast<std::int64_t>(w * h) > nMaxPixels) {
+                *pOver = QSize(static_cast<int>(w), static_cast<int>(h));
+                return {};
+            }
+            const std::uint64_t bitsPerPixel = std::uint64_t{channels} * depth;
+            auto rowBytes = [&](std::uint64_t pw) { return (pw * bitsPerPixel + 7) / 8; };
+            if (first[12] == 0) {
+                passes.emplace_back(h, rowBytes(w));
+            } else {
+                static const std::uint64_t kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0},
+                                                           {0, 2}, {1, 0}, {0, 1}};
+                static const std::uint64_t kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4},
+                                                          {2, 4}, {2, 2}, {1, 2}};
+                for (int p = 0; p < 7; ++p) {
+                    const std::uint64_t pw =
+                        w > kStart[p][0] ? (w - kStart[p][0] + kStep[p][0] - 1) / kStep[p][0] : 0;
+                    const std::uint64_t ph =
+                        h > kStart[p][1] ? (h - kStart[p][1] + kStep[p][1] - 1) / kStep[p][1] : 0;
+                    passes.emplace_back(pw == 0 ? 0 : ph, rowBytes(pw));
+                }
+            }
+            while (pass < passes.size() && passes[pass].first == 0)
+                ++pass;
+        } else if (type == "PLTE") {
+            if (len == 0 || len % 3 != 0 || len > 768) return "its palette is not valid";
+            palette = true;
+        } else if (type == "IDAT") {
+            if (colour == 3 && !palette) return "its palette is missing";
+            dataSeen = true;
+        } else if (type == "IEND") {
+            if (!dataSeen) return "it has no image data";
+            if (pass < passes.size()) return "its image data ends early";
+            return {};
+        } else if (std::isupper(static_cast<unsigned char>(type[0]))) {
+            return "it has an unknown critical chunk " + type;
+        }
+    }
+}
+
+// Decodes from the device (a buffer, or a file read as the decoder asks, so that what follows
+// the picture is never read). pHead holds the file's first bytes; pWhole, when given, all of it.
+CDibPtr DecodeWithQt(QIODevice* pDevice, const std::uint8_t* pHead, std::size_t nHead,
+                     const std::uint8_t* pWhole, std::size_t nWhole, const Signature& sig,
                      const ImportOptions& options, std::string* pError) {
+    if (std::strcmp(sig.qtFormat, "png") == 0) {
+        QSize over;
+        const std::string fault = PngFault(pDevice, options.nMaxPixels, &over);
+        if (over.isValid())
+            return Fail(pError,
+                        SizeOverLimit(sig.name, over.width(), over.height(), options.nMaxPixels));
+        if (!fault.empty()) return Fail(pError, Damaged(sig, fault));
+        if (!pDevice->seek(0)) return Fail(pError, Damaged(sig));
+    }
     RaiseLimit(NeededLimitMb(options.nMaxPixels));
     std::shared_lock lock(g_limitMutex);
     MessageCapture messages;
 
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pData),
-                                                     static_cast<qsizetype>(nBytes));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return Fail(pError, Damaged(sig));
-    QImageReader reader(&buffer, sig.qtFormat);
+    QImageReader reader(pDevice, sig.qtFormat);
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);  // the EXIF orientation
-    if (!reader.canRead()) {
+    const bool tiff = std::strcmp(sig.qtFormat, "tiff") == 0;
+    const bool bCanRead = reader.canRead();
+    if (tiff) QuietTiff();
+    if (!bCanRead) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
             return Fail(pError, std::string("this Ortax cannot read ") + sig.name +
                                     " files: Qt's image-format plugin for it is not installed");
@@ -424,7 +665,7 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
                         SizeOverLimit(sig.name, size.width(), size.height(), options.nMaxPixels));
     }
     const bool gif = std::strcmp(sig.qtFormat, "gif") == 0;
-    if (gif && GifFirstFrameCut(pData, nBytes))
+    if (gif && pWhole && GifFirstFrameCut(pWhole, nWhole))
         return Fail(pError, Damaged(sig, "the first frame's data ends early"));
     QImage img = reader.read();
     if (img.isNull()) {
@@ -432,9 +673,15 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
             static_cast<std::int64_t>(size.width()) * size.height() * 8 >
                 static_cast<std::int64_t>(g_nLimitMb) << 20)
             return OutOfMemory(pError);
+        if (tiff) {
+            const std::string samples = TiffUnsupportedSamples(pDevice);
+            if (!samples.empty()) return Fail(pError, "unsupported TIFF file: " + samples);
+        }
         std::string detail = messages.Text();
         if (detail.empty() && reader.error() != QImageReader::UnknownError)
             detail = reader.errorString().toStdString();
+        if (messages.Says("sorry, can not handle") || messages.Says("not supported"))
+            return Fail(pError, "unsupported " + std::string(sig.name) + " file (" + detail + ")");
         return Fail(pError, Damaged(sig, detail));
     }
     // libjpeg fills what is missing with grey and only warns.
@@ -449,7 +696,47 @@ CDibPtr DecodeWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signat
                                 std::to_string(img.width()) + " x " + std::to_string(img.height()) +
                                 " pixels, too large for Ortax's image model");
     const bool png = std::strcmp(sig.qtFormat, "png") == 0;
-    return FromQImage(img, png && IsPngGreyAlpha(pData, nBytes), gif, pError);
+    return FromQImage(img, png && IsPngGreyAlpha(pHead, nHead), gif, pError);
+}
+
+CDibPtr DecodeBytesWithQt(const std::uint8_t* pData, std::size_t nBytes, const Signature& sig,
+                          const ImportOptions& options, std::string* pError) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pData),
+                                                     static_cast<qsizetype>(nBytes));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return Fail(pError, Damaged(sig));
+    return DecodeWithQt(&buffer, pData, nBytes, pData, nBytes, sig, options, pError);
+}
+
+// Bytes a picture of n pixels can take in any of the formats (16-bit ASCII PPM is the widest,
+// at up to 18 a pixel), with room for its headers and metadata.
+std::uint64_t BytesForPixels(std::int64_t n) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1));
+    constexpr std::uint64_t kHeaders = 16u << 20;
+    return pixels > (UINT64_MAX - kHeaders) / 24 ? UINT64_MAX : pixels * 24 + kHeaders;
+}
+
+std::string OverLimit(std::int64_t w, std::int64_t h, std::int64_t nMaxPixels) {
+    return "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels, more than the limit of " + std::to_string(nMaxPixels) + " pixels";
+}
+
+// What the first bytes tell of a BMP picture's size; false when they do not.
+bool BmpSize(const std::uint8_t* p, std::size_t n, std::int64_t* pW, std::int64_t* pH) {
+    if (n < 14 + 12) return false;
+    const DWORD biSize = ReadLE32(p + 14);
+    if (biSize == BITMAPCOREHEADER::kSize) {
+        *pW = ReadLE16(p + 18);
+        *pH = ReadLE16(p + 20);
+    } else if (biSize >= BITMAPINFOHEADER::kSize && n >= 14 + 40) {
+        *pW = ReadLE32s(p + 18);
+        const std::int64_t h = ReadLE32s(p + 22);
+        *pH = h < 0 ? -h : h;
+    } else {
+        return false;
+    }
+    return *pW > 0 && *pH > 0;
 }
 
 }  // namespace
@@ -458,7 +745,7 @@ CDibPtr ImportPictureFromMemory(const std::uint8_t* pData, std::size_t nBytes, s
                                 const ImportOptions& options) {
     if (!pData && nBytes > 0) return Fail(pError, "no data");
     if (const Signature* sig = Sniff(pData, nBytes))
-        return DecodeWithQt(pData, nBytes, *sig, options, pError);
+        return DecodeBytesWithQt(pData, nBytes, *sig, options, pError);
 
     // No known signature: the BMP reader, which has never required the "BM" mark.
     const bool bMarked = nBytes >= 2 && pData[0] == 'B' && pData[1] == 'M';
@@ -480,20 +767,156 @@ CDibPtr ImportPicture(const std::string& strPath, std::string* pError,
     CFile file;
     std::string why;
     if (!file.Open(strPath, CFile::modeRead, &why)) return Fail(pError, why);
-    const std::uint64_t n = file.GetLength();
+    return ImportPictureFromFile(&file, pError, options);
+}
+
+namespace {
+
+bool ReadAt(int fd, std::uint8_t* p, std::size_t n, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+CDibPtr ImportFromDisk(CFile* pFile, std::string* pError, const ImportOptions& options) {
+    const int fd = pFile->Handle();
+    const std::uint64_t len = pFile->GetLength();
+    auto readError = [&] {
+        return Fail(pError, "cannot read '" + pFile->GetFilePath() + "': " +
+                                (errno ? std::string(std::strerror(errno)) : "unexpected end"));
+    };
+    std::uint8_t head[1 << 16];
+    const std::size_t nHead = static_cast<std::size_t>(std::min<std::uint64_t>(len, sizeof head));
+    errno = 0;
+    if (!ReadAt(fd, head, nHead, 0)) return readError();
+    const Signature* sig = Sniff(head, nHead);
+    std::uint64_t need = len;
+    if (sig && std::strcmp(sig->qtFormat, "gif") != 0 && std::strcmp(sig->qtFormat, "webp") != 0) {
+        // Read as the decoder asks: nothing past the picture's end, nothing before its size
+        // is known and within the limit.
+        QFile device;
+        if (!device.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !device.seek(0))
+            return Fail(pError, Damaged(*sig));
+        return DecodeWithQt(&device, head, nHead, nullptr, 0, *sig, options, pError);
+    }
+    if (sig) {
+        // Read whole, up to what a picture of its size can take.
+        std::uint64_t bound = BytesForPixels(options.nMaxPixels);
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(head),
+                                                   static_cast<qsizetype>(nHead));
+        QBuffer probe(&bytes);
+        if (probe.open(QIODevice::ReadOnly)) {
+            QImageReader reader(&probe, sig->qtFormat);
+            reader.setDecideFormatFromContent(false);
+            MessageCapture quiet;
+            const QSize size = reader.size();
+            if (size.isValid() && !size.isEmpty()) {
+                const std::int64_t pixels = static_cast<std::int64_t>(size.width()) * size.height();
+                if (pixels > options.nMaxPixels)
+                    return Fail(pError, SizeOverLimit(sig->name, size.width(), size.height(),
+                                                      options.nMaxPixels));
+                bound = std::min(bound, BytesForPixels(pixels));
+            }
+        }
+        need = std::min(len, bound);
+    } else {
+        std::int64_t w = 0, h = 0;
+        if (BmpSize(head, nHead, &w, &h) && w * h > options.nMaxPixels)
+            return Fail(pError,
+                        std::string(kNotAPicture) + ": " + OverLimit(w, h, options.nMaxPixels));
+        need = CDib::FileBytesNeeded(head, nHead, len);
+    }
     std::vector<std::uint8_t> data;
     try {
-        data.resize(static_cast<std::size_t>(n));
+        data.resize(static_cast<std::size_t>(need));
     } catch (const std::bad_alloc&) {
-        return Fail(pError, "not enough memory to read the file");
+        return OutOfMemory(pError);
     }
-    std::uint64_t done = 0;
-    while (done < n) {
-        const UINT part = static_cast<UINT>(std::min<std::uint64_t>(n - done, 1u << 30));
-        if (file.Read(data.data() + done, part) != part)
-            return Fail(pError, file.GetLastError().empty() ? "unexpected end of file"
-                                                            : file.GetLastError());
-        done += part;
-    }
+    if (!data.empty()) std::memcpy(data.data(), head, std::min<std::size_t>(nHead, data.size()));
+    errno = 0;
+    if (need > nHead && !ReadAt(fd, data.data() + nHead, data.size() - nHead, nHead))
+        return readError();
     return ImportPictureFromMemory(data.data(), data.size(), pError, options);
+}
+
+std::mutex g_optionsMutex;
+ImportOptions g_installed;
+
+}  // namespace
+
+CDibPtr ImportPictureFromFile(CFile* pFile, std::string* pError, const ImportOptions& options) {
+    if (!pFile) return Fail(pError, "no file");
+    try {
+        if (pFile->Handle() >= 0) return ImportFromDisk(pFile, pError, options);
+        if (auto* pMem = dynamic_cast<CMemFile*>(pFile))
+            return ImportPictureFromMemory(pMem->Data().data(), pMem->Data().size(), pError,
+                                           options);
+        const std::uint64_t n = pFile->GetLength();
+        if (n > BytesForPixels(options.nMaxPixels)) return Fail(pError, "the file is too large");
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
+        if (n && pFile->Read(data.data(), static_cast<UINT>(n)) != n)
+            return Fail(pError, "unexpected end of file");
+        return ImportPictureFromMemory(data.data(), data.size(), pError, options);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(pError);
+    }
+}
+
+bool PictureInputBound(const std::uint8_t* pHead, std::size_t nHead, const ImportOptions& options,
+                       std::uint64_t* pBound, std::string* pError) {
+    std::uint64_t bound = BytesForPixels(options.nMaxPixels);
+    if (const Signature* sig = Sniff(pHead, nHead)) {
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pHead),
+                                                   static_cast<qsizetype>(nHead));
+        QBuffer probe(&bytes);
+        if (probe.open(QIODevice::ReadOnly)) {
+            QImageReader reader(&probe, sig->qtFormat);
+            reader.setDecideFormatFromContent(false);
+            MessageCapture quiet;
+            // The plugin is loaded by canRead; libtiff is quieted before it reads a directory.
+            const bool bCanRead = reader.canRead();
+            if (std::strcmp(sig->qtFormat, "tiff") == 0) QuietTiff();
+            const QSize size = bCanRead ? reader.size() : QSize();
+            if (size.isValid() && !size.isEmpty()) {
+                const std::int64_t pixels = static_cast<std::int64_t>(size.width()) * size.height();
+                if (pixels > options.nMaxPixels) {
+                    if (pError)
+                        *pError = SizeOverLimit(sig->name, size.width(), size.height(),
+                                                options.nMaxPixels);
+                    return false;
+                }
+                bound = std::min(bound, BytesForPixels(pixels));
+            }
+        }
+    } else {
+        std::int64_t w = 0, h = 0;
+        if (BmpSize(pHead, nHead, &w, &h) && w * h > options.nMaxPixels) {
+            if (pError)
+                *pError = std::string(kNotAPicture) + ": " + OverLimit(w, h, options.nMaxPixels);
+            return false;
+        }
+        bound = std::min<std::uint64_t>(bound, CDib::FileBytesNeeded(pHead, nHead, UINT64_MAX));
+    }
+    *pBound = bound;
+    return true;
+}
+
+void InstallPictureImport(const ImportOptions& options) {
+    {
+        std::lock_guard lock(g_optionsMutex);
+        g_installed = options;
+    }
+    SetPictureReader([options](CFile* pFile, std::string* pError) {
+        return ImportPictureFromFile(pFile, pError, options);
+    });
+}
+
+ImportOptions InstalledImportOptions() {
+    std::lock_guard lock(g_optionsMutex);
+    return g_installed;
 }

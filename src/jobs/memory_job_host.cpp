@@ -20,7 +20,7 @@ void CMemoryJobHost::ShowExtreme() {
     const CDib* pSizeFrom = m_pDibOriginal ? m_pDibOriginal.get() : m_pDibResult.get();
     const CSize size = pSizeFrom ? pSizeFrom->GetSize() : CSize();
     m_lastReadout =
-        ReadExtreme(m_ptExtreme, m_ptOrigin, m_ptAxis, m_params.m_nMode, size, m_pDibResult.get());
+        ReadExtreme(m_ptExtreme, m_ptOrigin, m_ptAxis, m_params.nMode, size, m_pDibResult.get());
     if (!StoreExtremeReadout(m_lastReadout, m_rcExtremeLine, m_strExtremePos, m_strExtremeValue))
         m_messages.push_back(kNoOriginMessage);
 }

@@ -13,7 +13,7 @@
 #include "jobs/profile_store.h"
 #include "jobs/transform_job.h"
 
-class CMemoryJobHost : public IJobHost, public CProfileStore {
+class CMemoryJobHost : public IJobHost, public ProfileStore {
 public:
     CDib* GetDib(char code) override;
     int GetProfileMethod() const override { return m_nProfileMethod; }
@@ -22,9 +22,9 @@ public:
     CPoint GetOrigin() const override { return m_ptOrigin; }
     CPoint GetAxis() const override { return m_ptAxis; }
     BOOL CreateProfiles() override {
-        return CProfileStore::CreateProfiles(m_pDibOriginal.get(), m_pDibResult.get());
+        return ProfileStore::CreateProfiles(m_pDibOriginal.get(), m_pDibResult.get());
     }
-    void FreeProfiles() override { CProfileStore::FreeProfiles(); }
+    void FreeProfiles() override { ProfileStore::FreeProfiles(); }
     std::int64_t* GetProfileX() override { return m_pnProfileX.get(); }
     std::int64_t* GetProfileY() override { return m_pnProfileY.get(); }
     CRect GetRange() const override { return m_rcRange; }

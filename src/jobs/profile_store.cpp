@@ -2,7 +2,7 @@
 
 #include <new>
 
-BOOL CProfileStore::CreateProfiles(const CDib* pOriginal, const CDib* pResult) {
+BOOL ProfileStore::CreateProfiles(const CDib* pOriginal, const CDib* pResult) {
     FreeProfiles();
     if (!pOriginal || !pResult) return FALSE;
     const int W = pOriginal->GetWidth();
@@ -23,7 +23,7 @@ BOOL CProfileStore::CreateProfiles(const CDib* pOriginal, const CDib* pResult) {
     return TRUE;
 }
 
-void CProfileStore::FreeProfiles() {
+void ProfileStore::FreeProfiles() {
     m_pDibProfileX.reset();
     m_pDibProfileY.reset();
     m_pnProfileX.reset();

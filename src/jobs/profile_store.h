@@ -14,7 +14,7 @@
 inline constexpr int kProfileStripSize = 64;
 
 // Entries are 64 bits: a column sum of R + G + B passes 2^31 after 2.8 million pixels.
-class CProfileStore {
+class ProfileStore {
 public:
     // Both strips (in the original's format) and both arrays anew, all zero: the original's
     // width and the result's height entries. FALSE, with none of them, when either image is

@@ -15,6 +15,8 @@ CSaveSet::~CSaveSet() {
 }
 
 CFile* CSaveSet::Add(const std::string& path, std::string* pError) {
+    // The first file names the set; the lock is held until the set is committed or discarded.
+    if (!m_lock.Held() && !m_lock.Acquire(path, pError)) return nullptr;
     auto file = std::make_unique<CAtomicFile>();
     if (!file->Open(path, pError)) return nullptr;
     // Two names of one file in a set would leave whichever came last.
@@ -58,15 +60,17 @@ bool CSaveSet::InstallAll(std::size_t* pFailed, std::string* pError) {
 void CSaveSet::SyncFolders() const {
     std::vector<std::string> folders;
     for (const auto& f : m_files) {
-        if (std::find(folders.begin(), folders.end(), f->Folder()) == folders.end())
-            folders.push_back(f->Folder());
+        if (std::find(folders.begin(), folders.end(), f->Folder()) != folders.end()) continue;
+        folders.push_back(f->Folder());
+        f->SyncFolder();
     }
-    for (const std::string& folder : folders)
-        SyncFolder(folder);
 }
 
 bool CSaveSet::CommitAll(std::string* pFailedPath, std::string* pError) {
-    if (m_files.empty()) return true;
+    if (m_files.empty()) {
+        m_lock.Release();
+        return true;
+    }
     std::size_t failed = 0;
     std::string why;
     if (!PrepareAll(&failed, &why) || !InstallAll(&failed, &why)) {
@@ -80,6 +84,7 @@ bool CSaveSet::CommitAll(std::string* pFailedPath, std::string* pError) {
         f->Finish();
     SyncFolders();
     m_files.clear();
+    m_lock.Release();
     return true;
 }
 
@@ -87,6 +92,7 @@ void CSaveSet::DiscardAll() {
     for (auto& f : m_files)
         f->Discard();
     m_files.clear();
+    m_lock.Release();
 }
 
 CArchive::CArchive(CFile* pFile, UINT nMode, std::string strPathName, CSaveSet* pSaveSet)

@@ -24,7 +24,8 @@ struct CCmdUI {
 // when all were written, in the order they were added, and puts back what was there if one
 // fails part way. The last file added marks a complete set: its old version is taken away
 // before the first file goes in and its new one goes in last, so a set stopped half way
-// (a kill, a power loss) shows it missing; saving the set again repairs it.
+// (a kill, a power loss) shows it missing; saving the set again repairs it. The first file
+// added takes the set's CSaveLock, so two saves of one set never mix.
 class CSaveSet {
 public:
     CSaveSet() = default;
@@ -48,6 +49,7 @@ private:
     bool InstallAll(std::size_t* pFailed, std::string* pError);
     void SyncFolders() const;
 
+    CSaveLock m_lock;
     std::vector<std::unique_ptr<CAtomicFile>> m_files;
     std::vector<std::string> m_paths;
 };

@@ -3,15 +3,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -23,6 +30,14 @@ int OpenRetry(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do {
         fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int OpenAtRetry(int dirFd, const std::string& name, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::openat(dirFd, name.c_str(), flags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -41,31 +56,69 @@ std::string BaseOf(const std::string& path) {
 // and hashed, so any name that is valid on its own leaves room for the rest.
 constexpr std::size_t kLongestKeptName = 120;
 constexpr const char* kMark = ".ortax-";
+constexpr const char* kLogHeader = "ortax save log 1\n";
 
-std::string ShortName(const std::string& name) {
-    if (name.size() <= kLongestKeptName) return name;
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) {
+std::uint64_t Fnv(const std::string& s, std::uint64_t h = 14695981039346656037ull) {
+    for (char c : s) {
         h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
     }
+    return h;
+}
+
+std::string ShortName(const std::string& name) {
+    if (name.size() <= kLongestKeptName) return name;
     std::size_t cut = 48;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
         --cut;
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv(name)));
     return name.substr(0, cut) + "~" + hex;
 }
 
-// ".NAME.ortax-KIND-PID-", the part of a temporary's name before its random letters.
+std::string ReadSmallFile(const char* path) {
+    std::ifstream in(path);
+    std::string s;
+    std::getline(in, s);
+    return s;
+}
+
+// Where a PID means a process: this boot of this machine (the kernel's boot id, or the host
+// name where there is none) and this PID namespace. A temporary from anywhere else is never
+// taken for a live or a dead save of ours.
+const std::string& HostTag() {
+    static const std::string tag = [] {
+        std::string boot = ReadSmallFile("/proc/sys/kernel/random/boot_id");
+        boot.erase(std::remove(boot.begin(), boot.end(), '-'), boot.end());
+        char buf[64];
+        if (boot.size() >= 12 && boot.find_first_not_of("0123456789abcdef") == std::string::npos) {
+            boot.resize(12);
+        } else {
+            char host[256] = {};
+            (void)::gethostname(host, sizeof host - 1);
+            std::snprintf(buf, sizeof buf, "h%011llx",
+                          static_cast<unsigned long long>(Fnv(host) & 0xFFFFFFFFFFFull));
+            boot = buf;
+        }
+        struct stat ns {};
+        if (::stat("/proc/self/ns/pid", &ns) == 0) {
+            std::snprintf(buf, sizeof buf, "n%llx", static_cast<unsigned long long>(ns.st_ino));
+            boot += buf;
+        }
+        return boot;
+    }();
+    return tag;
+}
+
+// ".NAME.ortax-KIND-HOST-PID-", the part of a temporary's name before its random letters.
 std::string TempPrefix(const std::string& target, const char* kind) {
-    return DirOf(target) + "." + ShortName(BaseOf(target)) + kMark + kind + "-" +
+    return "." + ShortName(target) + kMark + kind + "-" + HostTag() + "-" +
            std::to_string(::getpid()) + "-";
 }
 
-// A temporary of ours: ".STEM.ortax-KIND-PID-XXXXXX".
+// A temporary of ours: ".STEM.ortax-KIND-HOST-PID-XXXXXX".
 struct TempName {
-    std::string stem, kind;
+    std::string stem, kind, host, random;
     pid_t pid = 0;
 };
 
@@ -73,23 +126,24 @@ bool ParseTempName(const std::string& name, TempName* p) {
     if (name.size() < 2 || name[0] != '.') return false;
     const std::size_t mark = name.rfind(kMark);
     if (mark == std::string::npos || mark < 1) return false;
-    std::size_t k = mark + std::strlen(kMark);
-    if (name.size() < k + 4 || name[k + 3] != '-') return false;
-    p->kind = name.substr(k, 3);
-    if (p->kind != "tmp" && p->kind != "bak" && p->kind != "old") return false;
-    k += 4;
-    long long pid = 0;
-    std::size_t digits = 0;
-    while (k < name.size() && name[k] >= '0' && name[k] <= '9' && digits < 10) {
-        pid = pid * 10 + (name[k] - '0');
-        ++k;
-        ++digits;
-    }
-    if (digits == 0 || pid <= 0 || pid > INT_MAX || k >= name.size() || name[k] != '-')
+    const std::string rest = name.substr(mark + std::strlen(kMark));
+    // KIND-HOST-PID-XXXXXX
+    const std::size_t a = rest.find('-');
+    const std::size_t b = a == std::string::npos ? a : rest.find('-', a + 1);
+    const std::size_t c = b == std::string::npos ? b : rest.find('-', b + 1);
+    if (c == std::string::npos || rest.find('-', c + 1) != std::string::npos) return false;
+    p->kind = rest.substr(0, a);
+    if (p->kind != "tmp" && p->kind != "bak" && p->kind != "old" && p->kind != "log") return false;
+    p->host = rest.substr(a + 1, b - a - 1);
+    const std::string pid = rest.substr(b + 1, c - b - 1);
+    p->random = rest.substr(c + 1);
+    if (p->host.empty() || pid.empty() || pid.size() > 10 || p->random.size() != 6 ||
+        pid.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    if (name.size() - (k + 1) != 6) return false;
+    const long long v = std::stoll(pid);
+    if (v <= 0 || v > INT_MAX) return false;
     p->stem = name.substr(1, mark - 1);
-    p->pid = static_cast<pid_t>(pid);
+    p->pid = static_cast<pid_t>(v);
     return true;
 }
 
@@ -97,12 +151,56 @@ bool ProcessGone(pid_t pid) {
     return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// mkostemp on "PREFIX" + "XXXXXX": a new file of mode 0600 only we can have made.
-int MakeTemp(const std::string& prefix, std::string* pPath) {
-    std::string name = prefix + "XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) *pPath = name;
-    return fd;
+std::string RandomLetters() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        static std::atomic<unsigned> counter{0};
+        const std::uint64_t h =
+            Fnv(std::to_string(::getpid()) + ":" + std::to_string(counter++) + ":" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::memcpy(bytes, &h, sizeof bytes);
+    }
+    std::string s;
+    for (unsigned char b : bytes)
+        s += kLetters[b % (sizeof kLetters - 1)];
+    return s;
+}
+
+std::string Hex(const std::string& s) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string h;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        h += kDigits[c >> 4];
+        h += kDigits[c & 15];
+    }
+    return h;
+}
+
+bool Unhex(const std::string& h, std::string* p) {
+    if (h.size() % 2) return false;
+    p->clear();
+    for (std::size_t i = 0; i < h.size(); i += 2) {
+        const auto digit = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
+        const int hi = digit(h[i]), lo = digit(h[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        *p += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& s) {
+    std::size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t w = ::write(fd, s.data() + done, s.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
 }
 
 // Copies everything from `from` (from its start) over `to` (from its start) and cuts `to`
@@ -130,13 +228,26 @@ int CopyOver(int from, int to) {
     return 0;
 }
 
-// Writes the bytes of `copy` back into `target`'s own inode.
-bool WriteBack(const std::string& copy, const std::string& target) {
-    const int from = OpenRetry(copy.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) return false;
-    const int to = OpenRetry(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+// The regular file `name` in the folder, only while it is the file (device and inode) given.
+int OpenSameFile(int dirFd, const std::string& name, int flags, dev_t dev, ino_t ino) {
+    const int fd = OpenAtRetry(dirFd, name, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
     struct stat st {};
-    bool ok = to >= 0 && ::fstat(to, &st) == 0 && S_ISREG(st.st_mode) && CopyOver(from, to) == 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != dev || st.st_ino != ino) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
+// Writes the bytes of the copy back into the target's own inode, if it is still that file.
+bool WriteBack(int dirFd, const std::string& copy, const std::string& target, dev_t dev,
+               ino_t ino) {
+    const int from = OpenAtRetry(dirFd, copy, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (from < 0) return false;
+    const int to = OpenSameFile(dirFd, target, O_WRONLY, dev, ino);
+    const bool ok = to >= 0 && CopyOver(from, to) == 0;
     if (to >= 0) ::close(to);
     ::close(from);
     return ok;
@@ -153,70 +264,219 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-// Follows links to the file a save lands in; a dangling link leads to the file it names.
-bool FollowLinks(const std::string& requested, std::string* pTarget, int* pErr) {
+// Why a link at `name` in the folder is not followed, or "" when it may be: in a folder that
+// is sticky, or that its group or others may write, only the saver's links and the folder
+// owner's are followed (the kernel's protected_symlinks rule, also for group-writable folders).
+std::string LinkRefusal(int dirFd, const struct stat& link) {
+    struct stat dir {};
+    if (::fstat(dirFd, &dir) != 0) return ErrnoText(errno);
+    const bool shared = (dir.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
+    if (!shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid) return {};
+    return "it is a link of another user in a folder others may write, and is not followed";
+}
+
+// Opens a folder one name at a time, so that a link on the way is followed under the same
+// rule as a link at the target's name, whether or not the kernel's protection is on. -1 with
+// the reason on failure.
+int OpenFolder(const std::string& folder, std::string* pWhy) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    int fd = OpenRetry(!folder.empty() && folder[0] == '/' ? "/" : ".", flags);
+    if (fd < 0) {
+        *pWhy = ErrnoText(errno);
+        return -1;
+    }
+    std::string walked = !folder.empty() && folder[0] == '/' ? "/" : "";
+    for (std::size_t at = 0; at < folder.size();) {
+        std::size_t end = folder.find('/', at);
+        if (end == std::string::npos) end = folder.size();
+        const std::string name = folder.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".") continue;
+        walked += name;
+        int next = OpenAtRetry(fd, name, flags | O_NOFOLLOW);
+        struct stat st {};
+        if (next < 0 && (errno == ELOOP || errno == ENOTDIR) &&
+            ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            const std::string why = LinkRefusal(fd, st);
+            if (!why.empty()) {
+                *pWhy = "'" + walked + "': " + why;
+                ::close(fd);
+                return -1;
+            }
+            next = OpenAtRetry(fd, name, flags);  // the kernel follows it, by its own rule too
+        }
+        if (next < 0) {
+            *pWhy = ErrnoText(errno);
+            ::close(fd);
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+        walked += "/";
+    }
+    return fd;
+}
+
+struct Resolved {
+    int dirFd = -1;
+    std::string folder, name;
+};
+
+// Follows links at the target's name to the file a save lands in (a dangling link leads to the
+// file it names), under the rule above and only where the kernel follows them too.
+bool ResolveTarget(const std::string& requested, Resolved* r, std::string* pWhy) {
     std::string path = requested;
     for (int depth = 0; depth < 40; ++depth) {
+        const std::string folder = DirOf(path), name = BaseOf(path);
+        if (name.empty() || name == "." || name == "..") {
+            *pWhy = NodeKindText(S_IFDIR);
+            return false;
+        }
+        const int dirFd = OpenFolder(folder, pWhy);
+        if (dirFd < 0) return false;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *pTarget = path;
+        const int rc = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        if (rc != 0 && errno != ENOENT) {
+            *pWhy = ErrnoText(errno);
+            ::close(dirFd);
+            return false;
+        }
+        if (rc != 0 || !S_ISLNK(st.st_mode)) {
+            r->dirFd = dirFd;
+            r->folder = folder;
+            r->name = name;
             return true;
         }
-        if (::stat(path.c_str(), &st) == 0) {
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (!real) {
-                *pErr = errno;
-                return false;
-            }
-            *pTarget = real;
-            std::free(real);
-            return true;
-        }
+        std::string why = LinkRefusal(dirFd, st);
+        struct stat through {};
+        // The kernel's own answer: it follows the link, to a file or to nothing.
+        if (why.empty() && ::fstatat(dirFd, name.c_str(), &through, 0) != 0 && errno != ENOENT &&
+            errno != ELOOP)
+            why = ErrnoText(errno) + " (the link is not followed)";
         char buf[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
-        if (n < 0) {
-            *pErr = errno;
+        const ssize_t n = why.empty() ? ::readlinkat(dirFd, name.c_str(), buf, sizeof buf) : -1;
+        if (why.empty() && n < 0) why = ErrnoText(errno);
+        ::close(dirFd);
+        if (!why.empty()) {
+            *pWhy = why;
             return false;
         }
         const std::string link(buf, static_cast<std::size_t>(n));
-        path = !link.empty() && link[0] == '/' ? link : DirOf(path) + link;
+        path = !link.empty() && link[0] == '/' ? link : folder + link;
     }
-    *pErr = ELOOP;
+    *pWhy = ErrnoText(ELOOP);
     return false;
 }
 
-// Removes what saves of processes no longer alive left in the target's folder: any stale new
-// file, and the way back of this target's interrupted save (an old copy is written back first,
-// since the target may hold half of the new bytes).
-void RemoveStale(const std::string& target) {
-    const std::string dir = DirOf(target);
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return;
-    const std::string own = ShortName(BaseOf(target));
-    std::vector<std::pair<std::string, TempName>> found;
+// A regular file of the saver's, found without following a link.
+bool OwnRegular(int dirFd, const std::string& name, struct stat* st) {
+    return ::fstatat(dirFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st->st_mode) &&
+           st->st_uid == ::geteuid();
+}
+
+// What a save's log says: its target, that target's device and inode, its temporaries.
+struct SaveLog {
+    std::string target;
+    bool existed = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::vector<std::pair<std::string, std::string>> entries;  // kind, random letters
+};
+
+bool ReadLog(int dirFd, const std::string& name, SaveLog* log) {
+    struct stat st {};
+    if (!OwnRegular(dirFd, name, &st) || (st.st_mode & 07777) != 0600 || st.st_nlink != 1 ||
+        st.st_size > (1 << 16))
+        return false;
+    const int fd = OpenSameFile(dirFd, name, O_RDONLY, st.st_dev, st.st_ino);
+    if (fd < 0) return false;
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    const ssize_t r = ::pread(fd, text.data(), text.size(), 0);
+    ::close(fd);
+    if (r != static_cast<ssize_t>(text.size()) || text.rfind(kLogHeader, 0) != 0) return false;
+    std::istringstream in(text.substr(std::strlen(kLogHeader)));
+    std::string word, hex;
+    unsigned long long dev = 0, ino = 0;
+    int existed = 0;
+    if (!(in >> word >> hex >> existed >> dev >> ino) || word != "target" ||
+        !Unhex(hex, &log->target))
+        return false;
+    log->existed = existed != 0;
+    log->dev = static_cast<dev_t>(dev);
+    log->ino = static_cast<ino_t>(ino);
+    std::string kind, letters;
+    while (in >> kind >> letters)
+        if ((kind == "tmp" || kind == "bak" || kind == "old") && letters.size() == 6)
+            log->entries.emplace_back(kind, letters);
+    return true;
+}
+
+// Repairs what dead saves of this boot and namespace left in the folder, by their logs: a
+// stale tmp goes; the bak and old of this target are put back when the target is still the
+// file they were taken from. A log goes once nothing it lists is left.
+void RemoveStale(int dirFd, const std::string& target) {
+    const int scanFd = ::dup(dirFd);
+    if (scanFd < 0) return;
+    DIR* d = ::fdopendir(scanFd);
+    if (!d) {
+        ::close(scanFd);
+        return;
+    }
+    ::rewinddir(d);
+    std::vector<std::pair<std::string, TempName>> logs;
     while (const dirent* e = ::readdir(d)) {
         TempName t;
-        if (ParseTempName(e->d_name, &t) && ProcessGone(t.pid)) found.emplace_back(e->d_name, t);
+        if (ParseTempName(e->d_name, &t) && t.kind == "log" && t.host == HostTag() &&
+            ProcessGone(t.pid))
+            logs.emplace_back(e->d_name, t);
     }
     ::closedir(d);
-    for (const auto& [name, t] : found) {
-        const std::string path = dir + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (t.kind == "tmp") {
-            ::unlink(path.c_str());
-        } else if (t.stem == own && t.kind == "old") {
-            if (WriteBack(path, target)) ::unlink(path.c_str());
-        } else if (t.stem == own) {
-            // A bak is the old file's second name: put back only where nothing holds the name.
-            struct stat now {};
-            if (::lstat(target.c_str(), &now) != 0 && errno == ENOENT)
-                (void)::rename(path.c_str(), target.c_str());
-            else
-                ::unlink(path.c_str());
+    for (const auto& [logName, t] : logs) {
+        SaveLog log;
+        // A log renamed to another target's name is not that target's.
+        if (!ReadLog(dirFd, logName, &log) || ShortName(log.target) != t.stem) continue;
+        const bool own = log.target == target;
+        const std::string prefix = logName.substr(0, 1 + t.stem.size() + std::strlen(kMark));
+        int left = 0;
+        for (const auto& [kind, letters] : log.entries) {
+            const std::string name =
+                prefix + kind + "-" + t.host + "-" + std::to_string(t.pid) + "-" + letters;
+            struct stat st {};
+            if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                continue;
+            if (!OwnRegular(dirFd, name, &st)) {
+                ++left;
+            } else if (kind == "tmp") {
+                if (::unlinkat(dirFd, name.c_str(), 0) != 0) ++left;
+            } else if (!own || !log.existed) {
+                ++left;
+            } else if (kind == "old") {
+                // The target may hold half of the new bytes.
+                if (!WriteBack(dirFd, name, target, log.dev, log.ino) ||
+                    ::unlinkat(dirFd, name.c_str(), 0) != 0)
+                    ++left;
+            } else if (st.st_dev != log.dev || st.st_ino != log.ino) {
+                ++left;  // not the link this save made
+            } else {
+                // A bak is the old file's second name: put back only where nothing holds the
+                // name, else dropped.
+                if (::linkat(dirFd, name.c_str(), dirFd, target.c_str(), 0) != 0 && errno != EEXIST)
+                    ++left;
+                else if (::unlinkat(dirFd, name.c_str(), 0) != 0)
+                    ++left;
+            }
         }
+        if (left == 0) (void)::unlinkat(dirFd, logName.c_str(), 0);
     }
 }
+
+std::atomic<int> g_lockWaitMs{5000};
+
+void DefaultWaitNotice(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+}
+
+std::atomic<SaveWaitNotice> g_waitNotice{DefaultWaitNotice};
 
 }  // namespace
 
@@ -366,6 +626,7 @@ bool CMemFile::Write(const void* pBuf, UINT n) {
 
 CAtomicFile::~CAtomicFile() {
     Discard();
+    CloseFolder();
 }
 
 bool CAtomicFile::Fail(std::string* pError, const std::string& what, int err) {
@@ -373,40 +634,113 @@ bool CAtomicFile::Fail(std::string* pError, const std::string& what, int err) {
     return false;
 }
 
-std::string CAtomicFile::Folder() const {
-    return DirOf(m_target);
+void CAtomicFile::CloseFolder() {
+    if (m_logFd >= 0) ::close(m_logFd);
+    if (m_dirFd >= 0) ::close(m_dirFd);
+    m_logFd = m_dirFd = -1;
+}
+
+void CAtomicFile::SyncFolder() const {
+    if (m_dirFd >= 0) (void)::fsync(m_dirFd);
+}
+
+int CAtomicFile::MakeTemp(const char* kind, std::string* pName) {
+    const std::string prefix = TempPrefix(m_name, kind);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string letters = RandomLetters();
+        // Listed before it exists: a save killed at any point leaves nothing its log misses.
+        if (m_logFd >= 0 && !WriteAll(m_logFd, std::string(kind) + " " + letters + "\n")) return -1;
+        const std::string name = prefix + letters;
+        const int fd =
+            OpenAtRetry(m_dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            *pName = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void CAtomicFile::Unlink(std::string* pName) {
+    if (!pName->empty() && m_dirFd >= 0) (void)::unlinkat(m_dirFd, pName->c_str(), 0);
+    pName->clear();
 }
 
 bool CAtomicFile::Open(const std::string& requested, std::string* pError) {
     Discard();
+    CloseFolder();
     m_shown = requested;
     m_existed = m_inPlace = m_withdrawn = m_installed = false;
-    int err = 0;
-    if (!FollowLinks(requested, &m_target, &err)) return Fail(pError, "cannot save", err);
+    m_dev = 0;
+    m_ino = m_tempIno = 0;
+
+    Resolved r;
+    std::string why;
+    if (!ResolveTarget(requested, &r, &why)) {
+        if (pError) *pError = "cannot save '" + requested + "': " + why;
+        return false;
+    }
+    m_dirFd = r.dirFd;
+    m_folder = r.folder;
+    m_name = r.name;
 
     struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0) {
+    if (::fstatat(m_dirFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(st.st_mode)) {
             if (pError) *pError = "cannot save '" + requested + "': " + NodeKindText(st.st_mode);
+            CloseFolder();
             return false;
         }
         // Rename needs only the folder's write permission; the file's own is what counts.
-        if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
-            return Fail(pError, "cannot save", errno);
+        if (::faccessat(m_dirFd, m_name.c_str(), W_OK, AT_EACCESS) != 0) {
+            Fail(pError, "cannot save", errno);
+            CloseFolder();
+            return false;
+        }
         m_existed = true;
         m_dev = st.st_dev;
         m_ino = st.st_ino;
         m_inPlace = st.st_nlink > 1;
+        // Where others may write the folder and the kernel lets anyone link anyone's file
+        // (fs.protected_hardlinks off), a second name may be another user's trap: the name is
+        // replaced instead, and the other names keep the old bytes.
+        struct stat dir {};
+        if (m_inPlace && st.st_uid == ::geteuid() && ::fstat(m_dirFd, &dir) == 0 &&
+            (dir.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0 &&
+            ReadSmallFile("/proc/sys/fs/protected_hardlinks") != "1")
+            m_inPlace = false;
     } else if (errno != ENOENT) {
-        return Fail(pError, "cannot save", errno);
+        Fail(pError, "cannot save", errno);
+        CloseFolder();
+        return false;
     }
 
-    RemoveStale(m_target);
-    const int fd = MakeTemp(TempPrefix(m_target, "tmp"), &m_temp);
-    if (fd < 0) {
-        m_temp.clear();
-        return Fail(pError, "cannot create", errno);
+    RemoveStale(m_dirFd, m_name);
+    const int logFd = MakeTemp("log", &m_log);
+    if (logFd < 0 || !WriteAll(logFd, std::string(kLogHeader) + "target " + Hex(m_name) + " " +
+                                          (m_existed ? "1 " : "0 ") + std::to_string(m_dev) + " " +
+                                          std::to_string(m_ino) + "\n")) {
+        const int err = errno;
+        if (logFd >= 0) ::close(logFd);
+        Unlink(&m_log);
+        Fail(pError, "cannot create", err ? err : EIO);
+        CloseFolder();
+        return false;
     }
+    m_logFd = logFd;
+    const int fd = MakeTemp("tmp", &m_temp);
+    if (fd < 0) {
+        const int err = errno;
+        Unlink(&m_temp);
+        Unlink(&m_log);
+        Fail(pError, "cannot create", err);
+        CloseFolder();
+        return false;
+    }
+    struct stat own {};
+    if (::fstat(fd, &own) == 0) m_tempIno = own.st_ino;
     if (m_existed) {
         // Owner and group first: a change of owner clears the set-id bits.
         if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
@@ -432,32 +766,37 @@ bool CAtomicFile::Prepare(std::string* pError) {
     if (!m_existed) return true;
     if (m_inPlace) {
         // The old bytes, copied beside the file, until the new ones are in.
-        const int copy = MakeTemp(TempPrefix(m_target, "old"), &m_backup);
+        const int copy = MakeTemp("old", &m_backup);
         if (copy < 0) {
-            m_backup.clear();
-            return Fail(pError, "cannot save", errno);
+            const int err = errno;
+            Unlink(&m_backup);
+            return Fail(pError, "cannot save", err);
         }
-        const int from = OpenRetry(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int from = OpenSameFile(m_dirFd, m_name, O_RDONLY, m_dev, m_ino);
         const int e = from < 0 ? errno : CopyOver(from, copy);
         if (from >= 0) ::close(from);
         ::close(copy);
         if (e != 0) {
-            ::unlink(m_backup.c_str());
-            m_backup.clear();
+            Unlink(&m_backup);
             return Fail(pError, "cannot save", e);
         }
-        SyncFolder(Folder());
+        SyncFolder();
         return true;
     }
     // A second name of the old file, to put it back if the set fails later. A file system
     // without hard links saves as before, only without the way back.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name;
-        const int fd = MakeTemp(TempPrefix(m_target, "bak"), &name);
-        if (fd < 0) break;
-        ::close(fd);
-        ::unlink(name.c_str());
-        if (::link(m_target.c_str(), name.c_str()) == 0) {
+        const std::string letters = RandomLetters();
+        const std::string name = TempPrefix(m_name, "bak") + letters;
+        if (!WriteAll(m_logFd, "bak " + letters + "\n")) break;
+        if (::linkat(m_dirFd, m_name.c_str(), m_dirFd, name.c_str(), 0) == 0) {
+            struct stat st {};
+            if (::fstatat(m_dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                st.st_dev != m_dev || st.st_ino != m_ino) {
+                // The name was given to another file since Open.
+                (void)::unlinkat(m_dirFd, name.c_str(), 0);
+                return Fail(pError, "cannot save", ESTALE);
+            }
             m_backup = name;
             break;
         }
@@ -467,7 +806,10 @@ bool CAtomicFile::Prepare(std::string* pError) {
 }
 
 void CAtomicFile::Withdraw() {
-    if (m_existed && !m_inPlace && !m_backup.empty() && ::unlink(m_target.c_str()) == 0)
+    struct stat st {};
+    if (m_existed && !m_inPlace && !m_backup.empty() &&
+        ::fstatat(m_dirFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == m_dev &&
+        st.st_ino == m_ino && ::unlinkat(m_dirFd, m_name.c_str(), 0) == 0)
         m_withdrawn = true;
 }
 
@@ -478,23 +820,19 @@ bool CAtomicFile::Install(std::string* pError) {
     }
     if (!m_inPlace) {
         m_file.Close();
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        if (::renameat(m_dirFd, m_temp.c_str(), m_dirFd, m_name.c_str()) != 0)
             return Fail(pError, "cannot write", errno);
         m_temp.clear();
         m_installed = true;
         return true;
     }
     // Written into the old file itself, so every name of it and its owner stay.
-    const int to = OpenRetry(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int to = OpenSameFile(m_dirFd, m_name, O_WRONLY, m_dev, m_ino);
     if (to < 0) return Fail(pError, "cannot write", errno);
-    struct stat st {};
-    if (::fstat(to, &st) != 0 || st.st_dev != m_dev || st.st_ino != m_ino) {
-        ::close(to);
-        return Fail(pError, "cannot write", ESTALE);
-    }
     int e = CopyOver(m_file.m_fd, to);
     if (e != 0 && !m_backup.empty()) {
-        const int from = OpenRetry(m_backup.c_str(), O_RDONLY | O_CLOEXEC);
+        const int from =
+            OpenAtRetry(m_dirFd, m_backup, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (from >= 0) {
             (void)CopyOver(from, to);
             ::close(from);
@@ -509,24 +847,30 @@ bool CAtomicFile::Install(std::string* pError) {
 void CAtomicFile::Rollback() {
     if (!m_installed && !m_withdrawn) return;
     if (m_inPlace) {
-        if (!m_backup.empty() && WriteBack(m_backup, m_target)) {
-            ::unlink(m_backup.c_str());
-            m_backup.clear();
-        }
+        if (!m_backup.empty() && WriteBack(m_dirFd, m_backup, m_name, m_dev, m_ino))
+            Unlink(&m_backup);
     } else if (!m_backup.empty()) {
-        if (::rename(m_backup.c_str(), m_target.c_str()) == 0) m_backup.clear();
+        if (::renameat(m_dirFd, m_backup.c_str(), m_dirFd, m_name.c_str()) == 0) m_backup.clear();
     } else if (!m_existed) {
-        ::unlink(m_target.c_str());
+        // Only the file this save put there.
+        struct stat st {};
+        if (::fstatat(m_dirFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_ino == m_tempIno)
+            (void)::unlinkat(m_dirFd, m_name.c_str(), 0);
     }
     m_installed = m_withdrawn = false;
 }
 
 void CAtomicFile::Finish() {
     m_file.Close();
-    if (!m_temp.empty()) ::unlink(m_temp.c_str());
-    if (!m_backup.empty()) ::unlink(m_backup.c_str());
-    m_temp.clear();
-    m_backup.clear();
+    Unlink(&m_temp);
+    Unlink(&m_backup);
+    // The log goes last: until then it vouches for the files above.
+    if (m_logFd >= 0) {
+        ::close(m_logFd);
+        m_logFd = -1;
+    }
+    Unlink(&m_log);
     m_installed = m_withdrawn = false;
 }
 
@@ -536,11 +880,125 @@ bool CAtomicFile::Commit(std::string* pError) {
         return false;
     }
     Finish();
-    SyncFolder(Folder());
+    SyncFolder();
     return true;
 }
 
 void CAtomicFile::Discard() {
     if (m_installed || m_withdrawn) Rollback();
     Finish();
+}
+
+namespace {
+
+std::string LockName(const std::string& path) {
+    return "." + ShortName(SaveSetBaseName(BaseOf(path))) + kMark + "lock";
+}
+
+bool LockNow(int fd) {
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+}  // namespace
+
+const std::string& SaveHostTag() {
+    return HostTag();
+}
+
+std::string SaveSetBaseName(const std::string& fileName) {
+    const std::size_t dot = fileName.find('.');
+    if (dot == std::string::npos || dot == 0) return fileName;
+    return fileName.substr(0, dot);
+}
+
+void CSaveLock::SetWaitMs(int ms) {
+    g_lockWaitMs = ms;
+}
+
+SaveWaitNotice SetSaveWaitNotice(SaveWaitNotice notice) {
+    return g_waitNotice.exchange(notice ? notice : DefaultWaitNotice);
+}
+
+bool CSaveLock::Acquire(const std::string& path, std::string* pError) {
+    Release();
+    auto fail = [&](const std::string& why) {
+        if (pError) *pError = "cannot save '" + path + "': " + why;
+        Release();
+        return false;
+    };
+    std::string why;
+    m_dirFd = OpenFolder(DirOf(path), &why);
+    if (m_dirFd < 0) return fail(why);
+    m_name = LockName(path);
+    const auto start = std::chrono::steady_clock::now();
+    bool bTold = false;
+    for (;;) {
+        // Read-only is enough for flock; O_CREAT is dropped where the kernel refuses it for a
+        // file of another user in a shared folder (protected_regular).
+        const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        int fd = OpenAtRetry(m_dirFd, m_name, flags | O_CREAT, 0644);
+        const int createErr = errno;
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+            fd = OpenAtRetry(m_dirFd, m_name, flags);
+            if (fd < 0 && errno == ENOENT) errno = createErr;  // a folder the user may not write
+        }
+        if (fd < 0) return fail(ErrnoText(errno));
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return fail("the lock file of the set, " + m_name + ", is not a regular file");
+        }
+        if (LockNow(fd)) {
+            // A lock on a file that was removed meanwhile excludes nobody: take the new one.
+            struct stat now {};
+            if (::fstatat(m_dirFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+                m_fd = fd;
+                return true;
+            }
+            ::close(fd);
+            continue;
+        }
+        const int lockErr = errno;
+        ::close(fd);
+        // A file system without locks saves as it did before there was a lock.
+        if (lockErr == ENOLCK || lockErr == EOPNOTSUPP || lockErr == EINVAL) {
+            Release();
+            return true;
+        }
+        if (lockErr != EWOULDBLOCK) return fail(ErrnoText(lockErr) + " (locking " + m_name + ")");
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+        if (waited >= g_lockWaitMs.load())
+            return fail(
+                "another save of the same set (folder and base name) is still running;"
+                " try again when it has finished");
+        if (!bTold) {
+            bTold = true;
+            g_waitNotice.load()("waiting for another save of the set of '" + path + "' to finish");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void CSaveLock::Release() {
+    if (m_fd >= 0) {
+        // Removed while held, so nobody can be waiting on this inode for long: a waiter that
+        // gets it sees the name gone and takes a new file.
+        struct stat st {
+        }, now{};
+        if (::fstat(m_fd, &st) == 0 && st.st_uid == ::geteuid() &&
+            ::fstatat(m_dirFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+            (void)::unlinkat(m_dirFd, m_name.c_str(), 0);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_dirFd >= 0) ::close(m_dirFd);
+    m_dirFd = -1;
 }

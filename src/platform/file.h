@@ -30,6 +30,8 @@ public:
     bool Open(const std::string& path, UINT flags, std::string* pError = nullptr);
     virtual void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // The descriptor of a file on disk; -1 for a file in memory.
+    int Handle() const { return m_fd; }
 
     virtual std::uint64_t GetLength() const;
     virtual std::uint64_t GetPosition() const;
@@ -80,16 +82,25 @@ private:
 // a failed or abandoned write leaves whatever was there before untouched.
 //
 // Rules of a save:
-// - the target is the file a link points to; a target (or link) that exists and is not a
-//   regular file, or that the user may not write, is refused by Open, before anything is
-//   written;
+// - a link at the target's name is followed only where the kernel's rule for shared folders
+//   would follow it: in a folder that is sticky, or that its group or others may write, only a
+//   link of the saver or of the folder's owner; any other is refused, naming it. A link the
+//   kernel will not follow is never resolved by hand;
+// - everything after that works on the open folder (openat, renameat, linkat, unlinkat,
+//   fstatat without following links), so no name can be swapped between a check and its use;
+// - a target that exists and is not a regular file, or that the user may not write, is
+//   refused by Open, before anything is written;
 // - the new file keeps the old one's mode, owner and group; where the owner or group cannot be
 //   kept, or the file has other hard links, the new bytes are written into the old file itself,
 //   with a copy of the old bytes kept beside it until the write has succeeded;
 // - the data is on the disk before the rename, and the folder after it;
-// - temporaries are named ".NAME.ortax-KIND-PID-XXXXXX" (KIND tmp, bak or old; a long NAME is
-//   cut and hashed), and Open removes those that a process no longer alive left in the folder:
-//   any stale tmp, and the bak and old of its own target (an old copy is first written back);
+// - temporaries are named ".NAME.ortax-KIND-HOST-PID-XXXXXX" (KIND tmp, bak, old or log; HOST
+//   this boot and PID namespace; a long NAME is cut and hashed) and made with O_EXCL and
+//   O_NOFOLLOW. The log, mode 0600, lists the save's other temporaries and the device and inode
+//   of its target. Open removes what a dead save of this boot and namespace left, and only
+//   what its log lists, when the log and the file are regular files of the saver: any tmp,
+//   and the bak and old of its own target when that is still the file they were taken from
+//   (an old copy is first written back). Everything else is left alone, even as root;
 // - messages name the target as the user gave it, never a temporary file.
 class CAtomicFile {
 public:
@@ -115,12 +126,14 @@ public:
     bool Install(std::string* pError);
     // After Install or Withdraw: the old bytes back under the target's name.
     void Rollback();
-    // Drops the way back and the temporary file.
+    // Drops the way back, the temporary file and the log.
     void Finish();
 
     // The file the save writes (links followed), and its folder ("" for the current one).
-    const std::string& Target() const { return m_target; }
-    std::string Folder() const;
+    std::string Target() const { return m_folder + m_name; }
+    const std::string& Folder() const { return m_folder; }
+    // Makes the folder's entries durable.
+    void SyncFolder() const;
     // Device and inode of an existing target, to tell two names of one file apart.
     bool Existed() const { return m_existed; }
     dev_t Device() const { return m_dev; }
@@ -128,10 +141,18 @@ public:
 
 private:
     bool Fail(std::string* pError, const std::string& what, int err);
+    // A new temporary of this kind, listed in the log first; -1 with errno set on failure.
+    int MakeTemp(const char* kind, std::string* pName);
+    void Unlink(std::string* pName);
+    void CloseFolder();
 
     CFile m_file;
     std::string m_shown;   // the name messages give
-    std::string m_target;  // links followed
+    std::string m_folder;  // the target's folder, links followed ("" or ending in '/')
+    std::string m_name;    // the target's name in it
+    int m_dirFd = -1;
+    int m_logFd = -1;
+    std::string m_log;     // the save's log
     std::string m_temp;    // the new bytes until Install
     std::string m_backup;  // bak link or old copy; empty when there is no way back
     bool m_existed = false;
@@ -140,7 +161,43 @@ private:
     bool m_installed = false;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
+    ino_t m_tempIno = 0;
 };
+
+// Saves of one set (one folder, one base name: the name up to its first '.') exclude each
+// other: an advisory lock (flock) on ".BASE.ortax-lock" in the folder. A second save waits up
+// to a few seconds, saying so once through the wait notice, then fails. The lock file is
+// removed on release where it can be; one left behind is empty and harmless.
+class CSaveLock {
+public:
+    CSaveLock() = default;
+    ~CSaveLock() { Release(); }
+    CSaveLock(const CSaveLock&) = delete;
+    CSaveLock& operator=(const CSaveLock&) = delete;
+
+    // The lock of the set that path belongs to; false with a reason naming path.
+    bool Acquire(const std::string& path, std::string* pError = nullptr);
+    void Release();
+    bool Held() const { return m_fd >= 0; }
+
+    // How long a second save waits, in milliseconds (5000).
+    static void SetWaitMs(int ms);
+
+private:
+    int m_dirFd = -1;
+    int m_fd = -1;
+    std::string m_name;
+};
+
+// Where a save that waits for another says so; by default a line on stderr.
+using SaveWaitNotice = void (*)(const std::string& text);
+SaveWaitNotice SetSaveWaitNotice(SaveWaitNotice notice);
+
+// What a temporary's name says of where its PID lives: this boot and this PID namespace.
+const std::string& SaveHostTag();
+
+// The set a file name belongs to: its name up to the first '.', or the whole name without one.
+std::string SaveSetBaseName(const std::string& fileName);
 
 // Makes the entries of a folder ("" for the current one) durable.
 void SyncFolder(const std::string& folder);

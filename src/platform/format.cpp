@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string_view>
@@ -182,7 +183,7 @@ private:
     locale_t m_old = static_cast<locale_t>(0);
 };
 
-const char* ParseNumber(const char* p, int& value) {
+const char* ParseDigits(const char* p, int& value) {
     long long v = 0;
     while (*p >= '0' && *p <= '9') {
         if (v < 1000000000) v = v * 10 + (*p - '0');
@@ -230,7 +231,7 @@ std::string FormatTextV(const char* fmt, va_list args) {
             d.width = w;
             ++q;
         } else if (*q >= '0' && *q <= '9') {
-            q = ParseNumber(q, d.width);
+            q = ParseDigits(q, d.width);
         }
         if (*q == '.') {
             ++q;
@@ -239,7 +240,7 @@ std::string FormatTextV(const char* fmt, va_list args) {
                 d.precision = prec < 0 ? -1 : prec;
                 ++q;
             } else {
-                q = ParseNumber(q, d.precision);
+                q = ParseDigits(q, d.precision);
             }
         }
         if ((q[0] == 'h' && q[1] == 'h') || (q[0] == 'l' && q[1] == 'l')) {
@@ -321,4 +322,14 @@ std::string FormatTextV(const char* fmt, va_list args) {
     }
     va_end(ap);
     return out;
+}
+
+bool ReadNumber(const char* text, double* pValue, const char** pEnd) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    char* pStop = nullptr;
+    const double d = cLocale ? strtod_l(text, &pStop, cLocale) : std::strtod(text, &pStop);
+    if (pEnd) *pEnd = pStop;
+    if (pStop == text) return false;
+    *pValue = d;
+    return true;
 }

@@ -12,3 +12,8 @@
 
 std::string FormatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+
+// Reads the number "%lf" would read at the start of text (leading blanks skipped) in the C
+// locale, whatever the process locale says; *pEnd (when given) points past it. False, with
+// *pValue unchanged, when no number starts there.
+bool ReadNumber(const char* text, double* pValue, const char** pEnd = nullptr);

@@ -164,7 +164,7 @@ std::string AxisText(const CPoint& pt) {
 }
 
 COrtaxView::COrtaxView(COrtaxDoc* pDoc, QWidget* pParent)
-    : QAbstractScrollArea(pParent), CDocJobHost(pDoc) {
+    : QAbstractScrollArea(pParent), DocJobHost(pDoc) {
     m_font.nHeight = 14;
     m_font.nWeight = 400;
     m_font.strFaceName = "ＭＳ ゴシック";

@@ -74,7 +74,7 @@ struct CImageCache {
 // A picture's pixels and colour table in one number, to see whether it changed.
 std::uint64_t ImageFingerprint(const CDib& dib);
 
-class COrtaxView : public QAbstractScrollArea, public CDocJobHost, public IAnalysisHooks {
+class COrtaxView : public QAbstractScrollArea, public DocJobHost, public IAnalysisHooks {
     Q_OBJECT
 
 public:
@@ -232,7 +232,7 @@ public:
     TransformResult m_lastTransform;                  // outcome of the last line transform
     FindStatus m_lastFindStatus = FindStatus::kDone;  // how the last line finder run ended
     int m_nThreads = 0;                               // the transform's threads; 0: every core
-    CAnalysisCommands m_commands{m_pDoc, this};
+    AnalysisCommands m_commands{m_pDoc, this};
 
 signals:
     void zoomChanged(double dZoom);

@@ -211,57 +211,77 @@ void COrtaxView::CaptureResultWithAxes() {
     if (!m_bShowOverlays) OnDraw(m_pMemDC.get());
 }
 
+namespace {
+
+// The sheet's first two pages and the document: one row per setting, read both ways.
+template <class Page>
+struct SheetLink {
+    int Page::*page;
+    int COrtaxDoc::*doc;
+};
+using Page1 = CPropertyPageSetting1;
+using Page2 = CPropertyPageSetting2;
+constexpr SheetLink<Page1> kPage1Links[] = {
+    {&Page1::m_nMode, &COrtaxDoc::m_nMode},
+    {&Page1::m_bHighPrecision, &COrtaxDoc::m_bHighPrecision},
+};
+constexpr SheetLink<Page2> kPage2Links[] = {
+    {&Page2::m_bSaveProfileData, &COrtaxDoc::m_bSaveProfileData},
+    {&Page2::m_bSaveInfoText, &COrtaxDoc::m_bSaveInfoText},
+    {&Page2::m_nProfileMethod, &COrtaxDoc::m_nProfileMethod},
+    {&Page2::m_bSaveAxes, &COrtaxDoc::m_bSaveAxes},
+    {&Page2::m_bSaveProfileInImage, &COrtaxDoc::m_bSaveProfileInImage},
+};
+// Step and Line Width stand on the trackbars as whole positions, truncated on the way in.
+struct TrackbarLink {
+    int Page1::*page;
+    double COrtaxDoc::*doc;
+    int nPositionsPerPixel;
+    double dPixelsPerPosition;
+};
+constexpr TrackbarLink kTrackbarLinks[] = {
+    {&Page1::m_nStepPos, &COrtaxDoc::m_dStep, kStepPositionsPerPixel, kStepPixelsPerPosition},
+    {&Page1::m_nLineWidthPos, &COrtaxDoc::m_dLineWidth, kLineWidthPositionsPerPixel,
+     kLineWidthPixelsPerPosition},
+};
+
+void CopyIn(const COrtaxDoc& doc, Page1& page1, Page2& page2) {
+    for (const auto& l : kPage1Links)
+        page1.*l.page = doc.*l.doc;
+    for (const auto& l : kPage2Links)
+        page2.*l.page = doc.*l.doc;
+    for (const TrackbarLink& l : kTrackbarLinks)
+        page1.*l.page = static_cast<int>(doc.*l.doc * l.nPositionsPerPixel);
+}
+
+void CopyOut(const Page1& page1, const Page2& page2, COrtaxDoc& doc) {
+    for (const auto& l : kPage1Links)
+        doc.*l.doc = page1.*l.page;
+    for (const auto& l : kPage2Links)
+        doc.*l.doc = page2.*l.page;
+    for (const TrackbarLink& l : kTrackbarLinks)
+        doc.*l.doc = page1.*l.page * l.dPixelsPerPosition;
+}
+
+}  // namespace
+
 void COrtaxView::OpenSettingsSheet(int nStartPage) {
     COrtaxDoc& doc = *m_pDoc;
     CPropertySheet sheet("設定", nullptr, 0);
     CPropertyPageSetting1 page1;
     CPropertyPageSetting2 page2;
-    page1.m_nMode = doc.m_nMode;
-    page1.m_bHighPrecision = doc.m_bHighPrecision;
-    page1.m_nStepPos = static_cast<int>(doc.m_dStep * kStepPositionsPerPixel);
-    page1.m_nLineWidthPos = static_cast<int>(doc.m_dLineWidth * kLineWidthPositionsPerPixel);
-    page2.m_bSaveProfileData = doc.m_bSaveProfileData;
-    page2.m_bSaveInfoText = doc.m_bSaveInfoText;
-    page2.m_nProfileMethod = doc.m_nProfileMethod;
-    page2.m_bSaveAxes = doc.m_bSaveAxes;
-    page2.m_bSaveProfileInImage = doc.m_bSaveProfileInImage;
-    page2.m_bAutoAxis = doc.m_bAutoAxis;
     CPropertyPageLineFinder page3;
-    const LineFinderSettings& fs = doc.m_finderSettings;
-    page3.m_nCount = fs.nCount;
-    page3.m_dAngleStep = fs.dAngleStep;
-    page3.m_dMinAngle = fs.dMinAngle;
-    page3.m_dMinOffset = fs.dMinOffset;
-    page3.m_dThreshold = fs.dThreshold;
-    page3.m_bLight = fs.bLight ? 1 : 0;
-    page3.m_bSegments = fs.bSegments ? 1 : 0;
-    page3.m_dMinLength = fs.dMinLength;
-    page3.m_dMaxGap = fs.dMaxGap;
+    CopyIn(doc, page1, page2);
+    page2.m_bAutoAxis = doc.m_bAutoAxis;
+    page3.m_settings = doc.m_finderSettings;
     sheet.AddPage(&page1, "変換ﾊﾟﾗﾒｰﾀ");
     sheet.AddPage(&page2, "その他");
     sheet.AddPage(&page3);
     sheet.m_nStartPage = nStartPage;
     if (sheet.DoModal() != IDOK) return;
 
-    doc.m_nMode = page1.m_nMode;
-    doc.m_bHighPrecision = page1.m_bHighPrecision;
-    doc.m_dStep = page1.m_nStepPos * kStepPixelsPerPosition;
-    doc.m_dLineWidth = page1.m_nLineWidthPos * kLineWidthPixelsPerPosition;
-    doc.m_bSaveProfileData = page2.m_bSaveProfileData;
-    doc.m_bSaveInfoText = page2.m_bSaveInfoText;
-    doc.m_nProfileMethod = page2.m_nProfileMethod;
-    doc.m_bSaveAxes = page2.m_bSaveAxes;
-    doc.m_bSaveProfileInImage = page2.m_bSaveProfileInImage;
-    LineFinderSettings& out = doc.m_finderSettings;
-    out.nCount = page3.m_nCount;
-    out.dAngleStep = page3.m_dAngleStep;
-    out.dMinAngle = page3.m_dMinAngle;
-    out.dMinOffset = page3.m_dMinOffset;
-    out.dThreshold = page3.m_dThreshold;
-    out.bLight = page3.m_bLight != 0;
-    out.bSegments = page3.m_bSegments != 0;
-    out.dMinLength = page3.m_dMinLength;
-    out.dMaxGap = page3.m_dMaxGap;
+    CopyOut(page1, page2, doc);
+    doc.m_finderSettings = page3.m_settings;
     if (page2.m_bAutoAxis != doc.m_bAutoAxis) {
         doc.m_bAutoAxis = page2.m_bAutoAxis;
         if (doc.m_bAutoAxis && doc.m_nState != STATE_NO_IMAGE) {

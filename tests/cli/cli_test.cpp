@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -100,6 +101,32 @@ TEST_F(CliTest, FailuresSayWhatIsWrongAndExitWithTwo) {
         EXPECT_EQ(r.err.find("ortax-cli"), 0u) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+}
+
+// --help and -h after any command print its usage and its options and exit 0, running nothing;
+// the overview names every command.
+TEST_F(CliTest, EachCommandTellsItsUsage) {
+    const char* commands[] = {"info",  "copy",    "convert", "transform", "invert",
+                              "power", "extreme", "run",     "lines"};
+    const CliRun overview = RunCli("--help");
+    EXPECT_EQ(overview.code, 0);
+    for (const char* c : commands) {
+        SCOPED_TRACE(c);
+        EXPECT_NE(overview.out.find(std::string("\n  ") + c + " "), std::string::npos);
+        for (const char* help : {" --help", " -h"}) {
+            const CliRun r = RunCli(std::string(c) + help + " " + P("out.bmp"));
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.out.rfind(std::string("usage: ortax-cli ") + c, 0), 0u) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    EXPECT_NE(RunCli("lines --help").out.find("\n  --count N "), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+    // The usage a wrong call prints is the same line.
+    const CliRun wrong = RunCli("transform");
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_EQ(wrong.err.rfind("ortax-cli: usage: ortax-cli transform IN OUT (--origin", 0), 0u)
+        << wrong.err;
 }
 
 TEST_F(CliTest, VersionAndHelp) {
@@ -310,6 +337,70 @@ TEST_F(CliPictures, MaxPixelsBeforeOrAfterTheCommand) {
         << over.err;
     EXPECT_EQ(RunCli("info " + P("p.png") + " --max-pixels").code, 2);
     EXPECT_EQ(RunCli("info " + P("p.png") + " --max-pixels 0").code, 2);
+}
+
+// libpng's and libtiff's own texts never reach stderr: one line of ours, naming no "foo".
+TEST_F(CliPictures, DecoderMessagesAreOursAlone) {
+    MakePng("good.png", QImage::Format_RGB32);
+    std::ifstream in(dir / "good.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    std::string crc = png;
+    crc[png.size() / 2] = static_cast<char>(crc[png.size() / 2] ^ 0x55);
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(Qt::gray);
+    ASSERT_TRUE(img.save(QString::fromStdString((dir / "good.tif").string()), "tiff"));
+    std::ifstream tin(dir / "good.tif", std::ios::binary);
+    const std::string tif((std::istreambuf_iterator<char>(tin)), {});
+    // 2 x 1 grey pixels of 32-bit floats, uncompressed.
+    const unsigned char floatTiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,    9,  0,  // header, 9 entries
+                                       0,   1,   3,  0, 1, 0, 0, 0,    2,  0, 0,    0,   1,
+                                       1,   3,   0,  1, 0, 0, 0, 1,    0,  0, 0,  // size
+                                       2,   1,   3,  0, 1, 0, 0, 0,    32, 0, 0,    0,   3,
+                                       1,   3,   0,  1, 0, 0, 0, 1,    0,  0, 0,  // bits, none
+                                       6,   1,   3,  0, 1, 0, 0, 0,    1,  0, 0,    0,   17,
+                                       1,   4,   0,  1, 0, 0, 0, 122,  0,  0, 0,  // strip
+                                       22,  1,   3,  0, 1, 0, 0, 0,    1,  0, 0,    0,   23,
+                                       1,   4,   0,  1, 0, 0, 0, 8,    0,  0, 0,    83,  1,
+                                       3,   0,   1,  0, 0, 0, 3, 0,    0,  0,  // floating point
+                                       0,   0,   0,  0, 0, 0, 0, 0x3f, 0,  0, 0x80, 0x3f};
+    std::ofstream(dir / "float.tif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(floatTiff), sizeof floatTiff);
+    std::ofstream(dir / "crc.png", std::ios::binary) << crc;
+    std::ofstream(dir / "cut.png", std::ios::binary) << png.substr(0, png.size() - 20);
+    std::ofstream(dir / "cut.tif", std::ios::binary) << tif.substr(0, tif.size() / 2);
+    std::ofstream(dir / "tail.png", std::ios::binary) << png << std::string(1 << 20, 'x');
+    const struct {
+        const char* file;
+        int code;
+        const char* says;
+    } cases[] = {{"crc.png", 2, "the PNG file is damaged or incomplete"},
+                 {"cut.png", 2, "the PNG file is damaged or incomplete"},
+                 {"cut.tif", 2, "the TIFF file is damaged or incomplete"},
+                 {"float.tif", 2, "unsupported TIFF file: 32-bit floating-point samples"},
+                 {"tail.png", 0, ""}};
+    for (const auto& c : cases) {
+        const CliRun r = RunCli("info " + P(c.file));
+        EXPECT_EQ(r.code, c.code) << c.file << ": " << r.err;
+        if (c.code == 0) {
+            EXPECT_EQ(r.err, "") << c.file;
+            continue;
+        }
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.file << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("ortax-cli: ", 0), 0u) << c.file << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.file << ": " << r.err;
+        for (const char* theirs : {"libpng", "foo", "TIFFRead", "damaged or incomplete (Unable"})
+            EXPECT_EQ(r.err.find(theirs), std::string::npos) << c.file << ": " << r.err;
+    }
+    // Standard input's first bytes are looked at for the picture's size; a TIFF keeps its
+    // directory at its end, past them, and libtiff must not say so on stderr.
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    ASSERT_TRUE(wide.save(QString::fromStdString((dir / "wide.tif").string()), "tiff"));
+    ASSERT_GT(fs::file_size(dir / "wide.tif"), 1u << 16);
+    const CliRun r = RunCli("info - < " + P("wide.tif"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "width=300 height=100 bits=24 colors=0\n");
 }
 
 }  // namespace

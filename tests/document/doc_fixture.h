@@ -52,5 +52,5 @@ protected:
 
     CScriptedMessageBox box;
     COrtaxDoc doc;
-    CHeadlessView view{&doc};
+    BatchCommandHost view{&doc};
 };

@@ -182,30 +182,42 @@ TEST_F(SaveTest, SavedFilesSectionWithStripsAndDefaults) {
 }
 
 TEST_F(SaveTest, NamesUpToTheFirstDot) {
-    struct Case {
-        const char* chosen;
-        std::vector<std::string> files;
-    };
-    const Case cases[] = {
-        {"run.final.bmp",
-         {"run.final.bmp", "run-X.bmp", "run-Y.bmp", "run-X.dat", "run-Y.dat", "run.txt"}},
-        {"noext", {"noext", "-X.bmp", "-Y.bmp", "-X.dat", "-Y.dat", ".txt"}},
-    };
     Analyse(true);
-    for (const Case& c : cases) {
-        ASSERT_TRUE(doc.OnSaveDocument((dir / c.chosen).string()));
-        EXPECT_EQ(SavedNames(), c.files);
-        for (const std::string& f : c.files) {
-            EXPECT_TRUE(fs::exists(dir / f)) << f;
-            // Beside the saved image, not in the current directory.
-            if (f != c.chosen) {
-                EXPECT_FALSE(fs::exists(fs::current_path() / f)) << f;
-            }
+    const std::vector<std::string> files = {"run.final.bmp", "run-X.bmp", "run-Y.bmp",
+                                            "run-X.dat",     "run-Y.dat", "run.txt"};
+    ASSERT_TRUE(doc.OnSaveDocument((dir / "run.final.bmp").string()));
+    EXPECT_EQ(SavedNames(), files);
+    for (const std::string& f : files) {
+        EXPECT_TRUE(fs::exists(dir / f)) << f;
+        // Beside the saved image, not in the current directory.
+        if (f != files[0]) {
+            EXPECT_FALSE(fs::exists(fs::current_path() / f)) << f;
         }
     }
-    const std::string txt = ReadBytes(dir / ".txt");
-    EXPECT_NE(txt.find(Utf8ToCp932("   -X.bmp: X方向")), std::string::npos);
-    EXPECT_NE(txt.find(Utf8ToCp932("ファイル: .txt (このファイル)\n")), std::string::npos);
+}
+
+// A base name that is empty would name companions "-X.bmp" ... ".txt", files nobody chose.
+TEST_F(SaveTest, NameWithAnEmptyBaseNameIsRefusedWhileThereAreCompanions) {
+    Analyse(true);
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir))
+        before.insert(e.path().filename().string());
+    for (const char* chosen : {"noext", ".bmp", ".hidden.bmp"}) {
+        box.m_texts.clear();
+        EXPECT_FALSE(doc.OnSaveDocument((dir / chosen).string())) << chosen;
+        ASSERT_EQ(box.m_texts.size(), 1u);
+        EXPECT_NE(box.m_texts[0].find(kEmptyBaseNameMessage), std::string::npos);
+        EXPECT_NE(box.m_texts[0].find(chosen), std::string::npos);
+        std::set<std::string> after;
+        for (const auto& e : fs::directory_iterator(dir))
+            after.insert(e.path().filename().string());
+        EXPECT_EQ(after, before) << chosen;
+    }
+    // Without companions the name is free.
+    doc.m_bSaveInfoText = 0;
+    doc.m_bSaveProfileData = 0;
+    EXPECT_TRUE(doc.OnSaveDocument((dir / "noext").string()));
+    EXPECT_EQ(SavedNames(), std::vector<std::string>{"noext"});
 }
 
 TEST_F(SaveTest, ChosenNameThatIsTheDetailFileNameIsRefused) {

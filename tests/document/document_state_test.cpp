@@ -7,33 +7,16 @@
 
 namespace {
 
-TEST(DocumentInitial, FieldsHoldTheirStartValues) {
+// What a new document does, not what its header declares: nothing to save or to open a result
+// against, no points, and the detail file's header already written.
+TEST(DocumentInitial, HasNothingToSaveAndItsHeaderWritten) {
     CScriptedMessageBox box;
     COrtaxDoc doc;
-    EXPECT_EQ(doc.m_nState, -1);
+    EXPECT_EQ(doc.m_nState, STATE_NO_IMAGE);
     for (char c : std::string("12_BXY"))
         EXPECT_EQ(doc.GetDib(c), nullptr) << c;
-    EXPECT_EQ(doc.m_pnProfileX, nullptr);
-    EXPECT_EQ(doc.m_nMode, 1);
-    EXPECT_EQ(doc.m_bHighPrecision, 0);
-    EXPECT_EQ(doc.m_dStep, 10.0);
-    EXPECT_EQ(doc.m_dLineWidth, 2.5);
-    EXPECT_EQ(doc.m_bAutoAxis, 0);
-    EXPECT_EQ(doc.m_nProfileMethod, 2);
-    EXPECT_EQ(doc.m_bSaveAxes, 0);
-    EXPECT_EQ(doc.m_bSaveProfileInImage, 1);
-    EXPECT_EQ(doc.m_bSaveInfoText, 1);
-    EXPECT_EQ(doc.m_bSaveProfileData, 1);
-    EXPECT_EQ(doc.m_dPowerN, 1.5);
-    EXPECT_EQ(doc.m_dPowerRate, 1.0);
-    EXPECT_EQ(doc.m_nInvertCount, 0);
-    EXPECT_EQ(doc.m_ptOrigin, CPoint(-1, -1));
-    EXPECT_EQ(doc.m_ptAxis, CPoint(-1, -1));
-    EXPECT_EQ(doc.m_ptResultOrigin, CPoint(-1, -1));
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(doc.m_dAxisX[i], -1.0);
-        EXPECT_EQ(doc.m_dAxisY[i], -1.0);
-    }
+    EXPECT_LT(doc.m_ptOrigin.x, 0);
+    EXPECT_LT(doc.m_ptAxis.x, 0);
     const std::string header = FormatText(
         "このファイルはオルタクス変換プログラム[%s.exe]によって生成された情報ファイルです。\n"
         " PRODUCT_VERSION: 1, 9, 4, 0\n COPYRIGHT (C) 2026 The Ortax developers\n",
@@ -360,7 +343,7 @@ TEST_F(DocTest, CommandsClearTheMarkerOnlyAndRefuseBeforeTheSnapshot) {
     const CRect line = view.m_rcExtremeLine;
     const std::string pos = doc.m_strExtremePos, value = doc.m_strExtremeValue;
     ASSERT_FALSE(pos.empty());
-    for (auto command : {&CHeadlessView::OnCopyOriginal, &CHeadlessView::OnTransform}) {
+    for (auto command : {&BatchCommandHost::OnCopyOriginal, &BatchCommandHost::OnTransform}) {
         view.m_rcRange = CRect(2, 2, 20, 14);
         view.m_ptExtreme = CPoint(5, 5);
         ASSERT_TRUE((view.*command)());

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "doc_fixture.h"
-#include "engine/reference_transform.h"
 #include "image/grey_dib.h"
+#include "support/reference_transform.h"
 
 namespace {
 
@@ -49,10 +49,10 @@ protected:
         for (const TransformParams& p :
              {TransformParams{1, 0, 3.0, 2.5}, TransformParams{0, 1, 10.0, 3.0}}) {
             ASSERT_TRUE(doc.OnOpenDocument(path));
-            doc.m_nMode = p.m_nMode;
-            doc.m_bHighPrecision = p.m_bHighPrecision;
-            doc.m_dStep = p.m_dStep;
-            doc.m_dLineWidth = p.m_dLineWidth;
+            doc.m_nMode = p.nMode;
+            doc.m_bHighPrecision = p.bHighPrecision;
+            doc.m_dStep = p.dStep;
+            doc.m_dLineWidth = p.dLineWidth;
             doc.m_ptOrigin = CPoint(9, 6);
             doc.m_ptAxis = CPoint(17, 9);
             doc.ComputeAxisLines();
@@ -69,7 +69,7 @@ protected:
             EXPECT_EQ(InfoBytes(result), InfoBytes(*expected));
             EXPECT_EQ(PixelBytes(result), PixelBytes(*expected));
             // The grey result is spread over the levels, not a handful of them.
-            if (bGreyResult && p.m_bHighPrecision) {
+            if (bGreyResult && p.bHighPrecision) {
                 std::set<DWORD> levels;
                 for (int y = 1; y + 1 < result.GetHeight(); ++y)
                     for (int x = 1; x + 1 < result.GetWidth(); ++x)

@@ -498,7 +498,7 @@ TEST(Refusal, TheSmallestRoughStepAndTheRangesAreAccepted) {
         CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
         std::atomic<int> stop{0};
         const TransformResult r = RunLineTransform(*img, *result, {4, 4}, {8, 4}, p, stop);
-        EXPECT_TRUE(r.Ok()) << p.m_dStep << " " << p.m_dLineWidth << ": " << r.message;
+        EXPECT_TRUE(r.Ok()) << p.dStep << " " << p.dLineWidth << ": " << r.message;
     }
     // Far-apart points that still fit: 32767 along both axes keeps dx^2 + dy^2 just below 2^31.
     CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());

@@ -23,12 +23,12 @@
 #include "dialogs/power_dlg.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/settings_pages.h"
-#include "engine/test_images.h"
 #include "jobs/job_fixture.h"
 #include "jobs/memory_job_host.h"
 #include "jobs/transform_job.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -366,7 +366,7 @@ void DialogsTest::stopDuringLargeTransformStopsIt() {
     // Large enough that the first progress arrives long before the last column.
     CMemoryJobHost host;
     LoadImages(host, 1200, 1000);
-    host.m_params.m_dStep = 1.0;
+    host.m_params.dStep = 1.0;
     const std::vector<DWORD> before = StoredValues(*host.m_pDibResult);
     CProgressDlg dlg;
     dlg.Prepare(&host, JOB_TRANSFORM, "transform");
@@ -458,7 +458,7 @@ void DialogsTest::workerPriority() {
     QFETCH(int, policy);
     CProbeHost host;
     LoadImages(host, 20, 16);
-    host.m_params.m_bHighPrecision = highPrecision;
+    host.m_params.bHighPrecision = highPrecision;
     CProgressDlg dlg;
     dlg.Prepare(&host, job, "job");
     QCOMPARE(dlg.DoModal(), int(IDOK));

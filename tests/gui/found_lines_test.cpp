@@ -2,6 +2,7 @@
 // panel, the overlay at every zoom, the marker on a chosen line, export, Copy, Save As, what
 // clears the list, the settings page's values, STOP and the English texts.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -392,26 +393,31 @@ private slots:
         QFETCH(double, angleStep);
         QFETCH(bool, segments);
         CPropertyPageLineFinder page;
-        page.m_nCount = 7;
-        page.m_dMinAngle = minAngle;
-        page.m_dThreshold = threshold;
-        page.m_dAngleStep = angleStep;
-        page.m_bSegments = segments;
-        page.m_dMinLength = 33.0;
+        LineFinderSettings& fs = page.m_settings;
+        fs.nCount = 7;
+        fs.dMinAngle = minAngle;
+        fs.dThreshold = threshold;
+        fs.dAngleStep = angleStep;
+        fs.bSegments = segments;
+        fs.dMinLength = 33.0;
         page.OnInitDialog();
-        auto* pMinAngle = page.findChild<QDoubleSpinBox*>("minAngle");
+        auto* pMinAngle = page.findChild<QDoubleSpinBox*>("min_angle");
         QVERIFY(pMinAngle);
         QCOMPARE(pMinAngle->text() == QStringLiteral("自動"), minAngle < 0);
-        QCOMPARE(page.findChild<QDoubleSpinBox*>("minLength")->isEnabled(), segments);
-        page.m_nCount = 0;
-        page.m_dMinAngle = page.m_dThreshold = page.m_dAngleStep = 99.0;
+        QCOMPARE(page.findChild<QDoubleSpinBox*>("min_length")->isEnabled(), segments);
+        // The flag's dependents follow it at once.
+        page.findChild<QCheckBox*>("segments")->setChecked(!segments);
+        QCOMPARE(page.findChild<QDoubleSpinBox*>("max_gap")->isEnabled(), !segments);
+        page.findChild<QCheckBox*>("segments")->setChecked(segments);
+        fs.nCount = 0;
+        fs.dMinAngle = fs.dThreshold = fs.dAngleStep = 99.0;
         page.UpdateData(TRUE);
-        QCOMPARE(page.m_nCount, 7);
-        QCOMPARE(page.m_dMinAngle, minAngle);
-        QCOMPARE(page.m_dThreshold, threshold);
-        QCOMPARE(page.m_dAngleStep, angleStep);
-        QCOMPARE(page.m_bSegments != 0, segments);
-        QCOMPARE(page.m_dMinLength, 33.0);
+        QCOMPARE(fs.nCount, 7);
+        QCOMPARE(fs.dMinAngle, minAngle);
+        QCOMPARE(fs.dThreshold, threshold);
+        QCOMPARE(fs.dAngleStep, angleStep);
+        QCOMPARE(fs.bSegments, segments);
+        QCOMPARE(fs.dMinLength, 33.0);
     }
 
     // STOP during a run leaves the list as it was and says so.

@@ -570,6 +570,17 @@ private slots:
         QCOMPARE(frame->windowTitle(), QStringLiteral("open.bmp - Ortax"));
         QCOMPARE(doc->m_nState, int(STATE_LOADED));
 
+        // A name with nothing before its first '.' would name the companions "-X.bmp" ...
+        // ".txt": refused before the question, with the reason.
+        dialogs.answer = m_dir.filePath(QStringLiteral(".bmp"));
+        box.m_texts.clear();
+        QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));
+        QCOMPARE(box.m_texts.size(), std::size_t{1});
+        QVERIFY(QString::fromStdString(box.m_texts[0])
+                    .contains(QString::fromUtf8(kEmptyBaseNameMessage)));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".bmp"))));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".txt"))));
+
         const QString target = m_dir.filePath(QStringLiteral("saved.bmp"));
         dialogs.answer = target;
         QVERIFY(frame->OnCmdMsg(ID_FILE_SAVE_AS));

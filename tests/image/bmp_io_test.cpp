@@ -77,6 +77,29 @@ TEST(BmpRead, RoundTripKeepsEverythingFromTheInfoHeaderToThePixelsEnd) {
     }
 }
 
+// Other readers give an 8-bit file without a table the grey one; so does this one, so that its
+// copy is a complete file.
+TEST(BmpRead, PaletteFileWithoutATableGetsTheGreyTable) {
+    for (WORD bits : {WORD{1}, WORD{4}, WORD{8}}) {
+        SCOPED_TRACE(bits);
+        BmpBytes b = BmpBytes::Make(6, 3, bits, 0);
+        std::string why;
+        CDibPtr dib = CDib::LoadDibFromMemory(b.data(), b.size(), &why);
+        ASSERT_NE(dib, nullptr) << why;
+        const int n = 1 << bits;
+        EXPECT_EQ(dib->m_nColors, n);
+        EXPECT_EQ(dib->PixelToColor(DWORD(n - 1)), RGB(255, 255, 255));
+        EXPECT_EQ(dib->PixelToColor(0), RGB(0, 0, 0));
+        CMemFile out;
+        ASSERT_TRUE(dib->Write(&out));
+        EXPECT_EQ(out.Data().size(), b.bytes.size() + 4u * static_cast<unsigned>(n));
+        CDibPtr again =
+            CDib::LoadDibFromMemory(out.Data().data(), static_cast<UINT>(out.Data().size()), &why);
+        ASSERT_NE(again, nullptr) << why;
+        EXPECT_EQ(again->m_nColors, n);
+    }
+}
+
 TEST(BmpRead, FileHeaderFields) {
     BmpBytes b = BmpBytes::Make(4, 2, 24);
     b.SetByte(0, 'X');  // the type is not examined
@@ -234,9 +257,11 @@ TEST(BmpRead, LoadDibReadsTheRestOfAnOpenFile) {
     EXPECT_NE(why.find("shorter"), std::string::npos) << why;
 }
 
-// Each case spoils one thing in a sound 8 x 4 file; the reader must refuse and say why.
+// Each case spoils one thing in a sound 8 x 4 file (8 bits with a colour table, or 16 bits
+// with masks for the mask cases); the reader must refuse and say why.
 struct Hostile {
     const char* name;
+    BmpBytes (*base)();  // the sound file the case spoils
     void (*spoil)(BmpBytes&);
     const char* reason;
 };
@@ -254,35 +279,35 @@ BmpBytes Base16Fields() {
 
 // clang-format off
 const Hostile kHostile[] = {
-    {"offBits14", [](BmpBytes& b) { b.Set32(10, 14); }, "offset"},
-    {"offBitsAtEnd", [](BmpBytes& b) { b.Set32(10, b.size()); }, "offset"},
-    {"offBitsHuge", [](BmpBytes& b) { b.Set32(10, 0xFFFFFFFF); }, "offset"},
-    {"infoTooShortForSize", [](BmpBytes& b) { b.Set32(10, 16); }, "incomplete"},
-    {"headerOf16Bytes", [](BmpBytes& b) { b.Set32(14, 16); }, "info header"},
-    {"headerSizeZero", [](BmpBytes& b) { b.Set32(14, 0); }, "info header"},
-    {"headerLongerThanInfoBlock", [](BmpBytes& b) { b.Set32(14, 5000); }, "longer"},
-    {"bitCount0", [](BmpBytes& b) { b.Set16(28, 0); }, "bit count"},
-    {"bitCount33", [](BmpBytes& b) { b.Set16(28, 33); }, "bit count"},
-    {"bitCount64", [](BmpBytes& b) { b.Set16(28, 64); }, "bit count"},
-    {"rle8At24Bits", [](BmpBytes& b) { b.Set16(28, 24); b.Set32(30, BI_RLE8); }, "RLE8"},
-    {"rle4At8Bits", [](BmpBytes& b) { b.Set32(30, BI_RLE4); }, "RLE4"},
-    {"bitfieldsAt8", [](BmpBytes& b) { b.Set32(30, BI_BITFIELDS); }, "compression"},
-    {"jpeg", [](BmpBytes& b) { b.Set32(30, BI_JPEG); }, "JPEG"},
-    {"png", [](BmpBytes& b) { b.Set32(30, BI_PNG); }, "PNG"},
-    {"alphaBitfields", [](BmpBytes& b) { b.Set16(28, 32); b.Set32(30, 6); }, "compression"},
-    {"width0", [](BmpBytes& b) { b.Set32(18, 0); }, "width"},
-    {"widthNegative", [](BmpBytes& b) { b.Set32(18, DWORD(-8)); }, "width"},
-    {"height0", [](BmpBytes& b) { b.Set32(22, 0); }, "height"},
-    {"heightIntMin", [](BmpBytes& b) { b.Set32(22, 0x80000000u); }, "height"},
-    {"sizeOverflowsInt", [](BmpBytes& b) { b.Set32(18, 0x7FFFFFFF); b.Set32(22, 0x7FFFFFFF); }, "too large"},
-    {"strideOverflowsInt", [](BmpBytes& b) { b.Set32(18, 0x7FFFFFFF); b.Set16(28, 32); b.Set32(22, 1); }, "too large"},
-    {"truncatedByOneByte", [](BmpBytes& b) { b.Shrink(1); }, "truncated"},
-    {"largerThanTheFile", [](BmpBytes& b) { b.Set32(22, 400); }, "truncated"},
-    {"masksMissing", [](BmpBytes& b) { b.Set32(10, 14 + 40 + 8); }, "masks"},
-    {"maskZero", [](BmpBytes& b) { b.Set32(62, 0); }, "masks"},
-    {"masksOverlap", [](BmpBytes& b) { b.Set32(58, 0x0FE0); }, "masks"},
-    {"maskNotContiguous", [](BmpBytes& b) { b.Set32(62, 0x0015); }, "contiguous"},
-    {"maskBeyondSixteenBits", [](BmpBytes& b) { b.Set32(54, 0x1F0000); }, "masks"},
+    {"offBits14", Base, [](BmpBytes& b) { b.Set32(10, 14); }, "offset"},
+    {"offBitsAtEnd", Base, [](BmpBytes& b) { b.Set32(10, b.size()); }, "offset"},
+    {"offBitsHuge", Base, [](BmpBytes& b) { b.Set32(10, 0xFFFFFFFF); }, "offset"},
+    {"infoTooShortForSize", Base, [](BmpBytes& b) { b.Set32(10, 16); }, "incomplete"},
+    {"headerOf16Bytes", Base, [](BmpBytes& b) { b.Set32(14, 16); }, "info header"},
+    {"headerSizeZero", Base, [](BmpBytes& b) { b.Set32(14, 0); }, "info header"},
+    {"headerLongerThanInfoBlock", Base, [](BmpBytes& b) { b.Set32(14, 5000); }, "longer"},
+    {"bitCount0", Base, [](BmpBytes& b) { b.Set16(28, 0); }, "bit count"},
+    {"bitCount33", Base, [](BmpBytes& b) { b.Set16(28, 33); }, "bit count"},
+    {"bitCount64", Base, [](BmpBytes& b) { b.Set16(28, 64); }, "bit count"},
+    {"rle8At24Bits", Base, [](BmpBytes& b) { b.Set16(28, 24); b.Set32(30, BI_RLE8); }, "RLE8"},
+    {"rle4At8Bits", Base, [](BmpBytes& b) { b.Set32(30, BI_RLE4); }, "RLE4"},
+    {"bitfieldsAt8", Base, [](BmpBytes& b) { b.Set32(30, BI_BITFIELDS); }, "compression"},
+    {"jpeg", Base, [](BmpBytes& b) { b.Set32(30, BI_JPEG); }, "JPEG"},
+    {"png", Base, [](BmpBytes& b) { b.Set32(30, BI_PNG); }, "PNG"},
+    {"alphaBitfields", Base, [](BmpBytes& b) { b.Set16(28, 32); b.Set32(30, 6); }, "compression"},
+    {"width0", Base, [](BmpBytes& b) { b.Set32(18, 0); }, "width"},
+    {"widthNegative", Base, [](BmpBytes& b) { b.Set32(18, DWORD(-8)); }, "width"},
+    {"height0", Base, [](BmpBytes& b) { b.Set32(22, 0); }, "height"},
+    {"heightIntMin", Base, [](BmpBytes& b) { b.Set32(22, 0x80000000u); }, "height"},
+    {"sizeOverflowsInt", Base, [](BmpBytes& b) { b.Set32(18, 0x7FFFFFFF); b.Set32(22, 0x7FFFFFFF); }, "too large"},
+    {"strideOverflowsInt", Base, [](BmpBytes& b) { b.Set32(18, 0x7FFFFFFF); b.Set16(28, 32); b.Set32(22, 1); }, "too large"},
+    {"truncatedByOneByte", Base, [](BmpBytes& b) { b.Shrink(1); }, "truncated"},
+    {"largerThanTheFile", Base, [](BmpBytes& b) { b.Set32(22, 400); }, "truncated"},
+    {"masksMissing", Base16Fields, [](BmpBytes& b) { b.Set32(10, 14 + 40 + 8); }, "masks"},
+    {"maskZero", Base16Fields, [](BmpBytes& b) { b.Set32(62, 0); }, "masks"},
+    {"masksOverlap", Base16Fields, [](BmpBytes& b) { b.Set32(58, 0x0FE0); }, "masks"},
+    {"maskNotContiguous", Base16Fields, [](BmpBytes& b) { b.Set32(62, 0x0015); }, "contiguous"},
+    {"maskBeyondSixteenBits", Base16Fields, [](BmpBytes& b) { b.Set32(54, 0x1F0000); }, "masks"},
 };
 // clang-format on
 
@@ -290,8 +315,7 @@ class BmpHostile : public testing::TestWithParam<Hostile> {};
 
 TEST_P(BmpHostile, IsRefusedWithAReason) {
     const Hostile& h = GetParam();
-    const bool fields = std::string(h.name).find("ask") != std::string::npos;
-    BmpBytes b = fields ? Base16Fields() : Base();
+    BmpBytes b = h.base();
     ASSERT_TRUE(b.Load());
     h.spoil(b);
     std::string why;

@@ -140,7 +140,7 @@ TEST_F(AtomicFileTest, WritesLandOnlyOnCommit) {
     ASSERT_TRUE(af.Open(target));
     ASSERT_TRUE(af.File().Write("new contents", 12));
     EXPECT_EQ(ReadText(target), "old");
-    EXPECT_EQ(Names().size(), 2u);  // the target and one temporary file beside it
+    EXPECT_EQ(Names().size(), 3u);  // the target, the temporary file and the save's log
     std::string error;
     ASSERT_TRUE(af.Commit(&error)) << error;
     EXPECT_EQ(ReadText(target), "new contents");

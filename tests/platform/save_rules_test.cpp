@@ -74,6 +74,26 @@ Outcome SaveInChild(const Saver& s, const std::string& target) {
     return {msg[0] == '1', msg.substr(1)};
 }
 
+// A save of the saver's stopped as a kill stops it: the old copy taken, half the new bytes in.
+void KillMidSave(const Saver& s, const std::string& target) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (s.bUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(s.gid) != 0 || ::setuid(s.uid) != 0))
+            ::_exit(3);
+        auto* f = new CAtomicFile;  // never destroyed: nothing is cleaned up
+        std::string error;
+        if (!f->Open(target, &error) || !f->File().Write("new", 3) || !f->Prepare(&error))
+            ::_exit(4);
+        const int fd = ::open(target.c_str(), O_WRONLY);
+        (void)!::write(fd, "half", 4);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // A process id that is no longer in use.
 pid_t DeadPid() {
     const pid_t pid = ::fork();
@@ -170,8 +190,14 @@ std::vector<Case> Cases(int pipeFd, pid_t dead) {
          "t.bmp", true, true, "",
          [](const fs::path& d, const Saver&, bool) {
              EXPECT_EQ(Read(d / "t.bmp"), kNew);
-             EXPECT_EQ(Read(d / "u.bmp"), kNew);
-             EXPECT_EQ(Stat(d / "t.bmp").st.st_ino, Stat(d / "u.bmp").st.st_ino);
+             // In this shared folder only while the kernel keeps others from linking the
+             // saver's files; else the name is replaced and the other keeps the old bytes.
+             if (Read("/proc/sys/fs/protected_hardlinks").rfind("1", 0) == 0) {
+                 EXPECT_EQ(Read(d / "u.bmp"), kNew);
+                 EXPECT_EQ(Stat(d / "t.bmp").st.st_ino, Stat(d / "u.bmp").st.st_ino);
+             } else {
+                 EXPECT_EQ(Read(d / "u.bmp"), "old");
+             }
          }},
         {"a FIFO is refused and stays",
          [](const fs::path& d, const Saver&) {
@@ -243,37 +269,33 @@ std::vector<Case> Cases(int pipeFd, pid_t dead) {
              EXPECT_EQ(Read(d / "ro/t.bmp"), ok ? kNew : "old");
              EXPECT_EQ(Names(d / "ro"), std::set<std::string>{"t.bmp"});
          }},
-        {"temporaries of dead processes go; a live one's and other targets' backups stay",
+        {"files that only look like temporaries (no log) are left alone",
          [deadId](const fs::path& d, const Saver&) {
              Write(d / "t.bmp", "old");
              fs::permissions(d / "t.bmp", fs::perms(0666));
-             for (const std::string& n : std::vector<std::string>{
-                      ".t.bmp.ortax-tmp-" + deadId + "-aaaaaa",
-                      ".o.bmp.ortax-tmp-" + deadId + "-bbbbbb",
-                      ".o.bmp.ortax-bak-" + deadId + "-cccccc", ".t.bmp.ortax-tmp-1-dddddd",
-                      ".t.bmp.ortax-bak-" + deadId + "-eeeeee",
-                      ".t.bmp.ortax-tmp-" + deadId + "-toolong"})
+             for (const std::string& n :
+                  std::vector<std::string>{".t.bmp.ortax-tmp-" + deadId + "-aaaaaa",
+                                           ".t.bmp.ortax-old-" + deadId + "-ffffff",
+                                           ".t.bmp.ortax-bak-" + deadId + "-eeeeee"})
                  Write(d / n, "left over");
-         },
-         "t.bmp", true, true, "",
-         [deadId](const fs::path& d, const Saver&, bool) {
-             EXPECT_EQ(Read(d / "t.bmp"), kNew);
-             EXPECT_EQ(Names(d),
-                       (std::set<std::string>{"t.bmp", ".o.bmp.ortax-bak-" + deadId + "-cccccc",
-                                              ".t.bmp.ortax-tmp-1-dddddd",
-                                              ".t.bmp.ortax-tmp-" + deadId + "-toolong"}));
-         }},
-        {"the old copy of a killed in-place save is written back, then replaced",
-         [deadId](const fs::path& d, const Saver&) {
-             Write(d / "t.bmp", "half");
-             fs::permissions(d / "t.bmp", fs::perms(0666));
-             Write(d / (".t.bmp.ortax-old-" + deadId + "-ffffff"), "the whole old file");
-             Write(d / (".gone.bmp.ortax-bak-" + deadId + "-gggggg"), "withdrawn");
          },
          "t.bmp", true, true, "",
          [](const fs::path& d, const Saver&, bool) {
              EXPECT_EQ(Read(d / "t.bmp"), kNew);
-             EXPECT_EQ(Names(d).size(), 2u);
+             EXPECT_EQ(Names(d).size(), 4u);
+         }},
+        {"a killed in-place save of the saver's: the old copy is written back, then replaced",
+         [](const fs::path& d, const Saver& s) {
+             Write(d / "t.bmp", "the whole old file");
+             Own(d / "t.bmp", s.uid, s.gid);
+             fs::create_hard_link(d / "t.bmp", d / "u.bmp");  // written in place
+             KillMidSave(s, (d / "t.bmp").string());
+             EXPECT_GT(Names(d).size(), 2u);
+         },
+         "t.bmp", true, true, "",
+         [](const fs::path& d, const Saver&, bool) {
+             EXPECT_EQ(Read(d / "t.bmp"), kNew);
+             EXPECT_EQ(Names(d), (std::set<std::string>{"t.bmp", "u.bmp"}));
          }},
     };
 }

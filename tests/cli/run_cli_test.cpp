@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "cli_runner.h"
-#include "doc_fixture.h"
+#include "document/doc_fixture.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -101,6 +101,48 @@ TEST_F(RunCliTest, RefusalsWriteNothing) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"in.bmp", "junk.bmp", "small.bmp"}));
 }
 
+// OUT is the user's to replace; its companions only with --overwrite. Without it nothing of the
+// set is written, not even OUT, and every existing companion is named.
+TEST_F(RunCliTest, ExistingCompanionsAreReplacedOnlyWithOverwrite) {
+    Picture("in.bmp", 30, 20);
+    const std::string args =
+        P("in.bmp") + " --out " + P("my.result.v2.bmp") + " --auto-axis --profile";
+    WriteBytes(dir / "my.txt", "my own notes");
+    CliRun r = Run(args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("--overwrite"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((dir / "my.txt").string()), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "my.txt"), "my own notes");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.bmp", "my.txt"}));
+
+    fs::remove(dir / "my.txt");
+    ASSERT_EQ(Run(args).code, 0);
+    WriteBytes(dir / "my.result.v2.bmp", "an older result");  // OUT itself may go
+    WriteBytes(dir / "my-X.dat", "kept");
+    r = Run(args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    for (const char* f : {"my-X.bmp", "my-Y.bmp", "my-X.dat", "my-Y.dat", "my.txt"})
+        EXPECT_NE(r.err.find((dir / f).string()), std::string::npos) << f << "\n" << r.err;
+    EXPECT_EQ(r.err.find((dir / "my.result.v2.bmp").string()), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "my-X.dat"), "kept");
+    EXPECT_EQ(ReadBytes(dir / "my.result.v2.bmp"), "an older result");
+
+    r = Run(args + " --overwrite");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(ReadBytes(dir / "my-X.dat"), "kept");
+    EXPECT_EQ(ReadBytes(dir / "my.result.v2.bmp").substr(0, 2), "BM");
+}
+
+TEST_F(RunCliTest, ANameWithAnEmptyBaseNameIsRefused) {
+    Picture("in.bmp", 30, 20);
+    for (const char* out : {"out", ".bmp"}) {
+        const CliRun r = Run(P("in.bmp") + " --out " + P(out) + " --auto-axis --profile");
+        EXPECT_EQ(r.code, 2) << out;
+        EXPECT_NE(r.err.find("'.'"), std::string::npos) << r.err;
+        EXPECT_EQ(Listing(), std::vector<std::string>{"in.bmp"}) << out;
+    }
+}
+
 TEST_F(RunCliTest, PointsOnTheFarBorderAndLongNamesAreTaken) {
     Picture("in.bmp", 30, 20);
     const std::string longName = std::string(246, 'n') + ".bmp";
@@ -123,7 +165,8 @@ TEST_F(RunCliTest, PointsOnTheFarBorderAndLongNamesAreTaken) {
 TEST_F(RunCliTest, KilledSavesLeaveNothingAfterTheNextSave) {
     Picture("in.bmp", 240, 180);
     const std::string args = "run " + (dir / "in.bmp").string() + " --out " +
-                             (dir / "o.bmp").string() + " --auto-axis --transform --profile";
+                             (dir / "o.bmp").string() +
+                             " --auto-axis --transform --profile --overwrite";
     auto spawn = [&]() {
         const pid_t pid = ::fork();
         if (pid == 0) {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "cli_runner.h"
-#include "job_fixture.h"
+#include "jobs/job_fixture.h"
 #include "platform/format.h"
 #include "temp_dir.h"
 

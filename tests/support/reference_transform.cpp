@@ -129,14 +129,14 @@ int ReferenceTransform(const CDib& original, CDib& result, const CPoint& ptOrigi
     s.L = static_cast<int>((power - 1u) & 0xFF);
     s.ox = ptOrigin.x;
     s.oy = ptOrigin.y;
-    s.nMode = params.m_nMode;
+    s.nMode = params.nMode;
     s.pi = std::acos(-1.0);
     const int dx = ptAxis.x - ptOrigin.x, dy = ptAxis.y - ptOrigin.y;
     const double q = dy / std::sqrt(static_cast<double>(dx * dx + dy * dy));
     s.alpha = dx >= 0 ? std::asin(q) : s.pi - std::asin(q);
-    if (params.m_bHighPrecision == 0)
-        RoughMethod(original, result, s, params.m_dStep, nStop, onColumn);
+    if (params.bHighPrecision == 0)
+        RoughMethod(original, result, s, params.dStep, nStop, onColumn);
     else
-        PreciseMethod(original, result, s, params.m_dStep, params.m_dLineWidth, nStop, onColumn);
+        PreciseMethod(original, result, s, params.dStep, params.dLineWidth, nStop, onColumn);
     return nStop;
 }
