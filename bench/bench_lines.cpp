@@ -1,5 +1,7 @@
 // The line finder on pictures of known lines: 512 x 512 and a 4000 x 3000 photo-sized one, on
-// 16 threads and on one. Arguments of each benchmark: width, height, threads.
+// 16 threads and on one; dark lines only, and dark and light lines and edges at once; the
+// default count and a count of 100000 (which must cost the same). Arguments of each
+// benchmark: width, height, threads.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -39,12 +41,14 @@ const CDib& Picture(int W, int H) {
     return *dib;
 }
 
-void Find(benchmark::State& state, bool bHigh) {
+void Find(benchmark::State& state, bool bHigh, unsigned nFind = kFindDark, int nCount = 20) {
     const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
     const int nThreads = static_cast<int>(state.range(2));
     const CDib& dib = Picture(W, H);
     LineFinderSettings s;
-    s.bHighPrecision = bHigh ? 1 : 0;
+    s.transform.bHighPrecision = bHigh ? 1 : 0;
+    s.nFind = nFind;
+    s.nCount = nCount;
     const CPoint origin{W / 2, H / 2}, axis{W * 4 / 5, H / 2};
     for (auto _ : state) {
         std::atomic<int> stop{0};
@@ -63,6 +67,13 @@ void BM_Lines_High(benchmark::State& state) {
     Find(state, true);
 }
 
+void BM_Lines_All(benchmark::State& state) {
+    Find(state, false, kFindDark | kFindLight | kFindEdges);
+}
+void BM_Lines_All_Count100000(benchmark::State& state) {
+    Find(state, false, kFindDark | kFindLight | kFindEdges, 100000);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({512, 512, 16})->Args({512, 512, 1})->Args({4000, 3000, 16})->Args({4000, 3000, 1});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -72,5 +83,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Lines_Rough)->Apply(Sizes);
 BENCHMARK(BM_Lines_High)->Apply(Sizes);
+BENCHMARK(BM_Lines_All)->Apply(Sizes);
+BENCHMARK(BM_Lines_All_Count100000)->Apply(Sizes);
 
 BENCHMARK_MAIN();

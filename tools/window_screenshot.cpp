@@ -4,7 +4,10 @@
 // window covers. Run it under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1100x560x24" window-screenshot samples/lines.bmp docs/screenshot.png
 // With "lines" after the language it runs the line finder instead of the range and the extreme
-// search, and chooses the second line of the list in its panel.
+// search, and chooses the second line of the list in its panel. With "photo" it does what a
+// photo user does after the transform: a right click on the result, the origin moved (so the
+// read-out says it shows the result's own frame), a measuring line drawn with Shift, and the
+// cursor resting on the original; optional WxH after it sizes the window.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -30,20 +33,28 @@ void Click(QWidget* w, Qt::MouseButton b, QPoint at) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: window-screenshot IMAGE.bmp OUT.png [ja|en] [lines]\n");
+    if (argc < 3 || argc > 6) {
+        std::fprintf(stderr,
+                     "usage: window-screenshot IMAGE.bmp OUT.png [ja|en] [lines|photo [WxH]]\n");
         return 2;
     }
     QApplication qapp(argc, argv);
     COrtaxApp app;
     const QString lang = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("ja");
-    const bool bLines = argc == 5 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("lines");
+    const bool bLines = argc >= 5 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("lines");
+    const bool bPhoto = argc >= 5 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("photo");
+    QSize wanted(1080, 540);
+    if (argc == 6) {
+        const QStringList wh = QString::fromLocal8Bit(argv[5]).split(QLatin1Char('x'));
+        if (wh.size() == 2) wanted = QSize(wh[0].toInt(), wh[1].toInt());
+    }
     if (!app.InitInstance({QString::fromLocal8Bit(argv[1]), QStringLiteral("--lang"), lang}))
         return 1;
     CMainFrame* frame = app.GetMainFrame();
     COrtaxView* view = app.GetView();
     const QSize screen = frame->screen()->availableGeometry().size();
-    frame->resize(std::min(1080, screen.width() - 20), std::min(540, screen.height() - 20));
+    frame->resize(std::min(wanted.width(), screen.width() - 20),
+                  std::min(wanted.height(), screen.height() - 20));
     frame->move(10, 10);
     if (!QTest::qWaitForWindowExposed(frame)) return 1;
     QTest::qWait(300);
@@ -60,7 +71,21 @@ int main(int argc, char** argv) {
     Click(vp, Qt::LeftButton, at(w * 2 / 5, h * 3 / 5));
     Click(vp, Qt::RightButton, at(w * 4 / 5, h * 3 / 5 - h / 20));
     frame->OnCmdMsg(ID_TRANSFORM);
-    if (bLines) {
+    if (bPhoto) {
+        view->ZoomFit();
+        Click(vp, Qt::RightButton, at(x0 + w / 3, h / 3));
+        Click(vp, Qt::LeftButton, at(w / 3, h / 2));
+        Click(vp, Qt::RightButton, at(x0 + w / 3, h / 3));
+        const auto move = [vp](QPoint to, Qt::MouseButtons held, Qt::KeyboardModifiers mods) {
+            QMouseEvent e(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, held, mods);
+            QApplication::sendEvent(vp, &e);
+        };
+        QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, at(w / 10, h * 9 / 10));
+        move(at(w / 2, h * 7 / 10), Qt::LeftButton, Qt::ShiftModifier);
+        move(at(w * 8 / 10, h / 2), Qt::LeftButton, Qt::ShiftModifier);
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, at(w * 8 / 10, h / 2));
+        move(at(w / 4, h / 4), Qt::NoButton, Qt::NoModifier);
+    } else if (bLines) {
         frame->OnCmdMsg(ID_FIND_LINES);
         QTableWidget* pTable = frame->LinesPanel()->Table();
         if (pTable->rowCount() > 1) {

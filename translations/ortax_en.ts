@@ -58,6 +58,22 @@
         <source>強度</source>
         <translation>Strength</translation>
     </message>
+    <message>
+        <source>種類</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>暗い線</source>
+        <translation>dark</translation>
+    </message>
+    <message>
+        <source>明るい線</source>
+        <translation>light</translation>
+    </message>
+    <message>
+        <source>エッジ</source>
+        <translation>edge</translation>
+    </message>
 </context>
 <context>
     <name>COrtaxApp</name>
@@ -72,6 +88,14 @@
     <message>
         <source>[変換中断・途中結果]</source>
         <translation>[stopped, partial result]</translation>
+    </message>
+    <message>
+        <source>無題</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>%1 ページ（コマ）のうち最初のページを開きました</source>
+        <translation>Opened the first of %1 pages (frames)</translation>
     </message>
 </context>
 <context>
@@ -132,6 +156,54 @@
         <source>[ %1 ] の直線を検出中</source>
         <translation>Finding the lines of [ %1 ]</translation>
     </message>
+    <message>
+        <source>（結果は変換時の原点・軸で表示）</source>
+        <translation> (result shown in the frame it was made with)</translation>
+    </message>
+    <message>
+        <source>画素 (%1, %2)  値 %3</source>
+        <translation>Pixel (%1, %2)  value %3</translation>
+    </message>
+    <message>
+        <source>画素 (%1, %2)  RGB (%3, %4, %5)</source>
+        <translation>Pixel (%1, %2)  RGB (%3, %4, %5)</translation>
+    </message>
+    <message>
+        <source>直線 (%1, %2)  %3 deg, %4 px  値 %5</source>
+        <translation>Line (%1, %2)  %3 deg, %4 px  value %5</translation>
+    </message>
+    <message>
+        <source>測定 (%1, %2)-(%3, %4)  長さ %5 px  角度 %6 deg</source>
+        <translation>Measure (%1, %2)-(%3, %4)  length %5 px  angle %6 deg</translation>
+    </message>
+    <message>
+        <source>[ %1 ] をラフ（高速）変換中</source>
+        <translation>Transforming [ %1 ] (rough, fast)</translation>
+    </message>
+    <message>
+        <source>[ %1 ] を高精度変換中</source>
+        <translation>Transforming [ %1 ] (high precision)</translation>
+    </message>
+    <message>
+        <source>[ %1 ] の投影プロファイルを計算中</source>
+        <translation>Computing the projection profiles of [ %1 ]</translation>
+    </message>
+    <message>
+        <source>[ %1 ] をポジネガ反転中</source>
+        <translation>Inverting [ %1 ]</translation>
+    </message>
+    <message>
+        <source>[ %1 ] をそのままコピー中</source>
+        <translation>Copying [ %1 ] as it is</translation>
+    </message>
+    <message>
+        <source>[ %1 ] を n 乗処理中</source>
+        <translation>Raising [ %1 ] to the n-th power</translation>
+    </message>
+    <message>
+        <source>範囲 %1 の%2極点算出中</source>
+        <translation>Finding the %2 extreme point of the range %1</translation>
+    </message>
 </context>
 <context>
     <name>Core</name>
@@ -180,6 +252,14 @@
         <translation>Cannot run the rough (fast) transform: Step is 0.</translation>
     </message>
     <message>
+        <source>画像が小さすぎるため、原点とＸ軸方向の点を自動で決められません。</source>
+        <translation>The picture is too small for the automatic origin and axis point.</translation>
+    </message>
+    <message>
+        <source>原点とＸ軸方向を指定して下さい</source>
+        <translation>Set the origin and the X axis</translation>
+    </message>
+    <message>
         <source>変換パラメータで Step を指定して下さい</source>
         <translation>Set Step in the transform parameters</translation>
     </message>
@@ -188,8 +268,8 @@
         <translation>Cannot save: the name is the detail text file's name</translation>
     </message>
     <message>
-        <source>保存ファイル名の最初の &apos;.&apos; より前が空のため保存できません（付属ファイルの名前になります）</source>
-        <translation>Cannot save: the name has nothing before its first &apos;.&apos;, and that part names the companion files</translation>
+        <source>保存ファイル名の最初の '.' より前が空のため保存できません（付属ファイルの名前になります）</source>
+        <translation>Cannot save: the name has nothing before its first '.', and that part names the companion files</translation>
     </message>
     <message>
         <source>ファイルを保存できません: </source>
@@ -225,6 +305,18 @@
     <message>
         <source>CSVファイル (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>変換後の画像の書き出し</source>
+        <translation>Export Result Image</translation>
+    </message>
+    <message>
+        <source>PNG 画像 (*.png)</source>
+        <translation>PNG picture (*.png)</translation>
+    </message>
+    <message>
+        <source>TIFF 画像 (*.tif *.tiff)</source>
+        <translation>TIFF picture (*.tif *.tiff)</translation>
     </message>
 </context>
 <context>
@@ -553,7 +645,7 @@ English</translation>
     </message>
     <message>
         <source>日本語(&amp;J)</source>
-        <translation>日本語 (&amp;Japanese)</translation>
+        <translation>&amp;Japanese</translation>
     </message>
     <message>
         <source>English(&amp;E)</source>
@@ -668,6 +760,26 @@ Line List</translation>
     <message>
         <source>BMP画像(.bmp)</source>
         <translation>BMP picture (.bmp)</translation>
+    </message>
+    <message>
+        <source>変換後の画像を PNG か TIFF で書き出します
+変換後画像の書き出し</source>
+        <translation>Write the result image as PNG or TIFF
+Export Result Image</translation>
+    </message>
+    <message>
+        <source>変換後の画像の書き出し(&amp;E)...</source>
+        <translation>&amp;Export Result Image...</translation>
+    </message>
+    <message>
+        <source>元画像の上をドラッグして長さと角度を測ります（Shift を押しながらでも）
+測定</source>
+        <translation>Drag on the original to measure a length and an angle (Shift and a drag do it too)
+Measure</translation>
+    </message>
+    <message>
+        <source>測定(&amp;R)</source>
+        <translation>Measu&amp;re</translation>
     </message>
 </context>
 <context>
@@ -801,8 +913,20 @@ Line List</translation>
         <translation>Threshold (grey levels)</translation>
     </message>
     <message>
-        <source>暗い背景の明るい直線</source>
-        <translation>Light lines on a dark ground</translation>
+        <source>検出するもの</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>暗い直線</source>
+        <translation>Dark lines</translation>
+    </message>
+    <message>
+        <source>明るい直線</source>
+        <translation>Light lines</translation>
+    </message>
+    <message>
+        <source>縁</source>
+        <translation>Edges</translation>
     </message>
     <message>
         <source>線分</source>

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/lines_format.h"
 #include "engine/line_finder.h"
 #include "engine/line_transform.h"
 #include "frontend/cli_options.h"
@@ -326,7 +327,8 @@ py::array Transform(py::handle image, py::handle origin, py::handle axis, py::ha
 
     CDibPtr original = ImageArgument(cmd, image);
     CPoint ptOrigin, ptAxis;
-    ResolveAxis(t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    const std::string tooSmall = ResolveAxis(t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    if (!tooSmall.empty()) ThrowValue(cmd + ": " + tooSmall);
     std::atomic<int> nStop{0};
     if (raw) {
         const int nBits = ResultBitCount(*original);
@@ -492,7 +494,9 @@ py::list FindLinesPy(py::handle image, py::handle origin, py::handle axis, py::h
 
     CDibPtr original = ImageArgument(cmd, image);
     CPoint ptOrigin, ptAxis;
-    ResolveAxis(settings.t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    const std::string tooSmall =
+        ResolveAxis(settings.t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    if (!tooSmall.empty()) ThrowValue(cmd + ": " + tooSmall);
     std::atomic<int> nStop{0};
     FindResult r;
     RunInterruptible(nStop, [&] {

@@ -5,3 +5,6 @@
 #include <string>
 
 QString TranslateCoreText(const std::string& text);
+// The English reasons of the picture readers and the file layer in Japanese, phrase by phrase;
+// what it does not know stays as it is.
+QString JapaneseReason(const QString& text);

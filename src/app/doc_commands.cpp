@@ -2,14 +2,20 @@
 
 #include "app/file_dialogs.h"
 #include "app/resources.h"
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "platform/file.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "view/command_ids.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <filesystem>
+
+#include "view/ortax_view.h"
 
 namespace {
 
@@ -37,6 +43,9 @@ BOOL DocOnUpdateCmdUI(const COrtaxDoc& doc, UINT nID, CCmdUI* pCmdUI) {
         case ID_FILE_EXPORT_LINES:
             pCmdUI->Enable(doc.m_bHaveLines);
             return TRUE;
+        case ID_FILE_EXPORT_RESULT:
+            pCmdUI->Enable(doc.m_nState >= 0 && doc.m_pDibResult != nullptr);
+            return TRUE;
         default:
             return FALSE;
     }
@@ -59,6 +68,9 @@ BOOL DocOnCmdMsg(COrtaxDoc& doc, UINT nID, QWidget* pParent, const std::string& 
             return TRUE;
         case ID_FILE_EXPORT_LINES:
             ExportFoundLines(doc, pParent, strOriginalPath);
+            return TRUE;
+        case ID_FILE_EXPORT_RESULT:
+            ExportResultImage(doc, pParent, strOriginalPath);
             return TRUE;
         default:
             return FALSE;
@@ -162,6 +174,8 @@ void OnFileOpenAsResult(COrtaxDoc& doc, QWidget* pParent) {
     request.filters = {ResourceText(kOpenAsResultFilter), ResourceText(kPictureFilter),
                        QString::fromUtf8(kOpenAsResultAllFilter)};
     request.defaultSuffix = QStringLiteral("bmp");
+    if (!doc.GetPathName().empty())
+        request.directory = QFileInfo(QString::fromStdString(doc.GetPathName())).absolutePath();
     const QString path = PromptFileName(pParent, request);
     if (path.isEmpty()) return;
     doc.OpenAsResult(path.toStdString());
@@ -175,6 +189,100 @@ std::string ProposedLinesName(const COrtaxDoc& doc, const std::string& strOrigin
     const std::string image = ProposedSaveName(doc, strOriginalPath);
     const std::string base = ResultBaseName(FileNameOf(image));
     return DirectoryOf(image) + (base.empty() ? FileNameOf(image) : base) + kLinesCsvSuffix;
+}
+
+namespace {
+
+// Asks before a file is replaced and refuses the original's own file; false to stop.
+bool MayWrite(const std::string& path, const std::string& strOriginalPath) {
+    if (!strOriginalPath.empty() && SameFile(path, strOriginalPath)) {
+        const QString text =
+            QCoreApplication::translate(
+                "DocCommands", "元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
+                .arg(QString::fromStdString(path));
+        AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        const QString text = QCoreApplication::translate(
+                                 "DocCommands", "次のファイルは既にあります。置き換えますか？\n%1")
+                                 .arg(QString::fromStdString(path));
+        if (AfxMessageBox(text.toStdString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return false;
+    }
+    return true;
+}
+
+// The bytes through a temporary file renamed into place, as every save of the program.
+bool WriteWhole(const std::string& path, const QByteArray& bytes) {
+    CAtomicFile file;
+    std::string error;
+    bool bDone = file.Open(path, &error);
+    if (bDone && !file.File().Write(bytes.constData(), static_cast<UINT>(bytes.size()))) {
+        error = file.File().GetLastError();
+        bDone = false;
+    }
+    if (bDone) bDone = file.Commit(&error);
+    if (!bDone) {
+        file.Discard();
+        AfxMessageBox(FormatText("ファイルを保存できません: %s\n(%s)", path.c_str(), error.c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
+    return bDone;
+}
+
+}  // namespace
+
+QImage ResultImageForExport(const COrtaxDoc& doc) {
+    CDib* pResult = doc.m_pDibResult.get();
+    if (!pResult) return {};
+    CDibPtr composed;
+    // The strips as the window shows them, after a job, composed as the saved set has them.
+    if (doc.m_nState >= STATE_FINISHED && doc.m_pDibProfileX && doc.m_pDibProfileY) {
+        composed = ComposeWithProfiles(pResult, doc.m_pDibProfileX.get(), doc.m_pDibProfileY.get());
+        if (composed) pResult = composed.get();
+    }
+    CImageCache cache;
+    const QImage rgb = cache.Colors(pResult);
+    // A grey result keeps its values: an 8-bit grey file.
+    bool bGrey = pResult->GetBitCount() <= 8;
+    for (int i = 0; bGrey && i < (1 << pResult->GetBitCount()); ++i) {
+        const RGBQUAD q = pResult->GetColorEntry(i);
+        bGrey = q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue;
+    }
+    return bGrey ? rgb.convertToFormat(QImage::Format_Grayscale8) : rgb;
+}
+
+BOOL ExportResultImage(const COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPath) {
+    if (!doc.m_pDibResult) return FALSE;
+    FileDialogRequest request;
+    request.bOpen = false;
+    request.caption = QCoreApplication::translate("DocCommands", "変換後の画像の書き出し");
+    QString proposed = QString::fromStdString(ProposedSaveName(doc, strOriginalPath));
+    if (proposed.endsWith(QStringLiteral(".bmp"))) proposed.chop(4);
+    request.proposedPath = proposed + QStringLiteral(".png");
+    request.filters = {QCoreApplication::translate("DocCommands", "PNG 画像 (*.png)"),
+                       QCoreApplication::translate("DocCommands", "TIFF 画像 (*.tif *.tiff)")};
+    request.defaultSuffix = QStringLiteral("png");
+    const QString chosen = PromptFileName(pParent, request);
+    if (chosen.isEmpty()) return FALSE;
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    const QByteArray format = suffix == QStringLiteral("tif") || suffix == QStringLiteral("tiff")
+                                  ? QByteArray("tiff")
+                                  : QByteArray("png");
+    const std::string path = chosen.toStdString();
+    if (!MayWrite(path, strOriginalPath)) return FALSE;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(ResultImageForExport(doc))) {
+        AfxMessageBox(FormatText("ファイルを保存できません: %s\n(%s)", path.c_str(),
+                                 writer.errorString().toStdString().c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return WriteWhole(path, bytes);
 }
 
 BOOL ExportFoundLines(const COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPath) {

@@ -26,6 +26,7 @@ QString PromptFileName(QWidget* pParent, const FileDialogRequest& request) {
     if (!request.defaultSuffix.isEmpty()) dlg.setDefaultSuffix(request.defaultSuffix);
     // The caller asks about every file of the set, not only the chosen one.
     if (!request.bOpen) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.directory.isEmpty()) dlg.setDirectory(request.directory);
     if (!request.proposedPath.isEmpty()) dlg.selectFile(request.proposedPath);
     if (dlg.exec() != QDialog::Accepted) return {};
     const QStringList files = dlg.selectedFiles();

@@ -11,6 +11,7 @@ struct FileDialogRequest {
     bool bOpen = true;  // open an existing file, else choose a name to save under
     QString caption;
     QString proposedPath;   // the file name (and folder) offered at first; may be empty
+    QString directory;      // the folder shown first when no file is proposed; may be empty
     QStringList filters;    // Qt's "name (*.ext)" form, the first selected
     QString defaultSuffix;  // appended to a typed name without extension
 };

@@ -4,12 +4,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "engine/line_finder.h"
 #include "view/ortax_view.h"
@@ -38,8 +41,35 @@ constexpr const char* kAngle = QT_TRANSLATE_NOOP("CFoundLinesPanel", "角度 (de
 constexpr const char* kDistance = QT_TRANSLATE_NOOP("CFoundLinesPanel", "距離 (px)");
 constexpr const char* kIntercept = QT_TRANSLATE_NOOP("CFoundLinesPanel", "Y切片 (px)");
 constexpr const char* kStrength = QT_TRANSLATE_NOOP("CFoundLinesPanel", "強度");
+constexpr const char* kKind = QT_TRANSLATE_NOOP("CFoundLinesPanel", "種類");
+constexpr const char* kKindDark = QT_TRANSLATE_NOOP("CFoundLinesPanel", "暗い線");
+constexpr const char* kKindLight = QT_TRANSLATE_NOOP("CFoundLinesPanel", "明るい線");
+constexpr const char* kKindEdge = QT_TRANSLATE_NOOP("CFoundLinesPanel", "エッジ");
 
-enum Column { kColRank, kColAngle, kColAngleSd, kColOffset, kColOffsetSd, kColStrength, kColumns };
+enum Column {
+    kColRank,
+    kColAngle,
+    kColAngleSd,
+    kColOffset,
+    kColOffsetSd,
+    kColStrength,
+    kColKind,
+    kColumns
+};
+
+// The kind as the panel shows it; an edge with its darker side (+, - or mixed).
+QString KindText(const FoundLine& l) {
+    switch (l.kind) {
+        case LineKind::kLight:
+            return Tr(kKindLight);
+        case LineKind::kEdge:
+            return Tr(kKindEdge) + QLatin1Char(' ') +
+                   QString::fromUtf8(DarkerSideName(l.darkerSide));
+        case LineKind::kDark:
+            break;
+    }
+    return Tr(kKindDark);
+}
 
 // A cell that sorts by its number, not by its text.
 class CNumberItem : public QTableWidgetItem {
@@ -71,7 +101,7 @@ CFoundLinesPanel::CFoundLinesPanel(COrtaxDoc* pDoc, COrtaxView* pView, QWidget* 
     m_pTable->setColumnCount(kColumns);
     m_pTable->setObjectName(QStringLiteral("lines"));
     m_pTable->setHorizontalHeaderLabels({Tr(kRank), Tr(kAngle), QStringLiteral("±"), Tr(kDistance),
-                                         QStringLiteral("±"), Tr(kStrength)});
+                                         QStringLiteral("±"), Tr(kStrength), Tr(kKind)});
     m_pTable->verticalHeader()->setVisible(false);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -109,13 +139,18 @@ CFoundLinesPanel::CFoundLinesPanel(COrtaxDoc* pDoc, COrtaxView* pView, QWidget* 
     // on the same spot would.
     connect(m_pTable, &QTableWidget::cellClicked, this, [this] { OnCurrentRowChanged(); });
     if (m_pView) {
-        connect(m_pView, &COrtaxView::readoutChanged, this, [this](const QString& text) {
-            m_pReadout->setText(text.isEmpty() ? Tr(kNoMarker) : text);
-        });
+        // The marker's read-out, and the measuring line while there is one.
+        const auto showReadout = [this] {
+            QString text = m_pView->ReadoutText();
+            if (text.isEmpty()) text = Tr(kNoMarker);
+            if (m_pView->HasMeasure()) text += QLatin1Char('\n') + m_pView->MeasureText();
+            m_pReadout->setText(text);
+        };
+        connect(m_pView, &COrtaxView::readoutChanged, this, showReadout);
+        connect(m_pView, &COrtaxView::measureChanged, this, showReadout);
         connect(m_pView, &COrtaxView::analysisStateChanged, this, &CFoundLinesPanel::Refresh);
         connect(m_pView, &COrtaxView::pictureUpdated, this, &CFoundLinesPanel::Refresh);
-        m_pReadout->setText(m_pView->ReadoutText().isEmpty() ? Tr(kNoMarker)
-                                                             : m_pView->ReadoutText());
+        showReadout();
     }
     Refresh();
 }
@@ -128,6 +163,8 @@ void CFoundLinesPanel::Refresh() {
         if (m_pView) m_pView->m_lastFindStatus = FindStatus::kDone;
         Fill();
     }
+    // The list may have been filled while the panel was hidden, before its style was known.
+    if (isVisible()) FitWidth();
     ShowStatus();
 }
 
@@ -155,6 +192,9 @@ void CFoundLinesPanel::Fill() {
                           new CNumberItem(l.dOffsetSd, QString::number(l.dOffsetSd, 'f', 2)));
         m_pTable->setItem(i, kColStrength,
                           new CNumberItem(l.dStrength, QString::number(l.dStrength, 'f', 1)));
+        auto* pKind = new QTableWidgetItem(KindText(l));
+        pKind->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        m_pTable->setItem(i, kColKind, pKind);
     }
     m_pTable->setSortingEnabled(true);
     m_pTable->sortByColumn(kColRank, Qt::AscendingOrder);
@@ -168,10 +208,27 @@ void CFoundLinesPanel::Fill() {
 void CFoundLinesPanel::FitWidth() {
     // Every column readable without scrolling sideways, while the window leaves the panel
     // that much room; the user may still make it narrower.
+    // The columns' own widths, without the last one's stretch.
+    QHeaderView* pHeader = m_pTable->horizontalHeader();
+    pHeader->setStretchLastSection(false);
     m_pTable->resizeColumnsToContents();
-    m_nContentWidth = m_pTable->horizontalHeader()->length() + 2 * m_pTable->frameWidth() +
-                      m_pTable->verticalScrollBar()->sizeHint().width();
+    const int columns = pHeader->length();
+    pHeader->setStretchLastSection(true);
+    m_nContentWidth =
+        columns + 2 * m_pTable->frameWidth() + m_pTable->verticalScrollBar()->sizeHint().width();
     m_pTable->updateGeometry();
+    WidenToContent();
+}
+
+void CFoundLinesPanel::WidenToContent() {
+    // A docked panel keeps the width it had; it widens to show every column. After the window
+    // has laid out a panel just shown, which would undo it.
+    QTimer::singleShot(0, this, [this] {
+        auto* pWindow = qobject_cast<QMainWindow*>(parentWidget());
+        if (pWindow && isVisible() && !isFloating() && m_pTable->width() < m_nContentWidth)
+            pWindow->resizeDocks({this}, {width() - m_pTable->width() + m_nContentWidth},
+                                 Qt::Horizontal);
+    });
 }
 
 QSize CFoundLinesPanel::CTable::sizeHint() const {

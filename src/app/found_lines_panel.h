@@ -56,6 +56,7 @@ private:
     void OnCurrentRowChanged();
     void ShowStatus();
     void FitWidth();
+    void WidenToContent();
 
     COrtaxDoc* m_pDoc;
     COrtaxView* m_pView;

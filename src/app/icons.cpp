@@ -164,6 +164,16 @@ void DrawButton(QPainter& p, UINT nID) {
             for (int y : {3, 6, 9, 12})
                 p.drawLine(10, y, 14, y);
             break;
+        case ID_VIEW_MEASURE:
+            // A ruler across the button, its ticks and a measured line above it.
+            p.setPen(kInk);
+            p.setBrush(QColor(255, 224, 128));
+            p.drawRect(0, 8, 15, 5);
+            for (int x = 2; x < 15; x += 3)
+                p.drawLine(x, 8, x, x % 2 ? 10 : 11);
+            p.setPen(QColor(0, 160, 0));
+            p.drawLine(1, 5, 14, 1);
+            break;
         case ID_APP_ABOUT:
             p.setRenderHint(QPainter::Antialiasing, true);
             p.setPen(QColor(0, 0, 160));

@@ -31,8 +31,9 @@ ProgramManual Manual() {
         "every line of the picture at once, with the uncertainties of its angle and offset.\n"
         "\n"
         "FILE, a BMP, PNG, JPEG, TIFF, GIF, WebP or PBM/PGM/PPM picture, is opened at start.\n"
-        "The window is in Japanese under a Japanese locale and in English under any other,\n"
-        "unless --lang or the language chosen in the window says otherwise.";
+        "The window is in Japanese under a Japanese locale and under the C and POSIX locales,\n"
+        "which name no language, and in English under any other, unless --lang or the\n"
+        "language chosen in the window says otherwise.";
     m.entriesHeading = "OPTIONS";
     m.entries = {
         {"--lang", "ja|en", "the window's language (else the one chosen, else the locale's)"},
@@ -43,8 +44,10 @@ ProgramManual Manual() {
     m.sections = {
         {"FILES",
          "",
-         {{"~/.config/" + std::string(kRegistryKey) + "/" + kAppTitle + ".conf", "",
-           "the settings: transform parameters, save options, language and recent files"}}},
+         {{"~/.config/" + std::string(kSettingsOrganization) + "/" + kSettingsApplication + ".conf",
+           "", "the settings: language and recent files"},
+          {"~/.config/" + std::string(kRegistryKey) + "/" + kAppTitle + ".conf", "",
+           "where earlier versions kept them; read once, while the new file is empty"}}},
         {"SEE ALSO", "ortax-cli(1)", {}},
     };
     return m;

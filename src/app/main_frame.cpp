@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,8 +69,9 @@ int CMainFrame::OnCreate() {
             case MenuEntryKind::Item: {
                 if (!pMenu) return -1;
                 QAction* pAction = MakeAction(e.nID, ResourceText(e.text));
-                if (e.nID == ID_VIEW_OVERLAYS || e.nID == ID_VIEW_LANGUAGE_JA ||
-                    e.nID == ID_VIEW_LANGUAGE_EN || e.nID == ID_VIEW_LINES_PANEL)
+                if (e.nID == ID_VIEW_OVERLAYS || e.nID == ID_VIEW_MEASURE ||
+                    e.nID == ID_VIEW_LANGUAGE_JA || e.nID == ID_VIEW_LANGUAGE_EN ||
+                    e.nID == ID_VIEW_LINES_PANEL)
                     pAction->setCheckable(true);
                 if (e.nID == ID_VIEW_TOOLBAR || e.nID == ID_VIEW_STATUS_BAR) {
                     pAction->setCheckable(true);
@@ -111,12 +113,29 @@ int CMainFrame::OnCreate() {
     }
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
 
-    // Status bar: the message pane shows the idle text; a prompt covers it while shown.
+    // Status bar: the message pane shows the idle text or the pixel under the cursor; a prompt
+    // covers it while shown. Below it the marker's read-out, beside them the points with the
+    // state and the measuring line: two rows, so that none pushes the window wider.
     m_wndStatusBar = new QStatusBar(this);
+    auto* pInfo = new QWidget(m_wndStatusBar);
+    auto* pRows = new QGridLayout(pInfo);
+    pRows->setContentsMargins(0, 0, 0, 0);
+    pRows->setHorizontalSpacing(16);
+    pRows->setVerticalSpacing(0);
+    const auto pane = [pInfo](const char* name) {
+        auto* pLabel = new QLabel(pInfo);
+        pLabel->setObjectName(QString::fromLatin1(name));
+        // As wide as its text while there is room, clipped rather than widening the window
+        // when it is narrow.
+        pLabel->setMinimumWidth(40);
+        return pLabel;
+    };
     for (UINT nID : StatusIndicators()) {
         if (nID == ID_SEPARATOR) {
-            m_pMessagePane = new QLabel(ResourceText(kIdleMessage), m_wndStatusBar);
-            m_wndStatusBar->addWidget(m_pMessagePane, 1);
+            m_pMessagePane = pane("message");
+            m_pMessagePane->setText(ResourceText(kIdleMessage));
+            pRows->addWidget(m_pMessagePane, 0, 0);
+            m_wndStatusBar->addWidget(pInfo, 1);
             continue;
         }
         auto* pPane = new QLabel(m_wndStatusBar);
@@ -127,16 +146,21 @@ int CMainFrame::OnCreate() {
         m_indicators[nID] = pPane;
     }
     if (!m_pMessagePane) return -1;
-    // The marker's read-out and the zoom factor, before the lock panes: whatever the zoom,
-    // the read-out can be read here.
-    m_pReadoutPane = new QLabel(m_wndStatusBar);
-    m_pReadoutPane->setObjectName(QStringLiteral("readout"));
+    // The marker's read-out, the points and the state (as the texts under the pictures have
+    // them) and the measuring line: whatever the zoom, they can be read here.
+    m_pReadoutPane = pane("readout");
+    m_pPointsPane = pane("points");
+    m_pMeasurePane = pane("measure");
+    m_pMeasurePane->hide();
+    pRows->addWidget(m_pPointsPane, 0, 1);
+    pRows->addWidget(m_pReadoutPane, 1, 0);
+    pRows->addWidget(m_pMeasurePane, 1, 1);
+    pRows->setColumnStretch(1, 1);
     m_pZoomPane = new QLabel(m_wndStatusBar);
     m_pZoomPane->setObjectName(QStringLiteral("zoom"));
     m_pZoomPane->setAlignment(Qt::AlignCenter);
     m_pZoomPane->setMinimumWidth(m_pZoomPane->fontMetrics().horizontalAdvance("1/16 (6.25%)") + 12);
-    m_wndStatusBar->insertPermanentWidget(1, m_pReadoutPane);
-    m_wndStatusBar->insertPermanentWidget(2, m_pZoomPane);
+    m_wndStatusBar->insertPermanentWidget(1, m_pZoomPane);
     SetZoomText(1.0);
     setStatusBar(m_wndStatusBar);
 
@@ -164,8 +188,30 @@ void CMainFrame::SetCommandTargets(IFrameOwner* pApp, COrtaxDoc* pDoc, COrtaxVie
         connect(m_pView, &COrtaxView::readoutChanged, this, [this](const QString& text) {
             if (m_pReadoutPane) m_pReadoutPane->setText(text);
         });
+        connect(m_pView, &COrtaxView::pointsChanged, this, [this](const QString& text) {
+            if (m_pPointsPane) m_pPointsPane->setText(text);
+        });
+        connect(m_pView, &COrtaxView::measureChanged, this, [this](const QString& text) {
+            if (!m_pMeasurePane) return;
+            m_pMeasurePane->setText(text);
+            m_pMeasurePane->setVisible(!text.isEmpty());
+        });
+        // The pixel under the cursor takes the message pane, as the idle text does; a prompt
+        // of a menu still covers it while shown.
+        connect(m_pView, &COrtaxView::cursorChanged, this, [this](const QString& text) {
+            if (m_pMessagePane) m_pMessagePane->setText(text.isEmpty() ? IdleText() : text);
+        });
         SetZoomText(m_pView->Zoom());
     }
+}
+
+QString CMainFrame::IdleText() const {
+    return m_strNote.isEmpty() ? ResourceText(kIdleMessage) : m_strNote;
+}
+
+void CMainFrame::SetNote(const QString& note) {
+    m_strNote = note;
+    if (m_pMessagePane) m_pMessagePane->setText(IdleText());
 }
 
 void CMainFrame::SetZoomText(double dZoom) {
@@ -248,6 +294,7 @@ void CMainFrame::ApplyCmdUI(QAction* pAction, UINT nID) {
     if (nID == ID_VIEW_STATUS_BAR)
         pAction->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
     if (nID == ID_VIEW_OVERLAYS && m_pView) pAction->setChecked(m_pView->OverlaysShown());
+    if (nID == ID_VIEW_MEASURE && m_pView) pAction->setChecked(m_pView->MeasureToolOn());
     if (nID == ID_VIEW_LINES_PANEL)
         pAction->setChecked(m_pLinesPanel && !m_pLinesPanel->isHidden());
     if ((nID == ID_VIEW_LANGUAGE_JA || nID == ID_VIEW_LANGUAGE_EN) && m_pApp)

@@ -63,6 +63,12 @@ public:
     QLabel* MessagePane() const { return m_pMessagePane; }
     QLabel* ReadoutPane() const { return m_pReadoutPane; }
     QLabel* ZoomPane() const { return m_pZoomPane; }
+    QLabel* PointsPane() const { return m_pPointsPane; }
+    // A note the message pane shows in place of the idle text until the next one (empty: the
+    // idle text again), such as that only a picture's first page was opened.
+    void SetNote(const QString& note);
+    QString IdleText() const;
+    QLabel* MeasurePane() const { return m_pMeasurePane; }
     QLabel* IndicatorPane(UINT nID) const;
 
     QStatusBar* m_wndStatusBar = nullptr;
@@ -90,6 +96,9 @@ private:
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pReadoutPane = nullptr;
     QLabel* m_pZoomPane = nullptr;
+    QLabel* m_pPointsPane = nullptr;
+    QString m_strNote;
+    QLabel* m_pMeasurePane = nullptr;
     std::map<UINT, QLabel*> m_indicators;
     QTimer m_idleTimer;
 };

@@ -66,12 +66,28 @@ QString COrtaxApp::LanguageFor(const QStringList& arguments) {
             lang = arguments[i].mid(7);
         if (lang == QStringLiteral("ja") || lang == QStringLiteral("en")) return lang;
     }
-    const QString set = QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle))
-                            .value(QString::fromUtf8(kLanguageKey))
-                            .toString();
+    MoveOldSettings();
+    const QString set =
+        QSettings(QString::fromUtf8(kSettingsOrganization), QString::fromUtf8(kSettingsApplication))
+            .value(QString::fromUtf8(kLanguageKey))
+            .toString();
     if (set == QStringLiteral("ja") || set == QStringLiteral("en")) return set;
-    return QLocale::system().language() == QLocale::Japanese ? QStringLiteral("ja")
-                                                             : QStringLiteral("en");
+    // The C and POSIX locales name no language: the program's own, Japanese, as it always was.
+    const QLocale::Language system = QLocale::system().language();
+    return system == QLocale::Japanese || system == QLocale::C ? QStringLiteral("ja")
+                                                               : QStringLiteral("en");
+}
+
+void COrtaxApp::MoveOldSettings() {
+    QSettings now(QString::fromUtf8(kSettingsOrganization),
+                  QString::fromUtf8(kSettingsApplication));
+    if (!now.allKeys().isEmpty()) return;
+    const QSettings old(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
+    const QStringList keys = old.allKeys();
+    if (keys.isEmpty()) return;
+    for (const QString& key : keys)
+        now.setValue(key, old.value(key));
+    now.sync();
 }
 
 void COrtaxApp::LoadQtTranslations() {
@@ -93,7 +109,7 @@ void COrtaxApp::LoadQtTranslations() {
 }
 
 void COrtaxApp::OnChooseLanguage(const QString& lang) {
-    QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle))
+    QSettings(QString::fromUtf8(kSettingsOrganization), QString::fromUtf8(kSettingsApplication))
         .setValue(QString::fromUtf8(kLanguageKey), lang);
     m_strChosenLanguage = lang;
     if (lang != m_strLanguage)
@@ -109,12 +125,15 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
     LoadQtTranslations();
     // Every way of opening a file (menu, drop, command line, recent files) reads through it.
     InstallPictureImport();
-    QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
-    QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+    QCoreApplication::setOrganizationName(QString::fromUtf8(kSettingsOrganization));
+    QCoreApplication::setApplicationName(QString::fromUtf8(kSettingsApplication));
     m_recentFileList.ReadList();
 
     m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_pDoc = std::make_unique<COrtaxDoc>();
+    // The untitled document's name in the window's language.
+    m_pDoc->m_strDefaultTitle = QCoreApplication::translate("COrtaxApp", "無題").toStdString();
+    m_pDoc->SetTitle(m_pDoc->m_strDefaultTitle);
     m_pMainWnd = std::make_unique<CMainFrame>();
     if (m_pMainWnd->OnCreate() != 0) return FALSE;
     g_pWaitFrame = m_pMainWnd.get();
@@ -150,11 +169,10 @@ BOOL COrtaxApp::InitInstance(const QStringList& arguments) {
         fileName = arg;
         break;
     }
-    if (fileName.isEmpty()) {
+    // A file that cannot be opened has been told; the window stays, empty.
+    if (fileName.isEmpty() || !OpenDocumentFile(fileName.toStdString())) {
         if (!m_pDoc->OnNewDocument()) return FALSE;
         m_pView->OnInitialUpdate();
-    } else if (!OpenDocumentFile(fileName.toStdString())) {
-        return FALSE;
     }
 
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
@@ -221,6 +239,7 @@ void COrtaxApp::OnFileOpen() {
     request.caption = ResourceText(kOpenFileCaption);
     request.filters = DocumentFileFilters();
     request.defaultSuffix = QString::fromStdString(DocTemplateField(4)).mid(1);
+    request.directory = StartFolder();
     const QString path = PromptFileName(m_pMainWnd.get(), request);
     if (path.isEmpty()) return;
     OpenDocumentFile(path.toStdString());
@@ -237,8 +256,26 @@ BOOL COrtaxApp::OpenDocumentFile(const std::string& strPathName) {
     m_strOriginalPath = m_pDoc->GetPathName();
     m_pView->OnInitialUpdate();
     m_pView->ChooseInitialZoom();
-    if (m_pMainWnd) m_pMainWnd->UpdateToolbarCmdUI();
+    if (m_pMainWnd) {
+        m_pMainWnd->UpdateToolbarCmdUI();
+        // Only the first page or frame is read: the status bar says so until the next picture.
+        const int nPages = PictureFrameCount(strPathName);
+        m_pMainWnd->SetNote(
+            nPages > 1 ? QCoreApplication::translate(
+                             "COrtaxApp", "%1 ページ（コマ）のうち最初のページを開きました")
+                             .arg(nPages)
+                       : QString());
+    }
     return TRUE;
+}
+
+QString COrtaxApp::StartFolder() const {
+    // The current picture's folder, else that of the last one opened.
+    std::string path = m_strOriginalPath;
+    if (path.empty() && !m_recentFileList.Entries().empty())
+        path = m_recentFileList.Entries().front();
+    if (path.empty()) return {};
+    return QFileInfo(QString::fromStdString(path)).absolutePath();
 }
 
 BOOL COrtaxApp::OnOpenRecentFile(UINT nID) {

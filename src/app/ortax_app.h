@@ -57,6 +57,11 @@ public:
     // The language the arguments (--lang ja|en), the setting or the locale ask for.
     static QString LanguageFor(const QStringList& arguments);
 
+    // The folder File > Open starts in: the current picture's, else the last one opened.
+    QString StartFolder() const;
+    // Copies the settings of earlier versions to the new place once, while it is empty.
+    static void MoveOldSettings();
+
 private:
     void LoadQtTranslations();
     void UpdateRecentFileMenu();

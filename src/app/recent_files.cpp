@@ -24,7 +24,8 @@ int Length(const std::string& s) {
 CRecentFileList::CRecentFileList(int nSize) : m_nSize(nSize) {}
 
 void CRecentFileList::ReadList() {
-    QSettings settings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
+    QSettings settings(QString::fromUtf8(kSettingsOrganization),
+                       QString::fromUtf8(kSettingsApplication));
     m_entries.clear();
     for (int i = 0; i < m_nSize; ++i) {
         const std::string path = settings.value(EntryKey(i)).toString().toStdString();
@@ -37,7 +38,8 @@ void CRecentFileList::ReadList() {
 }
 
 void CRecentFileList::WriteList() const {
-    QSettings settings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
+    QSettings settings(QString::fromUtf8(kSettingsOrganization),
+                       QString::fromUtf8(kSettingsApplication));
     settings.remove(QString::fromUtf8(kRecentFileSection));
     for (int i = 0; i < static_cast<int>(m_entries.size()); ++i)
         settings.setValue(EntryKey(i),

@@ -72,6 +72,13 @@ constexpr StringEntry kPrompts[] = {
     {ID_FILE_EXPORT_LINES,
      QT_TRANSLATE_NOOP("Resources",
                        "検出した直線の一覧を CSV ファイルに書き出します\n直線リストの書き出し")},
+    {ID_VIEW_MEASURE,
+     QT_TRANSLATE_NOOP(
+         "Resources",
+         "元画像の上をドラッグして長さと角度を測ります（Shift を押しながらでも）\n測定")},
+    {ID_FILE_EXPORT_RESULT,
+     QT_TRANSLATE_NOOP("Resources",
+                       "変換後の画像を PNG か TIFF で書き出します\n変換後画像の書き出し")},
     {ID_VIEW_LINES_PANEL,
      QT_TRANSLATE_NOOP("Resources", "検出した直線の一覧の表示/非表示を切り替えます\n直線の一覧")},
     {ID_VIEW_LANGUAGE_JA,
@@ -88,6 +95,8 @@ constexpr MenuEntry kMenu[] = {
     {K::Item, QT_TRANSLATE_NOOP("Resources", "上書き保存(&S)\tCtrl+S"), ID_FILE_SAVE},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "名前を付けて保存(&A)..."), ID_FILE_SAVE_AS},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "直線リストの書き出し(&L)..."), ID_FILE_EXPORT_LINES},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "変換後の画像の書き出し(&E)..."),
+     ID_FILE_EXPORT_RESULT},
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "変換後の画像として開く(&T)...\tCtrl+T"),
      ID_OPEN_AS_RESULT},
@@ -120,6 +129,7 @@ constexpr MenuEntry kMenu[] = {
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "座標軸とマーカーを表示(&M)"), ID_VIEW_OVERLAYS},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "直線の一覧(&L)"), ID_VIEW_LINES_PANEL},
+    {K::Item, QT_TRANSLATE_NOOP("Resources", "測定(&R)"), ID_VIEW_MEASURE},
     {K::Separator, nullptr, 0},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "日本語(&J)"), ID_VIEW_LANGUAGE_JA},
     {K::Item, QT_TRANSLATE_NOOP("Resources", "English(&E)"), ID_VIEW_LANGUAGE_EN},
@@ -163,9 +173,10 @@ constexpr Accelerator kAccelerators[] = {
 };
 
 constexpr UINT kToolbar[] = {
-    ID_FILE_NEW,  ID_FILE_OPEN,  ID_SEPARATOR, ID_FILE_SAVE,  ID_SEPARATOR,     ID_EDIT_CUT,
-    ID_EDIT_COPY, ID_EDIT_PASTE, ID_SEPARATOR, ID_TRANSFORM,  ID_COPY_ORIGINAL, ID_POWER,
-    ID_INVERT,    ID_PROFILE,    ID_EXTREME,   ID_FIND_LINES, ID_SEPARATOR,     ID_APP_ABOUT,
+    ID_FILE_NEW,      ID_FILE_OPEN, ID_SEPARATOR,    ID_FILE_SAVE, ID_SEPARATOR,
+    ID_EDIT_CUT,      ID_EDIT_COPY, ID_EDIT_PASTE,   ID_SEPARATOR, ID_TRANSFORM,
+    ID_COPY_ORIGINAL, ID_POWER,     ID_INVERT,       ID_PROFILE,   ID_EXTREME,
+    ID_FIND_LINES,    ID_SEPARATOR, ID_VIEW_MEASURE, ID_SEPARATOR, ID_APP_ABOUT,
 };
 
 constexpr UINT kIndicators[] = {

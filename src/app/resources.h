@@ -31,8 +31,12 @@ inline constexpr const char* kPictureFilter = QT_TRANSLATE_NOOP(
     "*.pnm *.BMP *.PNG *.JPG *.JPEG *.TIF *.TIFF *.GIF *.WEBP)");
 inline constexpr const char* kOpenAsResultAllFilter = "All Files (*)";
 
-// Recent-file list: where it is kept and how many entries it holds.
+// The settings (recent files, language): ~/.config/ortax/ortax.conf. The first start reads
+// them once from where earlier versions kept them (kRegistryKey, kAppTitle).
+inline constexpr const char* kSettingsOrganization = "ortax";
+inline constexpr const char* kSettingsApplication = "ortax";
 inline constexpr const char* kRegistryKey = "Local AppWizard-Generated Applications";
+// Recent-file list: how many entries it holds.
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr int kMaxRecentFiles = 4;
 // The language setting: "ja" or "en".

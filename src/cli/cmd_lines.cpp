@@ -12,6 +12,7 @@
 #include "cli/cli_interrupt.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
+#include "document/lines_format.h"
 #include "engine/line_finder.h"
 #include "frontend/command_settings.h"
 #include "image/dib.h"
@@ -25,36 +26,6 @@ std::string Num(double v, int nDecimals) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, nDecimals);
     return std::string(buf, r.ptr);
-}
-
-std::string JsonNum(double v, int nDecimals) {
-    return std::isfinite(v) ? Num(v, nDecimals) : "null";
-}
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += FormatText("\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
-// A CSV field: quoted when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
 }
 
 // Files done, and the finder's progress within the current one, as one bar on stderr.
@@ -91,21 +62,24 @@ std::string TextOf(const FileLines& f, int nMode, bool bSeveral) {
     std::string out;
     const LineFinderSettings& s = f.result.used;
     if (bSeveral) out += f.file + ":\n";
-    out += FormatText("origin %d,%d  axis %d,%d  %s  %s  %d line%s\n", f.origin.x, f.origin.y,
-                      f.axis.x, f.axis.y, nMode == 0 ? "intercept" : "distance",
-                      s.bHighPrecision ? "high" : "rough", static_cast<int>(f.result.lines.size()),
-                      f.result.lines.size() == 1 ? "" : "s");
+    out += FormatText(
+        "origin %d,%d  axis %d,%d  %s  %s  %d line%s\n", f.origin.x, f.origin.y, f.axis.x, f.axis.y,
+        nMode == 0 ? "intercept" : "distance", s.transform.bHighPrecision ? "high" : "rough",
+        static_cast<int>(f.result.lines.size()), f.result.lines.size() == 1 ? "" : "s");
     if (f.result.lines.empty()) return out;
-    out += FormatText("%4s %10s %8s %10s %7s %9s %9s %9s  %s\n", "rank", "angle", "+-",
+    out += FormatText("%4s %10s %8s %10s %7s %9s %9s %9s  %-10s %s\n", "rank", "angle", "+-",
                       nMode == 0 ? "intercept" : "offset", "+-", "strength", "column", "row",
-                      "border crossings");
+                      "kind", "border crossings");
     for (const FoundLine& l : f.result.lines) {
-        out += FormatText("%4d %10s %8s %10s %7s %9s %9s %9s  (%s, %s) - (%s, %s)\n", l.nRank,
+        const std::string kind = l.kind == LineKind::kEdge
+                                     ? std::string("edge ") + DarkerSideName(l.darkerSide)
+                                     : LineKindName(l.kind);
+        out += FormatText("%4d %10s %8s %10s %7s %9s %9s %9s  %-10s (%s, %s) - (%s, %s)\n", l.nRank,
                           Num(l.dAngle, 4).c_str(), Num(l.dAngleSd, 4).c_str(),
                           Num(l.dOffset, 3).c_str(), Num(l.dOffsetSd, 3).c_str(),
                           Num(l.dStrength, 1).c_str(), Num(l.dColumn, 2).c_str(),
-                          Num(l.dRow, 2).c_str(), Num(l.x1, 1).c_str(), Num(l.y1, 1).c_str(),
-                          Num(l.x2, 1).c_str(), Num(l.y2, 1).c_str());
+                          Num(l.dRow, 2).c_str(), kind.c_str(), Num(l.x1, 1).c_str(),
+                          Num(l.y1, 1).c_str(), Num(l.x2, 1).c_str(), Num(l.y2, 1).c_str());
         for (const LineSegment& g : l.segments)
             out += FormatText("     segment (%s, %s) - (%s, %s)  %s px\n", Num(g.x1, 1).c_str(),
                               Num(g.y1, 1).c_str(), Num(g.x2, 1).c_str(), Num(g.y2, 1).c_str(),
@@ -114,58 +88,8 @@ std::string TextOf(const FileLines& f, int nMode, bool bSeveral) {
     return out;
 }
 
-std::string JsonOf(const FileLines& f, int nMode, const std::string& indent) {
-    std::string out = indent + "{\n";
-    const std::string in = indent + "  ";
-    out += in + "\"file\": " + JsonString(f.file) + ",\n";
-    if (!f.error.empty())
-        return out + in + "\"error\": " + JsonString(f.error) + "\n" + indent + "}";
-    const LineFinderSettings& s = f.result.used;
-    out += in +
-           FormatText("\"frame\": {\"origin\": [%d, %d], \"axis\": [%d, %d], \"mode\": \"%s\"},\n",
-                      f.origin.x, f.origin.y, f.axis.x, f.axis.y,
-                      nMode == 0 ? "intercept" : "distance");
-    out += in + "\"settings\": {\"method\": \"" + (s.bHighPrecision ? "high" : "rough") +
-           "\", \"step\": " + JsonNum(s.dStep, 6) +
-           ", \"line_width\": " + JsonNum(s.dLineWidth, 6) +
-           ", \"count\": " + std::to_string(s.nCount) +
-           ", \"angle_step\": " + JsonNum(s.dAngleStep, 6) +
-           ", \"min_angle\": " + JsonNum(s.dMinAngle, 6) +
-           ", \"min_offset\": " + JsonNum(s.dMinOffset, 6) + ", \"threshold\": " +
-           (s.dThreshold < 0 ? std::string("\"auto\"") : JsonNum(s.dThreshold, 6)) +
-           ", \"light\": " + (s.bLight ? "true" : "false") +
-           ", \"segments\": " + (s.bSegments ? "true" : "false");
-    if (s.bSegments)
-        out += ", \"min_length\": " + JsonNum(s.dMinLength, 6) +
-               ", \"max_gap\": " + JsonNum(s.dMaxGap, 6);
-    out += "},\n" + in + "\"lines\": [";
-    for (std::size_t k = 0; k < f.result.lines.size(); ++k) {
-        const FoundLine& l = f.result.lines[k];
-        out += k ? ",\n" : "\n";
-        out += in + "  {\"rank\": " + std::to_string(l.nRank) +
-               ", \"angle_deg\": " + JsonNum(l.dAngle, 4) +
-               ", \"offset_px\": " + JsonNum(l.dOffset, 3) +
-               ", \"column\": " + JsonNum(l.dColumn, 3) + ", \"row\": " + JsonNum(l.dRow, 3) +
-               ", \"strength\": " + JsonNum(l.dStrength, 2) +
-               ", \"angle_sd\": " + JsonNum(l.dAngleSd, 5) +
-               ", \"offset_sd\": " + JsonNum(l.dOffsetSd, 3) + ", \"x1\": " + JsonNum(l.x1, 2) +
-               ", \"y1\": " + JsonNum(l.y1, 2) + ", \"x2\": " + JsonNum(l.x2, 2) +
-               ", \"y2\": " + JsonNum(l.y2, 2);
-        if (s.bSegments) {
-            out += ", \"segments\": [";
-            for (std::size_t q = 0; q < l.segments.size(); ++q) {
-                const LineSegment& g = l.segments[q];
-                out += (q ? ", " : "") + std::string("{\"x1\": ") + JsonNum(g.x1, 2) +
-                       ", \"y1\": " + JsonNum(g.y1, 2) + ", \"x2\": " + JsonNum(g.x2, 2) +
-                       ", \"y2\": " + JsonNum(g.y2, 2) + ", \"length\": " + JsonNum(g.dLength, 2) +
-                       "}";
-            }
-            out += "]";
-        }
-        out += "}";
-    }
-    out += f.result.lines.empty() ? "]\n" : "\n" + in + "]\n";
-    return out + indent + "}";
+std::string JsonOf(const FileLines& f, const std::string& indent) {
+    return LinesJsonObject({f.file, f.error, f.origin, f.axis, &f.result}, indent);
 }
 
 }  // namespace
@@ -214,10 +138,7 @@ int RunLines(const CliArgs& args) {
     std::string out;
     bool bFirstJson = true;
     if (format == "csv") {
-        out = bSeveral ? "file," : "";
-        out += kLinesCsvHeader;
-        if (s.bSegments) out += ",segments";
-        out += '\n';
+        out = LinesCsvHeader(s.bSegments, bSeveral);
     } else if (format == "json" && bSeveral) {
         out = "{\"files\": [\n";
     }
@@ -232,7 +153,10 @@ int RunLines(const CliArgs& args) {
         if (bShowProgress) bar.StartFile(static_cast<int>(k));
         CDibPtr dib = LoadImage(f.file, &f.error);
         if (dib) {
-            ResolveAxis(settings.t.axis, dib->GetSize(), &f.origin, &f.axis);
+            f.error = ResolveAxis(settings.t.axis, dib->GetSize(), &f.origin, &f.axis);
+            if (!f.error.empty()) f.error = f.file + ": " + f.error;
+        }
+        if (dib && f.error.empty()) {
             {
                 const InterruptScope::Watch watch(&stop);
                 f.result = FindLines(*dib, f.origin, f.axis, s, stop,
@@ -250,25 +174,18 @@ int RunLines(const CliArgs& args) {
             std::fprintf(stderr, "ortax-cli: lines: %s\n", f.error.c_str());
         }
         if (format == "csv") {
-            if (f.error.empty()) {
-                const std::string csv = FormatLinesCsv(f.result.lines, s.bSegments);
-                std::size_t pos = csv.find('\n') + 1;  // past the header
-                while (pos < csv.size()) {
-                    const std::size_t end = csv.find('\n', pos);
-                    if (bSeveral) out += CsvField(f.file) + ',';
-                    out += csv.substr(pos, end + 1 - pos);
-                    pos = end + 1;
-                }
-            }
+            if (f.error.empty())
+                for (const FoundLine& l : f.result.lines)
+                    out += LinesCsvRow(l, s.bSegments, bSeveral ? &f.file : nullptr);
         } else if (format == "json") {
             if (bSeveral) {
-                out += (bFirstJson ? "" : ",\n") + JsonOf(f, s.nMode, "  ");
+                out += (bFirstJson ? "" : ",\n") + JsonOf(f, "  ");
                 bFirstJson = false;
             } else if (f.error.empty()) {
-                out += JsonOf(f, s.nMode, "") + "\n";
+                out += JsonOf(f, "") + "\n";
             }
         } else if (f.error.empty()) {
-            out += (k ? "\n" : "") + TextOf(f, s.nMode, bSeveral);
+            out += (k ? "\n" : "") + TextOf(f, s.transform.nMode, bSeveral);
         }
         flush();
     }

@@ -55,7 +55,8 @@ int RunTransform(const CliArgs& args) {
     CDibPtr original = LoadImage(files[0], &error);
     if (!original) return CliFail(error);
     CPoint ptOrigin, ptAxis;
-    ResolveAxis(t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    error = ResolveAxis(t.axis, original->GetSize(), &ptOrigin, &ptAxis);
+    if (!error.empty()) return CliFail("transform: " + files[0] + ": " + error);
 
     ProgressBar bar;
     const bool bShowProgress = isatty(STDERR_FILENO) != 0;

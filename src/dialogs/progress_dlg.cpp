@@ -1,10 +1,7 @@
 #include "dialogs/progress_dlg.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <QCoreApplication>
-
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,13 +49,11 @@ void CProgressDlg::Prepare(IJobHost* pView, int nJob, const std::string& strCapt
     m_pStopWord = &pView->GetStopWord();
 }
 
-void CProgressDlg::PrepareTask(std::atomic<int>* pStop, const std::string& strCaption, Task task,
-                               bool bNormalPriority) {
+void CProgressDlg::PrepareTask(std::atomic<int>* pStop, const std::string& strCaption, Task task) {
     m_strCaption = strCaption;
     m_pStopWord = pStop;
     m_pStopWord->store(0);
     m_task = std::move(task);
-    m_bTaskNormalPriority = bNormalPriority;
 }
 
 int CProgressDlg::DoModal() {
@@ -82,10 +77,6 @@ void CProgressDlg::OnCancel() {
     if (m_pStopWord) m_pStopWord->store(2);
 }
 
-bool CProgressDlg::RunsAtNormalPriority(int nJob, const TransformParams& params) {
-    return IsTransformJob(nJob) && params.bHighPrecision != 0;
-}
-
 void CProgressDlg::showEvent(QShowEvent* pEvent) {
     QDialog::showEvent(pEvent);
     if (!m_bStarted) {
@@ -97,8 +88,6 @@ void CProgressDlg::showEvent(QShowEvent* pEvent) {
 void CProgressDlg::StartWorker() {
     CTransformJob* pJob = m_pJob.get();
     const int nJob = m_nJob;
-    const bool bIdle =
-        pJob ? !RunsAtNormalPriority(nJob, m_pView->GetTransformParams()) : !m_bTaskNormalPriority;
     // The job, or the task, with this dialog's progress.
     const auto run = [this, pJob, nJob] {
         if (pJob)
@@ -107,15 +96,9 @@ void CProgressDlg::StartWorker() {
             m_task(&m_sink);
     };
     try {
-        m_worker = std::thread([this, run, bIdle] {
-            if (bIdle) {
-                // Set by the worker on itself before the job starts, so the threads the line
-                // transform starts inherit it. Unprivileged threads may lower themselves to
-                // SCHED_IDLE; a refusal only leaves the normal priority.
-                sched_param param{};
-                param.sched_priority = 0;
-                pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-            }
+        // At the window's own priority: the user waits for the job, and an idle one starves
+        // on a busy machine (a transform took 40 times as long as ortax-cli's).
+        m_worker = std::thread([this, run] {
             run();
             // The last thing the worker does; DoModal joins it after the dialog has closed.
             QMetaObject::invokeMethod(this, &CProgressDlg::OnJobReturned, Qt::QueuedConnection);

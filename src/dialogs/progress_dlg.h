@@ -33,8 +33,7 @@ public:
     // Any other long computation: task runs on the worker with the dialog's progress sink and
     // must end soon after *pStop becomes nonzero. The stop word is set to 0 here.
     using Task = std::function<void(ITransformProgress* pProgress)>;
-    void PrepareTask(std::atomic<int>* pStop, const std::string& strCaption, Task task,
-                     bool bNormalPriority);
+    void PrepareTask(std::atomic<int>* pStop, const std::string& strCaption, Task task);
     // Shows the dialog modally; the worker starts once it is shown. Returns IDOK when the job
     // has returned and the worker has ended; IDCANCEL when nothing was prepared.
     int DoModal();
@@ -43,15 +42,10 @@ public:
     // The stop word becomes 2; the dialog stays open.
     void OnCancel();
 
-    // True when this kind runs at normal priority rather than idle: the high-precision line
-    // transform only.
-    static bool RunsAtNormalPriority(int nJob, const TransformParams& params);
-
     std::unique_ptr<CTransformJob> m_pJob;
     IJobHost* m_pView = nullptr;
     Task m_task;
     std::atomic<int>* m_pStopWord = nullptr;  // the word STOP sets
-    bool m_bTaskNormalPriority = false;
     int m_nJob = 0;
     std::string m_strCaption;
 

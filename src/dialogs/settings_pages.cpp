@@ -317,7 +317,7 @@ double GetNumber(const QAbstractSpinBox* pField, const Setting<LineFinderSetting
 }  // namespace
 
 CPropertyPageLineFinder::CPropertyPageLineFinder()
-    : CPropertyPage(QT_TRANSLATE_NOOP("Settings", "直線検出"), 187, 151) {
+    : CPropertyPage(QT_TRANSLATE_NOOP("Settings", "直線検出"), 187, 163) {
     // In dialog units: a number row 13 below the one before, a check box 11, a number after a
     // check box 14; a group box closes 12 below its last row, and the next opens 4 below that.
     std::vector<const char*> groups;
@@ -339,6 +339,18 @@ CPropertyPageLineFinder::CPropertyPageLineFinder()
             Field f{&s, nullptr, nullptr};
             if (bFlag) {
                 f.pField = AddControl<QCheckBox>(this, s.name, s.sheet.label, x, y, 160, 10);
+            } else if (s.kind == SettingKind::kWordList) {
+                // Its label's row, then a check box for each word on the next.
+                f.pName = AddControl<QLabel>(this, nullptr, s.sheet.label, x, y, 110 - x, 8);
+                y += 11;
+                f.pField = new QWidget(this);
+                f.pField->setObjectName(QString::fromUtf8(s.name));
+                int xWord = x;
+                for (const SettingWord& w : s.words) {
+                    AddControl<QCheckBox>(this, (std::string(s.name) + "_" + w.word).c_str(),
+                                          w.label, xWord, y, 52, 10);
+                    xWord += 54;
+                }
             } else {
                 f.pName = AddControl<QLabel>(this, nullptr, s.sheet.label, x, y, 110 - x, 8);
                 f.pField = AddNumber(this, s, y - 1);
@@ -358,6 +370,19 @@ CPropertyPageLineFinder::CPropertyPageLineFinder()
 BOOL CPropertyPageLineFinder::UpdateData(BOOL bSaveAndValidate) {
     for (const Field& f : m_fields) {
         const Setting<LineFinderSettings>& s = *f.pSetting;
+        if (s.kind == SettingKind::kWordList) {
+            int bits = 0;
+            for (const SettingWord& w : s.words) {
+                auto* pBox = findChild<QCheckBox*>(QString::fromUtf8(s.name) + QLatin1Char('_') +
+                                                   QString::fromUtf8(w.word));
+                if (bSaveAndValidate && pBox->isChecked()) bits |= w.value;
+                if (!bSaveAndValidate)
+                    pBox->setChecked((static_cast<int>(s.Get(m_settings)) & w.value) != 0);
+            }
+            // None checked: the default.
+            if (bSaveAndValidate) s.Put(m_settings, bits ? bits : s.Default());
+            continue;
+        }
         if (s.kind == SettingKind::kFlag) {
             auto* pFlag = static_cast<QCheckBox*>(f.pField);
             if (bSaveAndValidate)

@@ -64,6 +64,11 @@ constexpr FrameRefusalWords kFrameRefusalWords[] = {
 
 }  // namespace
 
+// The window's words for kTooSmallForAutoAxis, with its hint.
+constexpr const char* kTooSmallForAutoAxisText =
+    "画像が小さすぎるため、原点とＸ軸方向の点を自動で決められません。\n"
+    "原点とＸ軸方向を指定して下さい";
+
 bool AnalysisCommands::FrameCanRun(const char* szPrefix) const {
     const COrtaxDoc& doc = *m_pDoc;
     const CDib* pOriginal = doc.GetDib('1');
@@ -87,7 +92,11 @@ BOOL AnalysisCommands::Transform() {
     m_pHooks->ClearRange();
     m_pHooks->ClearExtreme();
     doc.ClearFoundLines();
+    const ResultFrame frame{true, doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode};
     const TransformResult r = RunJob(JOB_TRANSFORM);
+    // A stopped transform leaves a partial result, still of this frame.
+    if (r.status == TransformStatus::kDone || r.status == TransformStatus::kStopped)
+        doc.m_resultFrame = frame;
     if (r.status == TransformStatus::kRefused || r.status == TransformStatus::kFailed)
         AfxMessageBox(kTransformFailedPrefix + r.message, MB_OK | MB_ICONEXCLAMATION);
     doc.RecordTransform(1);
@@ -101,6 +110,7 @@ BOOL AnalysisCommands::CopyOriginal() {
     m_pHooks->ClearExtreme();
     doc.ClearFoundLines();
     RunJob(JOB_COPY);
+    doc.m_resultFrame = ResultFrame();
     doc.RecordTransform(0);
     return TRUE;
 }
@@ -146,13 +156,16 @@ BOOL AnalysisCommands::FindLines(FindStatus* pStatus) {
     COrtaxDoc& doc = *m_pDoc;
     if (pStatus) *pStatus = FindStatus::kRefused;
     if (!CanFindLines()) return FALSE;
-    if (doc.m_ptAxis.x < 0 || doc.m_ptOrigin.x < 0) doc.SetAutoAxis();
+    if (doc.m_ptAxis.x < 0 || doc.m_ptOrigin.x < 0) {
+        if (!AutoAxisFits(doc.GetDib('1')->GetSize())) {
+            AfxMessageBox(kTooSmallForAutoAxisText, MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        doc.SetAutoAxis();
+    }
     if (!FrameCanRun(kFindLinesFailedPrefix)) return FALSE;
     LineFinderSettings s = doc.m_finderSettings;
-    s.nMode = doc.m_nMode;
-    s.bHighPrecision = doc.m_bHighPrecision;
-    s.dStep = doc.m_dStep;
-    s.dLineWidth = doc.m_dLineWidth;
+    s.transform = doc.Params();
     const CPoint origin = doc.m_ptOrigin, axis = doc.m_ptAxis;
     FindResult r = m_pHooks->RunFinder(*doc.GetDib('1'), origin, axis, s);
     if (pStatus) *pStatus = r.status;

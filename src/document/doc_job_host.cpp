@@ -10,8 +10,10 @@ TransformParams DocJobHost::GetTransformParams() const {
 void ShowExtremeOn(COrtaxDoc& doc, const CPoint& ptExtreme, CRect& rcExtremeLine) {
     const CDib* pOriginal = doc.m_pDibOriginal.get();
     const CSize size = pOriginal ? pOriginal->GetSize() : CSize();
-    const ExtremeReadout r = ReadExtreme(ptExtreme, doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode, size,
-                                         doc.m_pDibResult.get());
+    // In the frame the result was made in, whatever the points are now.
+    const ResultFrame f = doc.ReadoutFrame();
+    const ExtremeReadout r =
+        ReadExtreme(ptExtreme, f.ptOrigin, f.ptAxis, f.nMode, size, doc.m_pDibResult.get());
     if (!StoreExtremeReadout(r, rcExtremeLine, doc.m_strExtremePos, doc.m_strExtremeValue))
         AfxMessageBox(kNoOriginMessage, MB_OK);
 }

@@ -53,6 +53,7 @@ BOOL COrtaxDoc::SaveUndo() {
     m_strUndoTransform = m_strInfoTransform;
     m_strUndoInvert = m_strInfoInvert;
     m_strUndoPower = m_strInfoPower;
+    m_undoFrame = m_resultFrame;
     return TRUE;
 }
 
@@ -64,6 +65,7 @@ BOOL COrtaxDoc::Undo() {
     std::swap(m_strInfoTransform, m_strUndoTransform);
     std::swap(m_strInfoInvert, m_strUndoInvert);
     std::swap(m_strInfoPower, m_strUndoPower);
+    std::swap(m_resultFrame, m_undoFrame);
     return TRUE;
 }
 
@@ -89,6 +91,12 @@ void COrtaxDoc::ClearFoundLines() {
 void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
     *pOrigin = CPoint(static_cast<int>(size.cx * 0.5), static_cast<int>(size.cy * 0.5));
     *pAxis = CPoint(static_cast<int>(size.cx * 0.8), static_cast<int>(size.cy * 0.5));
+}
+
+bool AutoAxisFits(const CSize& size) {
+    CPoint o, a;
+    AutoAxisPoints(size, &o, &a);
+    return o != a;
 }
 
 void COrtaxDoc::SetAutoAxis() {
@@ -134,6 +142,8 @@ BOOL COrtaxDoc::OnNewDocument() {
     FreeImages();
     FreeProfiles();
     ClearFoundLines();
+    m_resultFrame = m_undoFrame = ResultFrame();
+    ClearExtremeTexts();
     m_nState = STATE_NO_IMAGE;
     return TRUE;
 }

@@ -49,6 +49,16 @@ inline constexpr const char* kNoMemoryMessage = "メモリが不足している�
 inline constexpr const char* kEmptyBaseNameMessage =
     "保存ファイル名の最初の '.' より前が空のため保存できません（付属ファイルの名前になります）";
 
+// The frame a result image was made in: the points and mode of its line transform. A result of
+// no transform (a blank one, a plain copy, a picture opened as the result) has none.
+struct ResultFrame {
+    bool bSet = false;
+    CPoint ptOrigin{-1, -1};
+    CPoint ptAxis{-1, -1};
+    int nMode = kDefaultTransformMode;
+    bool operator==(const ResultFrame&) const = default;
+};
+
 class COrtaxDoc : public CDocument, public ProfileStore {
 public:
     COrtaxDoc();
@@ -77,11 +87,31 @@ public:
     void SetFoundLines(std::vector<FoundLine> lines, bool bSegments, const CPoint& ptOrigin,
                        const CPoint& ptAxis);
     void ClearFoundLines();
-    // True while the points and the mode are still those the list was found with, so that
+    // True while the list was found in the frame the result image's read-outs use, so that
     // its spots lie where the result image shows these lines.
     bool FoundLinesMatchFrame() const {
-        return m_bHaveLines && m_ptLinesOrigin == m_ptOrigin && m_ptLinesAxis == m_ptAxis &&
-               m_nLinesMode == m_nMode;
+        const ResultFrame f = ReadoutFrame();
+        return m_bHaveLines && m_ptLinesOrigin == f.ptOrigin && m_ptLinesAxis == f.ptAxis &&
+               m_nLinesMode == f.nMode;
+    }
+
+    // The frame the result image's read-outs (marker, extreme point, cursor) use: the one the
+    // result was made in, or the current points and mode for a result made in none.
+    ResultFrame ReadoutFrame() const {
+        if (m_resultFrame.bSet) return m_resultFrame;
+        return {false, m_ptOrigin, m_ptAxis, m_nMode};
+    }
+    // The points or the mode moved since the result was made: its read-outs are in its own
+    // frame, not in the one the original shows now.
+    bool ResultFrameIsStale() const {
+        return m_resultFrame.bSet &&
+               (m_resultFrame.ptOrigin != m_ptOrigin || m_resultFrame.ptAxis != m_ptAxis ||
+                m_resultFrame.nMode != m_nMode);
+    }
+    // The marker's texts gone, as after a new picture.
+    void ClearExtremeTexts() {
+        m_strExtremePos.clear();
+        m_strExtremeValue.clear();
     }
 
     // The four transform settings as the engine takes them.
@@ -177,6 +207,9 @@ public:
     BOOL m_bSaveProfileData = 1;
     double m_dPowerN = kDefaultPowerN;
     CPoint m_ptResultOrigin{-1, -1};
+    // The frame of the result image and of the undo image; Undo exchanges them with the images.
+    ResultFrame m_resultFrame;
+    ResultFrame m_undoFrame;
     int m_nState = STATE_NO_IMAGE;
     double m_dAxisX[4] = {-1.0, -1.0, -1.0, -1.0};
     double m_dAxisY[4] = {-1.0, -1.0, -1.0, -1.0};
@@ -213,6 +246,12 @@ private:
 // The points the automatic axis sets on a picture of that size: the origin at its centre, the
 // axis point at 0.8 of its width on the same row (each truncated to a pixel).
 void AutoAxisPoints(const CSize& size, CPoint* pOrigin, CPoint* pAxis);
+
+// Whether the automatic points are two pixels on a picture of that size (not on 1 or 2 pixels
+// wide), and what every front end says when they are not, before its own hint.
+bool AutoAxisFits(const CSize& size);
+inline constexpr const char* kTooSmallForAutoAxis =
+    "the picture is too small for the automatic origin and axis point";
 
 // The name part up to the first '.'; empty when the name has no '.'.
 std::string ResultBaseName(const std::string& fileName);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "image/grey_dib.h"
 #include "image/picture_reader.h"
@@ -94,6 +95,9 @@ void COrtaxDoc::Load(CArchive& ar) {
     m_pDibResultWithAxes = std::move(withAxes);
     FreeProfiles();
     ClearFoundLines();
+    m_resultFrame = m_undoFrame = ResultFrame();
+    // The marker's texts belong to the picture before.
+    ClearExtremeTexts();
     BuildInfoOriginal(name);
     if (m_bAutoAxis) {
         SetAutoAxis();
@@ -256,8 +260,19 @@ BOOL COrtaxDoc::OpenAsResult(const std::string& strPathName) {
         AfxMessageBox(kSizeMismatchMessage, MB_OK);
         return FALSE;
     }
-    // A different bit count is refused by Blt and leaves the result as it was.
-    m_pDibResult->Blt(0, 0, image.get(), 0, 0, 0, 0);
+    if (image->GetBitCount() == m_pDibResult->GetBitCount()) {
+        m_pDibResult->Blt(0, 0, image.get(), 0, 0, 0, 0);
+    } else {
+        // Another kind of picture (a low-bit original's own kind beside its 8-bit grey result,
+        // say), which Blt would refuse: its colours come in, each as the nearest colour of the
+        // result's table, as the plain copy of the original has them.
+        const int w = m_pDibResult->GetWidth(), h = m_pDibResult->GetHeight();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                m_pDibResult->SetPixelColorDirect({x, y}, image->GetPixelColorDirect({x, y}));
+    }
+    // The picture's frame, if it has one, is not known: its read-outs use the current points.
+    m_resultFrame = ResultFrame();
     UpdateAllViews();
     return TRUE;
 }

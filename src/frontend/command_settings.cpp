@@ -2,6 +2,7 @@
 
 #include "document/ortax_doc.h"
 #include "frontend/cli_parse.h"
+#include "platform/format.h"
 
 const Setting<TransformSettings>& ThreadSetting() {
     static const Setting<TransformSettings> threads = {
@@ -35,13 +36,16 @@ bool CheckTransformSettings(const std::string& cmd, const TransformSettings& t,
     return true;
 }
 
-void ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
+std::string ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* pAxis) {
     if (a.origin && a.axis) {
         *pOrigin = *a.origin;
         *pAxis = *a.axis;
-    } else {
-        AutoAxisPoints(size, pOrigin, pAxis);
+        return std::string();
     }
+    AutoAxisPoints(size, pOrigin, pAxis);
+    if (AutoAxisFits(size)) return std::string();
+    return FormatText("%s (%d x %d pixels); give the origin and the axis point",
+                      kTooSmallForAutoAxis, size.cx, size.cy);
 }
 
 CliOptions FinderOptions(LineFinderSettings* s, bool* pLengths) {
@@ -67,10 +71,7 @@ CliOptions LinesSettingsOptions(LinesSettings* p) {
 bool CheckLinesSettings(const std::string& cmd, LinesSettings* p, std::string* pError) {
     if (!CheckAxisArgs(cmd, p->t.axis, pError)) return false;
     if (!CheckFinderOptions(cmd, p->finder, p->bLengths, pError)) return false;
-    p->finder.nMode = p->t.params.nMode;
-    p->finder.bHighPrecision = p->t.params.bHighPrecision;
-    p->finder.dStep = p->t.params.dStep;
-    p->finder.dLineWidth = p->t.params.dLineWidth;
+    p->finder.transform = p->t.params;
     return true;
 }
 

@@ -28,8 +28,9 @@ bool CheckTransformSettings(const std::string& cmd, const TransformSettings& t,
                             std::string* pError);
 
 // The points on a picture of that size: the given ones, else the automatic ones
-// (AutoAxisPoints).
-void ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* pAxis);
+// (AutoAxisPoints). Returns why not when the automatic points are one pixel (a picture too
+// small for them; the points are still set), else an empty text.
+std::string ResolveAxis(const AxisArgs& a, const CSize& size, CPoint* pOrigin, CPoint* pAxis);
 
 // The rows of FinderSettingTable into *pSettings; *pLengths notes an option that goes with
 // --segments.

@@ -45,6 +45,13 @@ std::string Setting<S>::Check(double v) const {
             bKnown = bKnown || w.value == v;
         if (!bKnown) return wants;
     }
+    if (kind == SettingKind::kWordList) {
+        int all = 0;
+        for (const SettingWord& w : words)
+            all |= w.value;
+        const int bits = static_cast<int>(v);
+        if (v != bits || bits <= 0 || (bits & ~all) != 0) return wants;
+    }
     return std::string();
 }
 
@@ -77,6 +84,23 @@ std::string Setting<S>::Take(S& s, const std::string& text) const {
             if (!bFound) return wants;
             break;
         }
+        case SettingKind::kWordList: {
+            int bits = 0;
+            for (std::size_t pos = 0;;) {
+                const std::size_t end = text.find(',', pos);
+                const std::string word =
+                    text.substr(pos, end == std::string::npos ? end : end - pos);
+                int bit = 0;
+                for (const SettingWord& w : words)
+                    if (word == w.word) bit = w.value;
+                if (bit == 0 || (bits & bit)) return wants;
+                bits |= bit;
+                if (end == std::string::npos) break;
+                pos = end + 1;
+            }
+            v = bits;
+            break;
+        }
         case SettingKind::kWhole:
             // An int field takes decimal digits only; a wider one any number without a fraction.
             if (std::holds_alternative<int S::*>(field)) {
@@ -99,10 +123,10 @@ std::string Setting<S>::Take(S& s, const std::string& text) const {
 template <class S>
 std::string Setting<S>::Usage() const {
     std::string u = cli;
-    if (kind == SettingKind::kWords) {
+    if (kind == SettingKind::kWords || kind == SettingKind::kWordList) {
         u += ' ';
         for (std::size_t k = 0; k < words.size(); ++k)
-            u += (k ? "|" : "") + std::string(words[k].word);
+            u += (k ? (kind == SettingKind::kWords ? "|" : ",") : "") + std::string(words[k].word);
     } else if (kind != SettingKind::kFlag) {
         u += ' ';
         u += metavar;
@@ -119,6 +143,10 @@ namespace {
 
 constexpr SettingWord kModeWords[] = {{"distance", MODE_DISTANCE}, {"intercept", MODE_INTERCEPT}};
 constexpr SettingWord kMethodWords[] = {{"rough", 0}, {"high", 1}};
+constexpr SettingWord kFindWords[] = {
+    {"dark", kFindDark, QT_TRANSLATE_NOOP("Settings", "暗い直線")},
+    {"light", kFindLight, QT_TRANSLATE_NOOP("Settings", "明るい直線")},
+    {"edges", kFindEdges, QT_TRANSLATE_NOOP("Settings", "縁")}};
 
 }  // namespace
 
@@ -242,14 +270,23 @@ const std::vector<Setting<LineFinderSettings>>& FinderSettingTable() {
                    .nDecimals = 1,
                    .dStep = 1.0,
                    .bAuto = true}},
+        {.name = "find",
+         .cli = "--find",
+         .metavar = "",
+         .kind = K::kWordList,
+         .field = &F::nFind,
+         .words = kFindWords,
+         .wants = "wants a comma list of dark, light and edges, each once",
+         .help = "what to find: dark lines (without it), light lines, edges (boundaries "
+                 "between a darker and a lighter side)",
+         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "検出するもの"), .group = kFinding}},
+        // Shown on the sheet as the find row's check box.
         {.name = "light",
          .cli = "--light",
          .metavar = "",
          .kind = K::kFlag,
          .field = &F::bLight,
-         .help = "light lines on a dark ground",
-         .sheet = {.label = QT_TRANSLATE_NOOP("Settings", "暗い背景の明るい直線"),
-                   .group = kFinding}},
+         .help = "light lines on a dark ground: --find light"},
         {.name = "segments",
          .cli = "--segments",
          .metavar = "",

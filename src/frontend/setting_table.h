@@ -20,15 +20,17 @@
 #include "import/picture_import.h"
 
 enum class SettingKind {
-    kWhole,   // a whole number
-    kNumber,  // a finite number
-    kFlag,    // on when given
-    kWords,   // one of the words, stored as its code
+    kWhole,     // a whole number
+    kNumber,    // a finite number
+    kFlag,      // on when given
+    kWords,     // one of the words, stored as its code
+    kWordList,  // a comma list of the words, each once, stored as the sum of their bits
 };
 
 struct SettingWord {
     const char* word;
     int value;
+    const char* label = nullptr;  // kWordList: its check box on the sheet (Japanese)
 };
 
 // Where a setting stands on the settings sheet's line finder page; no label: not there.

@@ -920,3 +920,13 @@ ImportOptions InstalledImportOptions() {
     std::lock_guard lock(g_optionsMutex);
     return g_installed;
 }
+
+int PictureFrameCount(const std::string& strPath) {
+    QImageReader reader(QString::fromStdString(strPath));
+    // The readers' messages are the import's to give; counting pages says nothing.
+    MessageCapture quiet;
+    if (!reader.canRead()) return 0;
+    if (reader.format() == "tiff") QuietTiff();
+    const int n = reader.imageCount();
+    return n > 0 ? n : 1;
+}

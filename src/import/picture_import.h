@@ -48,3 +48,7 @@ CDibPtr ImportPicture(const std::string& strPath, std::string* pError = nullptr,
 // Reads a whole file's bytes from memory.
 CDibPtr ImportPictureFromMemory(const std::uint8_t* pData, std::size_t nBytes,
                                 std::string* pError = nullptr, const ImportOptions& options = {});
+
+// How many pages (TIFF) or frames (GIF, WebP) the file holds, of which the import reads the
+// first; 1 for a picture of one, 0 when the file is no picture Qt's readers know.
+int PictureFrameCount(const std::string& strPath);

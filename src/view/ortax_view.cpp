@@ -7,10 +7,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +65,23 @@ std::string PaddedStateText(const char* source) {
         padded += QChar(0x3000);
     if (cells < 2 * kStateLineChars) padded += ' ';
     return padded.toStdString();
+}
+
+constexpr const char* kStaleFrameText =
+    QT_TRANSLATE_NOOP("COrtaxView", "（結果は変換時の原点・軸で表示）");
+constexpr const char* kCursorGrey = QT_TRANSLATE_NOOP("COrtaxView", "画素 (%1, %2)  値 %3");
+constexpr const char* kCursorColour =
+    QT_TRANSLATE_NOOP("COrtaxView", "画素 (%1, %2)  RGB (%3, %4, %5)");
+constexpr const char* kCursorLine =
+    QT_TRANSLATE_NOOP("COrtaxView", "直線 (%1, %2)  %3 deg, %4 px  値 %5");
+constexpr const char* kMeasureText =
+    QT_TRANSLATE_NOOP("COrtaxView", "測定 (%1, %2)-(%3, %4)  長さ %5 px  角度 %6 deg");
+// Texts at the window's size keep this much room below the pictures: the five lines of the
+// column.
+constexpr int kTextBand = 110;
+
+QString Tr(const char* source) {
+    return QCoreApplication::translate("COrtaxView", source);
 }
 
 constexpr const char* kExtremeValueWord = QT_TRANSLATE_NOOP("COrtaxView", "極点の値");
@@ -170,7 +189,8 @@ COrtaxView::COrtaxView(COrtaxDoc* pDoc, QWidget* pParent)
     m_font.strFaceName = "ＭＳ ゴシック";
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setMouseTracking(false);
+    // The cursor's read-out follows the mouse without a button.
+    viewport()->setMouseTracking(true);
     OnUpdate();
 }
 
@@ -194,6 +214,11 @@ CViewMapping COrtaxView::Mapping() const {
 }
 
 void COrtaxView::OnUpdate() {
+    // A new picture (or none): nothing placed on the one before belongs to it.
+    if (m_pDoc->GetDib('1') != m_pShownOriginal) {
+        m_pShownOriginal = m_pDoc->GetDib('1');
+        ForgetPicture();
+    }
     // The widest the extreme texts can be for this picture, so the picture is wide enough.
     if (const CDib* pOriginal = m_pDoc->GetDib('1')) {
         const int w = pOriginal->GetWidth(), h = pOriginal->GetHeight();
@@ -201,7 +226,12 @@ void COrtaxView::OnUpdate() {
         const std::string widest = ExtremeDisplayText(
             FormatText("極点(%d, %d)=(%.3lf deg, %.1lf px)", -w, -h, -90.0, -double(h) - 0.05) +
             std::string(10, ' '));
-        m_nExtremeTextWidth = fm.horizontalAdvance(QString::fromStdString(widest)) + 2;
+        const QString value =
+            QString::fromStdString(ExtremeDisplayText(FormatText("極点の値 = %d       ", 255))) +
+            Tr(kStaleFrameText);
+        m_nExtremeTextWidth = std::max(fm.horizontalAdvance(QString::fromStdString(widest)),
+                                       fm.horizontalAdvance(value)) +
+                              2;
     } else {
         m_nExtremeTextWidth = 0;
     }
@@ -228,7 +258,7 @@ void COrtaxView::SetScrollSizes(const CSize& total, const CSize& page, const CSi
 
 void COrtaxView::ApplyScrollSizes() {
     const QSize vp = viewport()->size();
-    const CSize scaled = CViewMapping(m_dZoom, 0, 0).Scaled(m_sizeTotal);
+    const CSize scaled = ContentSize();
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     h->setRange(0, std::max(0, scaled.cx - vp.width()));
@@ -272,9 +302,10 @@ void COrtaxView::CopyBufferToScreen() {
         m_screen = QImage(viewport()->size(), QImage::Format_RGB32);
         m_screen.fill(Qt::white);
     }
-    if (m_dZoom < 1.0 && Layout().HasImage()) {
+    const bool bImage = Layout().HasImage();
+    if (m_dZoom < 1.0 && bImage) {
         ComposeReduced();
-    } else if (m_dZoom == 1.0) {
+    } else if (m_dZoom == 1.0 || !bImage) {
         QPainter p(&m_screen);
         p.drawImage(QPoint(m_ptBlit.x, m_ptBlit.y), m_pMemBitmap);
     } else {
@@ -291,13 +322,110 @@ void COrtaxView::CopyBufferToScreen() {
             const QRect dst(at.x, at.y, static_cast<int>(src.width() * m_dZoom),
                             static_cast<int>(src.height() * m_dZoom));
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            // Only the pictures are enlarged; their texts are drawn at the window's size below.
+            const CPictureLayout lay = Layout();
+            QRegion pictures;
+            for (const CRect& rc : {lay.Original(), lay.Result(), lay.StripX(), lay.StripY()}) {
+                const CRect c = map.PictureToClient(rc);
+                pictures += QRect(c.left, c.top, c.Width(), c.Height());
+            }
+            p.setClipRegion(pictures);
             p.drawImage(dst, m_pMemBitmap, src);
         }
     }
+    if (m_dZoom != 1.0 && bImage) DrawTextsOnScreen();
     // Drawn at the window's own resolution, so that a line keeps its sub-pixel place and its
     // thin pen at every factor; a reduced window has them from ComposeReduced.
     if (m_dZoom >= 1.0) DrawFoundLinesOnScreen();
+    DrawMeasureOnScreen();
     viewport()->update();
+}
+
+CPoint COrtaxView::TextAt(const CPictureLayout& lay, int i) const {
+    if (!m_pTextMap) return lay.TextLine(i);
+    const CPoint below = m_pTextMap->PictureToClient(CPoint(0, lay.H()));
+    return {below.x + CPictureLayout::kTextLeft, below.y + 10 + CPictureLayout::kLineStep * i};
+}
+
+CPoint COrtaxView::ExtremeTextAt(const CPictureLayout& lay, int i) const {
+    if (!m_pTextMap) return lay.ExtremeText(i);
+    const CViewMapping& map = *m_pTextMap;
+    const int top = lay.StripsShown() ? map.PictureToClient(CPoint(0, lay.StripX().bottom)).y +
+                                            CPictureLayout::kStripGap
+                                      : map.PictureToClient(CPoint(0, lay.H())).y + 10;
+    // Never over the text column, however small the pictures are drawn.
+    const int left =
+        std::max(static_cast<int>(std::floor(lay.X0() * map.Zoom())), ResultImageLeft(0)) -
+        map.ScrollX();
+    return {left, top + CPictureLayout::kLineStep * i};
+}
+
+CSize COrtaxView::ContentSize() const {
+    const CPictureLayout lay = Layout();
+    if (!lay.HasImage() || m_dZoom == 1.0) return CViewMapping(m_dZoom, 0, 0).Scaled(m_sizeTotal);
+    const CViewMapping map(m_dZoom, 0, 0);
+    COrtaxView* self = const_cast<COrtaxView*>(this);
+    self->m_pTextMap = &map;
+    const CPoint column = TextAt(lay, 0), extreme = ExtremeTextAt(lay, 1);
+    self->m_pTextMap = nullptr;
+    // The pictures scaled, the texts at the window's size below and beside them.
+    const CSize pictures = map.Scaled(
+        CSize(lay.StripY().right + 1, lay.StripsShown() ? lay.StripX().bottom : lay.H()));
+    const int cx = std::max(pictures.cx, extreme.x + m_nExtremeTextWidth + 1);
+    const int cy = std::max({pictures.cy, column.y - 10 + kTextBand,
+                             extreme.y + m_font.nHeight + CPictureLayout::kStripGap});
+    return {cx, cy};
+}
+
+void COrtaxView::DrawTextsOnScreen() {
+    const CPictureLayout lay = Layout();
+    if (!lay.HasImage()) return;
+    const CViewMapping map(m_dZoom, -m_ptBlit.x, -m_ptBlit.y);
+    CQtDC dc(&m_screen);
+    const CFont* pOld = dc.SelectObject(&m_font);
+    m_pTextMap = &map;
+    DrawImageTexts(&dc, lay);
+    DrawPointTexts(&dc, lay);
+    DrawExtremeTexts(&dc, lay);
+    DrawStateText(&dc, lay);
+    m_pTextMap = nullptr;
+    dc.SelectObject(pOld);
+}
+
+void COrtaxView::DrawMeasureOnScreen() {
+    if (!m_bHaveMeasure) return;
+    const CViewMapping map(m_dZoom, -m_ptBlit.x, -m_ptBlit.y);
+    // Pixel centres, as the read-back lines are drawn.
+    const auto at = [&](const CPoint& pt) {
+        return QPointF((pt.x + 0.5) * m_dZoom - map.ScrollX(),
+                       (pt.y + 0.5) * m_dZoom - map.ScrollY());
+    };
+    const QPointF a = at(m_ptMeasureA), b = at(m_ptMeasureB);
+    QPainter p(&m_screen);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(0, 0, 0, 190), 4));
+    p.drawLine(a, b);
+    p.setPen(QPen(QColor(80, 255, 80), 2));
+    p.drawLine(a, b);
+    for (const QPointF& end : {a, b}) {
+        p.setPen(QPen(QColor(0, 0, 0), 1));
+        p.setBrush(QColor(80, 255, 80));
+        p.drawEllipse(end, 3.0, 3.0);
+    }
+    // The length and angle beside the far end, at the window's size.
+    const QString text = QStringLiteral("%1 px, %2 deg")
+                             .arg(MeasureLength(), 0, 'f', 1)
+                             .arg(MeasureAngle(), 0, 'f', 2);
+    const QFont font = MakeViewFont(m_font);
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    const QRectF box(b + QPointF(8, -fm.height() - 4),
+                     QSizeF(fm.horizontalAdvance(text) + 6, fm.height() + 2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawRect(box);
+    p.setPen(Qt::black);
+    p.drawText(box, Qt::AlignCenter, text);
 }
 
 void COrtaxView::DrawFoundLinesOnScreen() {
@@ -329,21 +457,23 @@ void COrtaxView::DrawFoundLines(QPainter& p, bool bScalable) const {
     // A saturated colour inside a dark halo shows on light and dark pictures alike; the
     // selected lines come last, wider and in another colour, so that they stay on top.
     struct Style {
-        QColor halo, line;
+        QColor halo, line, edge;  // edges in a second colour
         double haloWidth, lineWidth;
     };
     // From 2:1 on, a picture pixel's centre falls between two window pixels: a 2 px line
     // covers both whole instead of half of each.
     const double w = !bScalable && p.worldTransform().m11() >= 2.0 ? 2.0 : 1.0;
-    const Style styles[2] = {{QColor(0, 0, 0, 170), QColor(0, 230, 255), w + 2, w},
-                             {QColor(0, 0, 0, 200), QColor(255, 40, 220), w + 4, w + 2}};
+    const Style styles[2] = {
+        {QColor(0, 0, 0, 170), QColor(0, 230, 255), QColor(255, 200, 0), w + 2, w},
+        {QColor(0, 0, 0, 200), QColor(255, 40, 220), QColor(255, 40, 220), w + 4, w + 2}};
     for (int pass = 0; pass < 2; ++pass) {
         for (int layer = 0; layer < 2; ++layer) {
             const Style& st = styles[pass];
-            p.setPen(layer == 0 ? pen(st.halo, st.haloWidth) : pen(st.line, st.lineWidth));
             for (int i = 0; i < n; ++i) {
                 if (selected[static_cast<std::size_t>(i)] != pass) continue;
                 const FoundLine& l = doc.m_foundLines[static_cast<std::size_t>(i)];
+                const QColor& colour = l.kind == LineKind::kEdge ? st.edge : st.line;
+                p.setPen(layer == 0 ? pen(st.halo, st.haloWidth) : pen(colour, st.lineWidth));
                 // Image pixel (x, y) covers the picture's square from (x, y) to (x+1, y+1).
                 p.drawLine(QLineF(l.x1 + 0.5, l.y1 + 0.5, l.x2 + 0.5, l.y2 + 0.5));
             }
@@ -384,10 +514,10 @@ void COrtaxView::ComposeReduced() {
     p.fillRect(m_screen.rect(), Qt::white);
     // The texts and strips come from the picture, smoothed; the images from their own colours,
     // so that no overlay of the picture is smeared into them.
-    const CSize total = lay.Total();
-    const CRect bands[2] = {CRect(0, lay.H(), total.cx, total.cy),
-                            CRect(lay.Result().right, 0, total.cx, lay.H())};
+    // Only the strips: the texts are drawn at the window's size afterwards.
+    const CRect bands[2] = {lay.StripX(), lay.StripY()};
     for (const CRect& band : bands) {
+        if (!lay.StripsShown()) break;
         if (band.Width() <= 0 || band.Height() <= 0) continue;
         const CRect to = map.PictureToClient(band);
         if (to.right < 0 || to.bottom < 0 || to.left > m_screen.width() ||
@@ -414,6 +544,15 @@ void COrtaxView::ComposeReduced() {
         DrawOverlays(&dc, lay, static_cast<int>(std::ceil(1.0 / m_dZoom - 1e-9)));
         DrawFoundLines(dc.Painter());
     }
+}
+
+void COrtaxView::ForgetPicture() {
+    ClearExtreme();
+    ClearRange();
+    m_selectedLines.clear();
+    m_nLastDrag = DRAG_NONE;
+    m_bHaveMeasure = false;
+    emit measureChanged(QString());
 }
 
 void COrtaxView::RedrawScreen() {
@@ -485,14 +624,14 @@ void COrtaxView::DrawImages(CDC* pDC, const CPictureLayout& lay) {
 
 void COrtaxView::DrawImageTexts(CDC* pDC, const CPictureLayout& lay) {
     const CDib* pOriginal = m_pDoc->GetDib('1');
-    const CPoint l0 = lay.TextLine(0), l1 = lay.TextLine(1);
+    const CPoint l0 = TextAt(lay, 0), l1 = TextAt(lay, 1);
     pDC->TextOut(l0.x, l0.y, FormatText(ViewText(kSizeText).c_str(), lay.W(), lay.H()));
     pDC->TextOut(l1.x, l1.y, FormatText(ViewText(kBitsText).c_str(), pOriginal->GetBitCount()));
 }
 
 void COrtaxView::DrawPointTexts(CDC* pDC, const CPictureLayout& lay) {
     const CPoint o = m_pDoc->m_ptOrigin, a = m_pDoc->m_ptAxis;
-    const CPoint l2 = lay.TextLine(2), l3 = lay.TextLine(3);
+    const CPoint l2 = TextAt(lay, 2), l3 = TextAt(lay, 3);
     pDC->TextOut(l2.x, l2.y, o.x < 0 ? ViewText(kOriginHint) : OriginText(o));
     pDC->TextOut(l3.x, l3.y, a.x < 0 ? ViewText(kAxisHint) : AxisText(a));
 }
@@ -586,9 +725,17 @@ void COrtaxView::DrawOverlays(CDC* pDC, const CPictureLayout& lay, int u) {
         DrawMarkerCircle(pDC, lay.ResultToPicture(m_ptExtreme), u);
         // All -1: the marker's line misses the image or has no direction.
         if (m_rcExtremeLine != CRect(-1, -1, -1, -1)) {
-            pDC->SelectObject(&m_penExtremeLine);
-            pDC->MoveTo(m_rcExtremeLine.left, m_rcExtremeLine.top);
-            pDC->LineTo(m_rcExtremeLine.right, m_rcExtremeLine.bottom);
+            // On a reduced window a dotted pixel line all but vanishes in a photo: there it is
+            // solid, two window pixels wide, on a dark rim.
+            const CPen rim{PS_SOLID, 4 * u, kOutline};
+            const CPen solid{PS_SOLID, 2 * u, m_penExtremeLine.crColor};
+            const std::initializer_list<const CPen*> pens = {&rim, &solid};
+            const std::initializer_list<const CPen*> dotted = {&m_penExtremeLine};
+            for (const CPen* pPen : u > 1 ? pens : dotted) {
+                pDC->SelectObject(pPen);
+                pDC->MoveTo(m_rcExtremeLine.left, m_rcExtremeLine.top);
+                pDC->LineTo(m_rcExtremeLine.right, m_rcExtremeLine.bottom);
+            }
         }
     }
     pDC->SelectObject(pOldPen);
@@ -597,16 +744,25 @@ void COrtaxView::DrawOverlays(CDC* pDC, const CPictureLayout& lay, int u) {
 void COrtaxView::DrawExtremeTexts(CDC* pDC, const CPictureLayout& lay) {
     const COrtaxDoc& doc = *m_pDoc;
     const int cx = lay.Total().cx - lay.X0();
-    // The place not in use is wiped: nothing else paints there, so old texts would stay.
-    for (int i = 0; i < 2; ++i) {
-        const CPoint unused = lay.ExtremeTextAt(i, !lay.StripsShown());
-        pDC->FillSolidRect(unused.x, unused.y, cx, m_font.nHeight, kWhite);
+    // The place not in use is wiped: nothing else paints there, so old texts would stay. The
+    // window's copy is drawn afresh and needs no wiping.
+    if (!m_pTextMap) {
+        for (int i = 0; i < 2; ++i) {
+            const CPoint unused = lay.ExtremeTextAt(i, !lay.StripsShown());
+            pDC->FillSolidRect(unused.x, unused.y, cx, m_font.nHeight, kWhite);
+        }
     }
-    const CPoint p0 = lay.ExtremeText(0), p1 = lay.ExtremeText(1);
-    if (m_ptExtreme.x >= 0) {
+    const CPoint p0 = ExtremeTextAt(lay, 0), p1 = ExtremeTextAt(lay, 1);
+    if (m_ptExtreme.x >= 0 && !doc.m_strExtremePos.empty()) {
+        if (!m_pTextMap) {
+            pDC->FillSolidRect(p0.x, p0.y, cx, m_font.nHeight, kWhite);
+            pDC->FillSolidRect(p1.x, p1.y, cx, m_font.nHeight, kWhite);
+        }
         pDC->TextOut(p0.x, p0.y, ExtremeDisplayText(doc.m_strExtremePos));
-        pDC->TextOut(p1.x, p1.y, ExtremeDisplayText(doc.m_strExtremeValue));
-    } else {
+        std::string value = ExtremeDisplayText(doc.m_strExtremeValue);
+        if (doc.ResultFrameIsStale()) value += Tr(kStaleFrameText).toStdString();
+        pDC->TextOut(p1.x, p1.y, value);
+    } else if (!m_pTextMap) {
         pDC->FillSolidRect(p0.x, p0.y, cx, m_font.nHeight, kWhite);
         pDC->FillSolidRect(p1.x, p1.y, cx, m_font.nHeight, kWhite);
     }
@@ -627,9 +783,13 @@ std::string COrtaxView::StateText() const {
     }
 }
 
-void COrtaxView::DrawStateAndStrips(CDC* pDC, const CPictureLayout& lay) {
-    const CPoint l4 = lay.TextLine(4);
+void COrtaxView::DrawStateText(CDC* pDC, const CPictureLayout& lay) {
+    const CPoint l4 = TextAt(lay, 4);
     if (m_pDoc->m_nState >= STATE_AXIS) pDC->TextOut(l4.x, l4.y, StateText());
+}
+
+void COrtaxView::DrawStateAndStrips(CDC* pDC, const CPictureLayout& lay) {
+    DrawStateText(pDC, lay);
     if (m_pDoc->m_nState >= STATE_FINISHED) {
         CDib* pStripX = m_pDoc->GetDib('X');
         if (pStripX) {
@@ -642,13 +802,116 @@ void COrtaxView::DrawStateAndStrips(CDC* pDC, const CPictureLayout& lay) {
 
 QString COrtaxView::ReadoutText() const {
     if (m_ptExtreme.x < 0 || m_pDoc->m_strExtremePos.empty()) return {};
-    return QString::fromStdString(ExtremeDisplayText(m_pDoc->m_strExtremePos)).trimmed() +
-           QStringLiteral("   ") +
-           QString::fromStdString(ExtremeDisplayText(m_pDoc->m_strExtremeValue)).trimmed();
+    QString text = QString::fromStdString(ExtremeDisplayText(m_pDoc->m_strExtremePos)).trimmed() +
+                   QStringLiteral("   ") +
+                   QString::fromStdString(ExtremeDisplayText(m_pDoc->m_strExtremeValue)).trimmed();
+    if (m_pDoc->ResultFrameIsStale()) text += QStringLiteral("  ") + Tr(kStaleFrameText);
+    return text;
+}
+
+QString COrtaxView::PointsText() const {
+    const COrtaxDoc& doc = *m_pDoc;
+    if (doc.m_nState < 0 || !doc.GetDib('1')) return {};
+    const auto trimmed = [](const std::string& t) { return QString::fromStdString(t).trimmed(); };
+    QString text =
+        doc.m_ptOrigin.x < 0 ? trimmed(ViewText(kOriginHint)) : trimmed(OriginText(doc.m_ptOrigin));
+    if (doc.m_ptOrigin.x >= 0)
+        text += QStringLiteral("   ") + (doc.m_ptAxis.x < 0 ? trimmed(ViewText(kAxisHint))
+                                                            : trimmed(AxisText(doc.m_ptAxis)));
+    const QString state = trimmed(StateText());
+    if (doc.m_nState >= STATE_AXIS && !state.isEmpty()) text += QStringLiteral("   ") + state;
+    return text;
+}
+
+QString COrtaxView::CursorText(const CPoint& client) const {
+    const CPictureLayout lay = Layout();
+    if (!lay.HasImage()) return {};
+    const CPoint p = Mapping().ClientToPicture(client);
+    const CRect o = lay.Original(), r = lay.Result();
+    if (p.x >= o.left && p.x < o.right && p.y >= o.top && p.y < o.bottom) {
+        const COLORREF cr = m_pDoc->GetDib('1')->GetPixelColor(p);
+        const int red = GetRValue(cr), green = GetGValue(cr), blue = GetBValue(cr);
+        if (red == green && green == blue) return Tr(kCursorGrey).arg(p.x).arg(p.y).arg(red);
+        return Tr(kCursorColour).arg(p.x).arg(p.y).arg(red).arg(green).arg(blue);
+    }
+    const CDib* pResult = m_pDoc->GetDib('2');
+    if (pResult && p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) {
+        const CPoint q = lay.PictureToResult(p);
+        const ResultFrame f = m_pDoc->ReadoutFrame();
+        const CDib* pOriginal = m_pDoc->GetDib('1');
+        if (f.ptOrigin.x < 0) {
+            const COLORREF cr = pResult->GetPixelColor(q);
+            return Tr(kCursorGrey)
+                .arg(q.x)
+                .arg(q.y)
+                .arg((GetRValue(cr) + GetGValue(cr) + GetBValue(cr)) / 3);
+        }
+        const ExtremeReadout line =
+            ReadExtreme(q, f.ptOrigin, f.ptAxis, f.nMode, pOriginal->GetSize(), pResult);
+        return Tr(kCursorLine)
+            .arg(q.x)
+            .arg(q.y)
+            .arg(line.dAngle, 0, 'f', 3)
+            .arg(line.dDistance, 0, 'f', 1)
+            .arg(line.nValue);
+    }
+    return {};
+}
+
+double COrtaxView::MeasureLength() const {
+    if (!m_bHaveMeasure) return 0.0;
+    return std::hypot(double(m_ptMeasureB.x - m_ptMeasureA.x),
+                      double(m_ptMeasureB.y - m_ptMeasureA.y));
+}
+
+double COrtaxView::MeasureAngle() const {
+    if (!m_bHaveMeasure) return 0.0;
+    // Counter-clockwise on the screen, as the read-out gives a line's angle, and a line's
+    // angle whichever end the drag began at: -90 up to 90.
+    const double pi = std::acos(-1.0);
+    const CPoint o = m_pDoc->m_ptOrigin, a = m_pDoc->m_ptAxis;
+    const double axis =
+        o.x >= 0 && a.x >= 0 && o != a ? std::atan2(-double(a.y - o.y), double(a.x - o.x)) : 0.0;
+    const double line = std::atan2(-double(m_ptMeasureB.y - m_ptMeasureA.y),
+                                   double(m_ptMeasureB.x - m_ptMeasureA.x));
+    double deg = (line - axis) * 180.0 / pi;
+    deg = std::fmod(deg, 180.0);
+    if (deg < -90.0) deg += 180.0;
+    if (deg >= 90.0) deg -= 180.0;
+    return deg;
+}
+
+QString COrtaxView::MeasureText() const {
+    if (!m_bHaveMeasure) return {};
+    return Tr(kMeasureText)
+        .arg(m_ptMeasureA.x)
+        .arg(m_ptMeasureA.y)
+        .arg(m_ptMeasureB.x)
+        .arg(m_ptMeasureB.y)
+        .arg(MeasureLength(), 0, 'f', 1)
+        .arg(MeasureAngle(), 0, 'f', 2);
+}
+
+void COrtaxView::SetMeasure(const CPoint& a, const CPoint& b) {
+    m_ptMeasureA = a;
+    m_ptMeasureB = b;
+    m_bHaveMeasure = true;
+    UpdateScrollOffset();
+    CopyBufferToScreen();
+    emit measureChanged(MeasureText());
+}
+
+void COrtaxView::ClearMeasure() {
+    if (!m_bHaveMeasure) return;
+    m_bHaveMeasure = false;
+    UpdateScrollOffset();
+    CopyBufferToScreen();
+    emit measureChanged(QString());
 }
 
 void COrtaxView::EmitReadout() {
     emit readoutChanged(ReadoutText());
+    emit pointsChanged(PointsText());
 }
 
 void COrtaxView::SetZoom(double dZoom, const CPoint* pAnchor) {
@@ -686,8 +949,19 @@ void COrtaxView::ZoomOut(const CPoint* pAnchor) {
 }
 
 void COrtaxView::ZoomFit() {
-    SetZoomAndScroll(CViewMapping::Fit(PictureSize(), viewport()->width(), viewport()->height()), 0,
-                     0);
+    const CPictureLayout lay = Layout();
+    const int vw = viewport()->width(), vh = viewport()->height();
+    if (!lay.HasImage()) {
+        SetZoomAndScroll(CViewMapping::Fit(PictureSize(), vw, vh), 0, 0);
+        return;
+    }
+    // The texts keep their size: the pictures get the room the texts leave below them.
+    const CSize total = lay.Total();
+    double z = CViewMapping::Fit(CSize(total.cx, lay.H()), vw, std::max(1, vh - kTextBand));
+    if (lay.StripsShown())
+        z = std::min(z, CViewMapping::Fit(CSize(total.cx, lay.StripX().bottom), vw,
+                                          std::max(1, vh - 2 * CPictureLayout::kLineStep - 10)));
+    SetZoomAndScroll(z, 0, 0);
 }
 
 void COrtaxView::ChooseInitialZoom() {
@@ -721,6 +995,10 @@ BOOL COrtaxView::OnViewCommand(UINT nID) {
         case ID_VIEW_OVERLAYS:
             ShowOverlays(!m_bShowOverlays);
             return TRUE;
+        case ID_VIEW_MEASURE:
+            m_bMeasureTool = !m_bMeasureTool;
+            RestCursor();
+            return TRUE;
         case ID_EDIT_COPY:
             OnEditCopy();
             return TRUE;
@@ -745,8 +1023,12 @@ BOOL COrtaxView::OnUpdateViewCommand(UINT nID, CCmdUI* pCmdUI, bool* pbChecked) 
             pCmdUI->Enable(TRUE);
             if (pbChecked) *pbChecked = m_bShowOverlays;
             return TRUE;
+        case ID_VIEW_MEASURE:
+            pCmdUI->Enable(TRUE);
+            if (pbChecked) *pbChecked = m_bMeasureTool;
+            return TRUE;
         case ID_EDIT_COPY:
-            pCmdUI->Enable(m_pDoc->GetDib('2') != nullptr ||
+            pCmdUI->Enable(m_pDoc->GetDib('2') != nullptr || m_bHaveMeasure ||
                            (m_copyTextHook && !m_copyTextHook().isEmpty()));
             return TRUE;
         default:
@@ -763,6 +1045,10 @@ void COrtaxView::OnEditCopy() {
             pClipboard->setText(text);
             return;
         }
+    }
+    if (m_bHaveMeasure) {
+        pClipboard->setText(MeasureText());
+        return;
     }
     if (const CDib* pResult = m_pDoc->GetDib('2')) {
         CImageCache cache;

@@ -44,6 +44,8 @@ enum DragKind : int {
     DRAG_AXIS = 2,
     DRAG_RANGE = 3,
     DRAG_EXTREME = 4,
+    DRAG_PAN = 5,      // the picture moved by the middle button, or the left one with Space
+    DRAG_MEASURE = 6,  // a measuring line on the original, Shift and the left button
 };
 
 // The arrow keys, by their virtual-key numbers.
@@ -104,7 +106,10 @@ public:
     // IAnalysisHooks: the command sequence's way into the view.
     CRect CommandRange() const override { return m_rcRange; }
     void ClearRange() override { m_rcRange.left = -1; }
-    void ClearExtreme() override { m_ptExtreme.x = -1; }
+    void ClearExtreme() override {
+        m_ptExtreme.x = -1;
+        m_rcExtremeLine = CRect(-1, -1, -1, -1);
+    }
     // Under the progress dialog; the arrow keys rest until the mouse is used again.
     TransformResult RunJob(int nJob, const std::string& strCaption) override;
     void CaptureResultWithAxes() override;
@@ -178,14 +183,34 @@ public:
     bool OverlaysShown() const { return m_bShowOverlays; }
     void ShowOverlays(bool bShow);
 
-    // The marker's read-out as one line for the status bar; empty without a marker.
+    // The marker's read-out as one line for the status bar; empty without a marker. It says so
+    // when the result was made in other points than the original shows now.
     QString ReadoutText() const;
+    // The origin, the axis point and the state line, for the status bar.
+    QString PointsText() const;
+    // What lies under the client point: on the original its pixel and value, on the result the
+    // angle, offset and value of its line in the result's frame; empty elsewhere.
+    QString CursorText(const CPoint& client) const;
+    // The measuring line: its ends, its length and its angle to the X axis of the points the
+    // original shows (the picture's X axis without them); empty without one.
+    bool HasMeasure() const { return m_bHaveMeasure; }
+    // The measuring tool: while on, a left drag on the original measures without Shift.
+    bool MeasureToolOn() const { return m_bMeasureTool; }
+    QString MeasureText() const;
+    double MeasureLength() const;
+    double MeasureAngle() const;
+    void SetMeasure(const CPoint& a, const CPoint& b);
+    void ClearMeasure();
+    // The marker, its line, the range, the chosen lines and the measuring line forgotten: what
+    // a new picture does.
+    void ForgetPicture();
     // The state line of the picture, in the window's language.
     std::string StateText() const;
     // The last job ended by STOP: its result is partial.
     bool LastJobStopped() const { return m_bLastJobStopped; }
 
-    // Copy: the result image, or what the hook gives as text when it gives any (the selected
+    // Copy: the result image, the measuring line's text while there is one, or what the hook
+    // gives as text when it gives any (the selected
     // found lines, once there is a list of them).
     void OnEditCopy();
     std::function<QString()> m_copyTextHook;
@@ -224,6 +249,11 @@ public:
     CPen m_penExtremeLine{PS_DOT, 1, RGB(255, 0, 0)};
     int m_nDrag = DRAG_NONE;
     CFont m_font;
+    CPoint m_ptMeasureA{-1, -1};  // the measuring line's ends, original-image pixels
+    CPoint m_ptMeasureB{-1, -1};
+    bool m_bHaveMeasure = false;
+    bool m_bSpaceHeld = false;
+    bool m_bMeasureTool = false;
 
     QImage m_screen;  // what the window shows, client coordinates
     double m_dZoom = 1.0;
@@ -237,6 +267,9 @@ public:
 signals:
     void zoomChanged(double dZoom);
     void readoutChanged(const QString& text);
+    void pointsChanged(const QString& text);
+    void cursorChanged(const QString& text);
+    void measureChanged(const QString& text);
     // A job ended, Undo exchanged the result, or a picture was opened: the state shown
     // elsewhere (the title's cue) may have changed.
     void analysisStateChanged();
@@ -253,6 +286,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void SetScrollSizes(const CSize& total, const CSize& page, const CSize& line);
@@ -273,6 +309,21 @@ private:
     void DrawPointTexts(CDC* pDC, const CPictureLayout& lay);
     void DrawExtremeTexts(CDC* pDC, const CPictureLayout& lay);
     void DrawStateAndStrips(CDC* pDC, const CPictureLayout& lay);
+    void DrawStateText(CDC* pDC, const CPictureLayout& lay);
+    // Where text line i of the column and of the extreme texts lies: in picture coordinates,
+    // or, while m_pTextMap is set, in window coordinates at the window's own size.
+    CPoint TextAt(const CPictureLayout& lay, int i) const;
+    CPoint ExtremeTextAt(const CPictureLayout& lay, int i) const;
+    // Every text of the picture onto the window copy at the window's size, whatever the zoom.
+    void DrawTextsOnScreen();
+    void DrawMeasureOnScreen();
+    // The scrolled size: the scaled picture with the texts at window size.
+    CSize ContentSize() const;
+    // The pan and the measuring line, by the mouse.
+    void StartPan(const QPoint& at);
+    // The cursor between drags: a hand while Space is held, a cross for the measuring tool.
+    void RestCursor();
+    void PanTo(const QPoint& at);
     // The overlays; u is the size in picture pixels of one marker pixel, so that markers
     // keep their size on a reduced window.
     void DrawOverlays(CDC* pDC, const CPictureLayout& lay, int u);
@@ -288,6 +339,10 @@ private:
     void DrawFoundLinesOnScreen();
 
     std::vector<int> m_selectedLines;
+    const CViewMapping* m_pTextMap = nullptr;
+    const CDib* m_pShownOriginal = nullptr;  // a new one is a new picture
+    QPoint m_ptPanStart;
+    QPoint m_ptPanScroll;
     CImageCache m_cacheOriginal;
     CImageCache m_cacheResult;
     CViewMapping m_mapDown;  // the mapping at the button-down of the interaction in progress

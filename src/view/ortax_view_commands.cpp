@@ -13,6 +13,50 @@
 #include "view/ortax_view.h"
 #include "view/qt_dc.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+// The progress captions the command sequence writes in Japanese, by their shape; %1 and %2
+// stand for the title (or the range) and the method.
+constexpr const char* kJobCaptions[] = {
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] をラフ（高速）変換中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] を高精度変換中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] の投影プロファイルを計算中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] をポジネガ反転中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] をそのままコピー中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "[ %1 ] を n 乗処理中"),
+    QT_TRANSLATE_NOOP("COrtaxView", "範囲 %1 の%2極点算出中"),
+};
+
+}  // namespace
+
+std::string JobCaptionText(const std::string& caption) {
+    const QString text = QString::fromStdString(caption);
+    static const QRegularExpression kPlace(QStringLiteral("%[12]"));
+    for (const char* source : kJobCaptions) {
+        // The source's words as they are, its places as groups.
+        const QString src = QString::fromUtf8(source);
+        QString pattern;
+        for (qsizetype i = 0; i < src.size();) {
+            const qsizetype at = src.indexOf(kPlace, i);
+            if (at < 0) {
+                pattern += QRegularExpression::escape(src.mid(i));
+                break;
+            }
+            pattern += QRegularExpression::escape(src.mid(i, at - i)) + QStringLiteral("(.*)");
+            i = at + 2;
+        }
+        const QRegularExpressionMatch m =
+            QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(text);
+        if (!m.hasMatch()) continue;
+        QString out = QCoreApplication::translate("COrtaxView", source).arg(m.captured(1));
+        if (m.lastCapturedIndex() >= 2) out = out.arg(m.captured(2));
+        return out.toStdString();
+    }
+    return caption;
+}
+
 BOOL COrtaxView::OnCmdMsg(UINT nID) {
     switch (nID) {
         case ID_TRANSFORM:
@@ -145,12 +189,9 @@ FindResult COrtaxView::RunFinder(const CDib& original, const CPoint& ptOrigin, c
     FindResult r;
     const QString caption = QCoreApplication::translate("COrtaxView", "[ %1 ] の直線を検出中")
                                 .arg(QString::fromStdString(m_pDoc->GetTitle()));
-    dlg.PrepareTask(
-        &m_nStop, caption.toStdString(),
-        [&](ITransformProgress* pProgress) {
-            r = ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, pProgress, m_nThreads);
-        },
-        settings.bHighPrecision != 0);
+    dlg.PrepareTask(&m_nStop, caption.toStdString(), [&](ITransformProgress* pProgress) {
+        r = ::FindLines(original, ptOrigin, ptAxis, settings, m_nStop, pProgress, m_nThreads);
+    });
     dlg.DoModal();
     dlg.Cleanup();
     m_nLastDrag = DRAG_NONE;
@@ -181,7 +222,7 @@ void COrtaxView::Repaint() {
 TransformResult COrtaxView::RunJob(int nJob, const std::string& strCaption) {
     CProgressDlg dlg(nullptr);
     m_bLastJobStopped = false;
-    dlg.Prepare(this, nJob, strCaption, m_nThreads);
+    dlg.Prepare(this, nJob, JobCaptionText(strCaption), m_nThreads);
     dlg.DoModal();
     TransformResult r;
     // The view's end calls run here, on this thread, before the picture is redrawn.

@@ -2,9 +2,12 @@
 // the extreme marker on the result image.
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "view/ortax_view.h"
+#include "view/qt_dc.h"
 
 namespace {
 
@@ -84,13 +87,23 @@ void COrtaxView::OnMouseMove(const CPoint& point) {
             // left the image to the left or above it: a point never goes below 0.
             px = std::clamp(px, 0, w);
             py = std::clamp(py, 0, h);
-            dc->SelectObject(&m_font);
-            // On a reduced window the texts are too small to read; the status bar has them.
-            const bool bText = m_mapDown.Zoom() >= 1.0;
+            // The texts at the window's size, where the window shows them at any zoom.
+            const CViewMapping unscaled = m_mapDown.Zoom() == 1.0 ? CViewMapping() : m_mapDown;
+            m_pTextMap = m_mapDown.Zoom() == 1.0 ? nullptr : &unscaled;
+            const CPoint t = TextAt(lay, m_nDrag == DRAG_ORIGIN ? 2 : 3);
+            m_pTextMap = nullptr;
+            const auto text = [&dc, &t, this](const std::string& s) {
+                QPainter& painter = static_cast<CQtDC*>(dc.get())->Painter();
+                painter.save();
+                // The window's own pixels, at any zoom; at 1:1 the picture's place.
+                if (m_mapDown.Zoom() != 1.0) painter.resetTransform();
+                dc->SelectObject(&m_font);
+                dc->TextOut(t.x, t.y, s);
+                painter.restore();
+            };
             if (m_nDrag == DRAG_ORIGIN) {
                 m_pDoc->m_ptOrigin = CPoint(px, py);
-                const CPoint t = lay.TextLine(2);
-                if (bText) dc->TextOut(t.x, t.y, OriginText(m_pDoc->m_ptOrigin));
+                text(OriginText(m_pDoc->m_ptOrigin));
                 emit readoutChanged(
                     QString::fromStdString(OriginText(m_pDoc->m_ptOrigin)).trimmed());
                 if (m_bShowOverlays) DrawOriginMarker(dc.get(), CPoint(px, py), u);
@@ -101,8 +114,7 @@ void COrtaxView::OnMouseMove(const CPoint& point) {
                 }
             } else {
                 m_pDoc->m_ptAxis = CPoint(px, py);
-                const CPoint t = lay.TextLine(3);
-                if (bText) dc->TextOut(t.x, t.y, AxisText(m_pDoc->m_ptAxis));
+                text(AxisText(m_pDoc->m_ptAxis));
                 emit readoutChanged(QString::fromStdString(AxisText(m_pDoc->m_ptAxis)).trimmed());
                 dc->SelectObject(&m_penAxisLine);
                 dc->MoveTo(m_pDoc->m_ptOrigin.x, m_pDoc->m_ptOrigin.y);
@@ -266,7 +278,50 @@ BOOL COrtaxView::OnKeyDown(int nKey) {
     return TRUE;
 }
 
+void COrtaxView::RestCursor() {
+    viewport()->setCursor(m_bSpaceHeld     ? Qt::OpenHandCursor
+                          : m_bMeasureTool ? Qt::CrossCursor
+                                           : Qt::ArrowCursor);
+}
+
+void COrtaxView::StartPan(const QPoint& at) {
+    m_nDrag = DRAG_PAN;
+    m_ptPanStart = at;
+    m_ptPanScroll = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    viewport()->setCursor(Qt::ClosedHandCursor);
+}
+
+void COrtaxView::PanTo(const QPoint& at) {
+    const QPoint d = at - m_ptPanStart;
+    {
+        // Both bars move before the window is drawn once.
+        const QSignalBlocker bh(horizontalScrollBar()), bv(verticalScrollBar());
+        horizontalScrollBar()->setValue(m_ptPanScroll.x() - d.x());
+        verticalScrollBar()->setValue(m_ptPanScroll.y() - d.y());
+    }
+    RedrawScreen();
+}
+
 void COrtaxView::mousePressEvent(QMouseEvent* event) {
+    // A pan or a measuring line takes no second button.
+    if (m_nDrag == DRAG_PAN || m_nDrag == DRAG_MEASURE) return;
+    if (m_nDrag != DRAG_NONE) {
+        // A second button during a drag: the drag goes on as it began.
+    } else if (event->button() == Qt::MiddleButton ||
+               (event->button() == Qt::LeftButton && m_bSpaceHeld)) {
+        StartPan(event->position().toPoint());
+        return;
+    } else if (event->button() == Qt::LeftButton &&
+               ((event->modifiers() & Qt::ShiftModifier) || m_bMeasureTool) &&
+               m_pDoc->GetDib('1')) {
+        const CPoint p = Mapping().ClientToPicture(ClientPoint(event));
+        const CDib* pOriginal = m_pDoc->GetDib('1');
+        if (IsInside(0, 0, pOriginal->GetWidth() - 1, pOriginal->GetHeight() - 1, p.x, p.y)) {
+            m_nDrag = DRAG_MEASURE;
+            SetMeasure(p, p);
+            return;
+        }
+    }
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(ClientPoint(event));
     else if (event->button() == Qt::RightButton)
@@ -274,24 +329,87 @@ void COrtaxView::mousePressEvent(QMouseEvent* event) {
 }
 
 void COrtaxView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_nDrag == DRAG_PAN) {
+        PanTo(event->position().toPoint());
+        return;
+    }
+    if (m_nDrag == DRAG_MEASURE) {
+        const CDib* pOriginal = m_pDoc->GetDib('1');
+        CPoint p = Mapping().ClientToPicture(ClientPoint(event));
+        if (pOriginal) {
+            p.x = std::clamp(p.x, 0, pOriginal->GetWidth() - 1);
+            p.y = std::clamp(p.y, 0, pOriginal->GetHeight() - 1);
+        }
+        SetMeasure(m_ptMeasureA, p);
+        return;
+    }
+    if (m_nDrag == DRAG_NONE) {
+        emit cursorChanged(CursorText(ClientPoint(event)));
+        return;
+    }
     OnMouseMove(ClientPoint(event));
 }
 
 void COrtaxView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_nDrag == DRAG_PAN) {
+        if (event->buttons() & (Qt::LeftButton | Qt::MiddleButton)) return;
+        m_nDrag = DRAG_NONE;
+        RestCursor();
+        return;
+    }
+    if (m_nDrag == DRAG_MEASURE) {
+        if (event->button() == Qt::LeftButton) m_nDrag = DRAG_NONE;
+        return;
+    }
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(ClientPoint(event));
     else if (event->button() == Qt::RightButton)
         OnRButtonUp(ClientPoint(event));
 }
 
+void COrtaxView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        m_bSpaceHeld = false;
+        if (m_nDrag != DRAG_PAN) RestCursor();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void COrtaxView::leaveEvent(QEvent* event) {
+    emit cursorChanged(QString());
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void COrtaxView::focusOutEvent(QFocusEvent* event) {
+    // The release of a Space held when the window lost the keys never comes.
+    m_bSpaceHeld = false;
+    if (m_nDrag != DRAG_PAN) RestCursor();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
 void COrtaxView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
         OnRButtonDblClk(ClientPoint(event));
-    else if (event->button() == Qt::LeftButton)
-        OnLButtonDown(ClientPoint(event));  // a quick second click places the origin again
+    else if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)
+        mousePressEvent(event);  // a quick second click places the origin again
 }
 
 void COrtaxView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            m_bSpaceHeld = true;
+            if (m_nDrag == DRAG_NONE) viewport()->setCursor(Qt::OpenHandCursor);
+        }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_bHaveMeasure) {
+        ClearMeasure();
+        event->accept();
+        return;
+    }
     int nKey = 0;
     switch (event->key()) {
         case Qt::Key_Left:

@@ -145,8 +145,8 @@ TEST(OptionTables, LinesTakesAndRefusesInTheUsersWords) {
         EXPECT_EQ(s.t.params.dLineWidth, 1.5);
         EXPECT_EQ(s.t.nThreads, 2);
         // The transform's settings reach the finder.
-        EXPECT_EQ(f.bHighPrecision, 1);
-        EXPECT_EQ(f.dLineWidth, 1.5);
+        EXPECT_EQ(f.transform.bHighPrecision, 1);
+        EXPECT_EQ(f.transform.dLineWidth, 1.5);
     }
 }
 

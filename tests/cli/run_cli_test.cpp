@@ -202,4 +202,32 @@ TEST_F(RunCliTest, KilledSavesLeaveNothingAfterTheNextSave) {
     EXPECT_EQ(saved->GetSize(), CSize(240 + 69, 180 + 69));
 }
 
+// A 4-bit scan opened as the result of its own grey result: the same pixels the plain copy
+// of the original gives, not a black image.
+TEST_F(RunCliTest, OpenAsResultAfterALowBitOriginalMatchesTheCopy) {
+    std::vector<PALETTEENTRY> e;
+    for (int i = 0; i < 16; ++i)
+        e.push_back({BYTE(i * 17), BYTE(i * 17), BYTE(i * 17), 0});
+    const CPalette pal(e);
+    CDibPtr scan = CDib::CreateDib({30, 20}, 4, &pal);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            scan->SetPixel({x, y}, static_cast<DWORD>((x + 3 * y) % 16));
+    ASSERT_TRUE(scan->Save((dir / "scan.bmp").string().c_str()));
+    const std::string common = " --auto-axis --no-profile-data --no-info-text";
+    CliRun r = Run(P("scan.bmp") + " --out " + P("copy.bmp") + common + " --copy-original");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Run(P("scan.bmp") + " --out " + P("opened.bmp") + common + " --open-as-result " +
+            P("scan.bmp"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string copied = ReadBytes(dir / "copy.bmp"), opened = ReadBytes(dir / "opened.bmp");
+    EXPECT_EQ(opened, copied);
+    CFile f;
+    ASSERT_TRUE(f.Open((dir / "opened.bmp").string(), CFile::modeRead));
+    CDibPtr result = CDib::LoadDib(&f);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetBitCount(), 8);
+    EXPECT_EQ(result->GetPixelColor({5, 0}), RGB(85, 85, 85));
+}
+
 }  // namespace

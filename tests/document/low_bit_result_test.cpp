@@ -174,3 +174,26 @@ TEST_F(LowBitResult, StripsSaveAndOpenAsResultFollowTheResult) {
 }
 
 }  // namespace
+
+// A picture of the original's own low-bit kind, opened as the grey result, comes in as its
+// greys, as the plain copy has them; one of another size is refused and changes nothing.
+TEST_F(LowBitResult, OpenAsResultTakesTheOriginalsKind) {
+    const std::string path = (dir / "scan4.bmp").string();
+    ASSERT_TRUE(PaletteOriginal(4, Ramp(16, 255), 24, 16)->Save(path.c_str()));
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(doc.m_pDibResult->GetBitCount(), 8);
+    ASSERT_TRUE(view.OnCopyOriginal());
+    const std::vector<BYTE> copied = PixelBytes(*doc.m_pDibResult);
+    ASSERT_TRUE(std::any_of(copied.begin(), copied.end(), [](BYTE b) { return b != 0; }));
+    doc.m_pDibResult->Fill(0);
+    ASSERT_TRUE(doc.OpenAsResult(path));
+    EXPECT_EQ(PixelBytes(*doc.m_pDibResult), copied);
+
+    const std::string other = (dir / "other4.bmp").string();
+    ASSERT_TRUE(PaletteOriginal(4, Ramp(16, 255), 25, 16)->Save(other.c_str()));
+    box.m_texts.clear();
+    EXPECT_FALSE(doc.OpenAsResult(other));
+    ASSERT_EQ(box.m_texts.size(), 1u);
+    EXPECT_EQ(box.m_texts[0], kSizeMismatchMessage);
+    EXPECT_EQ(PixelBytes(*doc.m_pDibResult), copied);
+}

@@ -41,9 +41,9 @@ TEST_P(FinderAccuracy, FindsEveryLineOnceWithinTheErrorBounds) {
         const LinesCase c = MakeLinesCase(kc.kind, gen, W, H);
         const CDibPtr dib = DrawLinesPicture(c.recipe, c.lines);
         LineFinderSettings s;
-        s.bHighPrecision = nHigh;
+        s.transform.bHighPrecision = nHigh;
         s.nCount = static_cast<int>(c.lines.size());
-        s.bLight = c.bLight;
+        s.nFind = c.bLight ? kFindLight : kFindDark;
         std::atomic<int> stop{0};
         const CPoint o{W / 2, H / 2}, ax{static_cast<int>(W * 0.8), H / 2};
         const FindResult r = FindLines(*dib, o, ax, s, stop);
@@ -98,7 +98,7 @@ TEST(LineFinder, LinesAlongThePixelGridKeepTheirSubPixelPosition) {
                 recipe.nBits = nBits;
                 const CDibPtr dib = DrawLinesPicture(recipe, {l});
                 LineFinderSettings s;
-                s.bHighPrecision = nHigh;
+                s.transform.bHighPrecision = nHigh;
                 s.nCount = 1;
                 std::atomic<int> stop{0};
                 const CPoint o{W / 2, H / 2}, ax{W * 4 / 5, H / 2};
@@ -154,8 +154,8 @@ TEST(LineFinder, NoLineOnPicturesWithoutOne) {
     for (const Row& row : rows)
         for (int nHigh : {0, 1}) {
             LineFinderSettings s;
-            s.bHighPrecision = nHigh;
-            s.bLight = row.bLight;
+            s.transform.bHighPrecision = nHigh;
+            s.nFind = row.bLight ? kFindLight : kFindDark;
             const FindResult r = Find(*DrawLinesPicture(row.recipe, {}), s);
             ASSERT_TRUE(r.Ok());
             EXPECT_TRUE(r.lines.empty())
@@ -179,7 +179,7 @@ TEST(LineFinder, ReportsAngleOffsetAndSpotAsTheReadOut) {
     LineFinderSettings s;
     s.nCount = 1;
     for (int mode : {1, 0}) {
-        s.nMode = mode;
+        s.transform.nMode = mode;
         const FindResult r = Find(*dib, s);
         ASSERT_EQ(r.lines.size(), 1u);
         const FoundLine& f = r.lines[0];
@@ -204,9 +204,9 @@ TEST(LineFinder, ReportsAngleOffsetAndSpotAsTheReadOut) {
     m.psi = kPi / 6;
     const CDibPtr dib2 = DrawLinesPicture(recipe, {m});
     const CPoint o{100, 100}, ax{200, 100};
-    s.nMode = 1;
+    s.transform.nMode = 1;
     const FindResult rd = Find(*dib2, s, o, ax);
-    s.nMode = 0;
+    s.transform.nMode = 0;
     const FindResult ri = Find(*dib2, s, o, ax);
     ASSERT_EQ(rd.lines.size(), 1u);
     ASSERT_EQ(ri.lines.size(), 1u);
@@ -263,7 +263,7 @@ TEST(LineFinder, LinesAcrossTheWrapAreFoundOnce) {
         const CDibPtr dib = DrawLinesPicture(recipe, {l});
         for (int nHigh : {0, 1}) {
             LineFinderSettings s;
-            s.bHighPrecision = nHigh;
+            s.transform.bHighPrecision = nHigh;
             const FindResult r = Find(*dib, s);
             ASSERT_EQ(r.lines.size(), 1u) << deg;
             EXPECT_GE(r.lines[0].dAngle, -90.0);
@@ -325,9 +325,9 @@ TEST(LineFinder, SegmentsWithTheirEnds) {
         auto [ex1, ey1] = at(ends[2 * kk]);
         auto [ex2, ey2] = at(ends[2 * kk + 1]);
         EXPECT_LT(std::min(std::hypot(g.x1 - ex1, g.y1 - ey1), std::hypot(g.x1 - ex2, g.y1 - ey2)),
-                  3.0);
+                  0.5);
         EXPECT_LT(std::min(std::hypot(g.x2 - ex1, g.y2 - ey1), std::hypot(g.x2 - ex2, g.y2 - ey2)),
-                  3.0);
+                  0.5);
         EXPECT_NEAR(g.dLength, 119.0, 4.0);
     }
     // A gap shorter than --max-gap is bridged; a --min-length above the pieces drops both.
@@ -337,12 +337,13 @@ TEST(LineFinder, SegmentsWithTheirEnds) {
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->segments.size(), 1u);
     EXPECT_NEAR(f->segments[0].dLength, 250.0, 6.0);
+    // A line is only as long as its support: with --min-length above both pieces it is no
+    // line at all, and the whole one still is.
     s.dMaxGap = 5;
     s.dMinLength = 130;
     r = Find(*dib, s);
-    f = findA(r);
-    ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(f->segments.empty());
+    EXPECT_EQ(findA(r), nullptr);
+    EXPECT_EQ(r.lines.size(), 1u);
 }
 
 TEST(LineFinder, ThreadsDoNotChangeTheLines) {
@@ -401,10 +402,10 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
         LineFinderSettings s;
     };
     LineFinderSettings step0;
-    step0.dStep = 0;
+    step0.transform.dStep = 0;
     LineFinderSettings lw0;
-    lw0.bHighPrecision = 1;
-    lw0.dLineWidth = 0;
+    lw0.transform.bHighPrecision = 1;
+    lw0.transform.dLineWidth = 0;
     LineFinderSettings count0;
     count0.nCount = 0;
     LineFinderSettings nan;
@@ -413,12 +414,12 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
     coarse.dAngleStep = 45;
     // A walk of 1e300 positions would never end; a grid of 1e302 columns overflows an int.
     LineFinderSettings tinyStep;
-    tinyStep.dStep = 1e-300;
+    tinyStep.transform.dStep = 1e-300;
     LineFinderSettings fine;
     fine.dAngleStep = 1e-300;
     LineFinderSettings thin;
-    thin.bHighPrecision = 1;
-    thin.dLineWidth = 1e-300;
+    thin.transform.bHighPrecision = 1;
+    thin.transform.dLineWidth = 1e-300;
     const Row rows[] = {{"same points", {128, 128}, {}},      {"rough step 0", {200, 128}, step0},
                         {"line width 0", {200, 128}, lw0},    {"count 0", {200, 128}, count0},
                         {"not a number", {200, 128}, nan},    {"angle step", {200, 128}, coarse},
@@ -432,7 +433,7 @@ TEST(LineFinder, RefusesSettingsWithoutAMeaning) {
     }
     std::atomic<int> stop{0};
     LineFinderSettings s;
-    s.dStep = 0.001;
+    s.transform.dStep = 0.001;
     EXPECT_NE(FindLines(*dib, {128, 128}, {200, 128}, s, stop).message.find("smallest step"),
               std::string::npos);
 }
@@ -442,25 +443,6 @@ TEST(LineFinder, HugeThreadCountsRun) {
     const CDibPtr dib = DrawLinesPicture(PictureRecipe{}, {});
     std::atomic<int> stop{0};
     EXPECT_TRUE(FindLines(*dib, {128, 128}, {200, 128}, {}, stop, nullptr, INT_MAX).Ok());
-}
-
-TEST(LineFinder, CsvHasTheHeaderAndPointDecimalsInEveryLocale) {
-    FoundLine l;
-    l.nRank = 1;
-    l.dAngle = -12.5;
-    l.dOffset = 3.25;
-    l.segments.push_back({1.5, 2, 3, 4, 2.9});
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = old ? old : "C";
-    std::setlocale(LC_ALL, "de_DE.UTF-8");  // a comma locale where one is installed
-    const std::string csv = FormatLinesCsv({l}, true);
-    const std::string plain = FormatLinesCsv({l}, false);
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), std::string(kLinesCsvHeader) + ",segments");
-    EXPECT_EQ(plain.substr(0, plain.find('\n')), kLinesCsvHeader);
-    EXPECT_NE(csv.find("\n1,-12.5000,3.250,"), std::string::npos) << csv;
-    EXPECT_NE(csv.find(",1.5 2.0 3.0 4.0\n"), std::string::npos) << csv;
-    EXPECT_EQ(plain.find(",1.5 2.0"), std::string::npos);
 }
 
 }  // namespace

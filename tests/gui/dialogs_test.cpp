@@ -444,12 +444,13 @@ void DialogsTest::workerPriority_data() {
     QTest::addColumn<int>("job");
     QTest::addColumn<int>("highPrecision");
     QTest::addColumn<int>("policy");
-    QTest::newRow("rough transform") << int(JOB_TRANSFORM) << 0 << SCHED_IDLE;
+    // Every job at the window's priority: one at idle priority starves on a busy machine.
+    QTest::newRow("rough transform") << int(JOB_TRANSFORM) << 0 << SCHED_OTHER;
     QTest::newRow("high-precision transform") << int(JOB_TRANSFORM) << 1 << SCHED_OTHER;
     QTest::newRow("kind 9, high precision") << 9 << 1 << SCHED_OTHER;
-    QTest::newRow("copy, high precision set") << int(JOB_COPY) << 1 << SCHED_IDLE;
-    QTest::newRow("power") << int(JOB_POWER) << 0 << SCHED_IDLE;
-    QTest::newRow("profile, high precision set") << int(JOB_PROFILE) << 1 << SCHED_IDLE;
+    QTest::newRow("copy, high precision set") << int(JOB_COPY) << 1 << SCHED_OTHER;
+    QTest::newRow("power") << int(JOB_POWER) << 0 << SCHED_OTHER;
+    QTest::newRow("profile, high precision set") << int(JOB_PROFILE) << 1 << SCHED_OTHER;
 }
 
 void DialogsTest::workerPriority() {

@@ -26,6 +26,7 @@
 #include "app/resources.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/settings_pages.h"
+#include "document/lines_format.h"
 #include "document/ortax_doc.h"
 #include "scripted_file_dialog.h"
 #include "support/scripted_message_box.h"

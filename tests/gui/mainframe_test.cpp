@@ -84,7 +84,8 @@ private slots:
         m_noDialogs = std::make_unique<ScriptedFileDialog>();
     }
     void init() {
-        QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle)).clear();
+        QSettings(QString::fromUtf8(kSettingsOrganization), QString::fromUtf8(kSettingsApplication))
+            .clear();
     }
     void cleanupTestCase() { m_noDialogs.reset(); }
 
@@ -98,6 +99,7 @@ private slots:
                                              "上書き保存(&S)\tCtrl+S",
                                              "名前を付けて保存(&A)...",
                                              "直線リストの書き出し(&L)...",
+                                             "変換後の画像の書き出し(&E)...",
                                              "-",
                                              "変換後の画像として開く(&T)...\tCtrl+T",
                                              "-",
@@ -127,6 +129,7 @@ private slots:
                                              "-",
                                              "座標軸とマーカーを表示(&M)",
                                              "直線の一覧(&L)",
+                                             "測定(&R)",
                                              "-",
                                              "日本語(&J)",
                                              "English(&E)"};
@@ -218,6 +221,8 @@ private slots:
                                  ID_PROFILE,
                                  ID_EXTREME,
                                  ID_FIND_LINES,
+                                 0,
+                                 ID_VIEW_MEASURE,
                                  0,
                                  ID_APP_ABOUT};
         const QList<QAction*> actions = bar->actions();
@@ -334,20 +339,42 @@ private slots:
     }
 
     void commandLineMissingFile() {
+        // A missing file and one that is no picture: each is told, and the window stays open,
+        // empty, as after File > New.
         CScriptedMessageBox box;
-        COrtaxApp app;
-        QCOMPARE(app.InitInstance({m_dir.filePath(QStringLiteral("missing.bmp"))}), FALSE);
-        QCOMPARE(box.m_texts.size(), std::size_t(1));
-        QVERIFY(app.GetRecentFileList().Entries().empty());
-        // A file that is there but is no bitmap ends the program too.
         const QString junk = m_dir.filePath(QStringLiteral("junk.bmp"));
         QFile f(junk);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a bitmap at all");
         f.close();
-        COrtaxApp app2;
-        QCOMPARE(app2.InitInstance({junk}), FALSE);
-        QCOMPARE(box.m_texts.size(), std::size_t(2));
+        std::size_t told = 0;
+        for (const QString& path : {m_dir.filePath(QStringLiteral("missing.bmp")), junk}) {
+            auto app = Start({path});
+            QVERIFY(app);
+            QCOMPARE(box.m_texts.size(), ++told);
+            QVERIFY(app->GetMainFrame()->isVisible());
+            QCOMPARE(app->GetDocument()->m_nState, int(STATE_NO_IMAGE));
+            QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("無題 - Ortax"));
+            QVERIFY(app->GetRecentFileList().Entries().empty());
+        }
+    }
+
+    void settingsMoveOnce() {
+        // The settings of earlier versions are read once into ~/.config/ortax/ortax.conf.
+        QSettings old(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
+        old.setValue(QString::fromUtf8(kLanguageKey), QStringLiteral("en"));
+        old.sync();
+        QCOMPARE(COrtaxApp::LanguageFor({}), QStringLiteral("en"));
+        QSettings now(QString::fromUtf8(kSettingsOrganization),
+                      QString::fromUtf8(kSettingsApplication));
+        QVERIFY(now.fileName().endsWith(QStringLiteral("/ortax/ortax.conf")));
+        QCOMPARE(now.value(QString::fromUtf8(kLanguageKey)).toString(), QStringLiteral("en"));
+        // Once there, the new place rules.
+        now.setValue(QString::fromUtf8(kLanguageKey), QStringLiteral("ja"));
+        now.sync();
+        QCOMPARE(COrtaxApp::LanguageFor({}), QStringLiteral("ja"));
+        old.clear();
+        old.sync();
     }
 
     void recentFiles() {
@@ -381,8 +408,8 @@ private slots:
             QVERIFY(items[3]->text().endsWith(QStringLiteral("b.bmp")));
             QStringList fileMenu = Texts(frame->GetPopup(0));
             QVERIFY(!fileMenu.contains(QStringLiteral("最近使ったﾌｧｲﾙ")));
-            QCOMPARE(fileMenu.indexOf(items[0]->text()), 12);
-            QCOMPARE(fileMenu.size(), 15 - 1 + 4);
+            QCOMPARE(fileMenu.indexOf(items[0]->text()), 13);
+            QCOMPARE(fileMenu.size(), 16 - 1 + 4);
         }
         {
             // A new application object reads the same list back.
@@ -411,7 +438,8 @@ private slots:
             QCOMPARE(frame->RecentFileActions().size(), std::size_t(3));
             QVERIFY(!frame->IsCommandEnabled(ID_FILE_MRU_FILE1 + 3));
         }
-        QSettings settings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle));
+        QSettings settings(QString::fromUtf8(kSettingsOrganization),
+                           QString::fromUtf8(kSettingsApplication));
         QCOMPARE(settings.value("Recent File List/File1").toString(), paths[4]);
         QVERIFY(!settings.contains("Recent File List/File4"));
     }
@@ -904,7 +932,7 @@ private slots:
     }
 
     void englishTexts() {
-        QSettings(QString::fromUtf8(kRegistryKey), QString::fromUtf8(kAppTitle))
+        QSettings(QString::fromUtf8(kSettingsOrganization), QString::fromUtf8(kSettingsApplication))
             .setValue(QString::fromUtf8(kLanguageKey), QStringLiteral("ja"));
         QCOMPARE(COrtaxApp::LanguageFor({}), QStringLiteral("ja"));
         QCOMPARE(COrtaxApp::LanguageFor({"--lang", "en"}), QStringLiteral("en"));

@@ -1,0 +1,110 @@
+// The line finder's sampling stage: the picture as darkness per pixel, its noise, and the mean
+// darkness along a line by either of the transform's methods.
+#pragma once
+
+#include <vector>
+
+#include "engine/finder_geometry.h"
+#include "engine/line_finder.h"
+#include "image/dib.h"
+#include "platform/flat_index.h"
+
+namespace finder {
+
+// The picture as darkness (or lightness) per pixel, 0 .. 255: 255 less the mean of R, G and B.
+// Pixel centres lie on integer coordinates.
+class Picture {
+public:
+    int W = 0, H = 0;
+    std::vector<float> d;
+
+    void Load(const CDib& dib, bool bLight, int nThreads);
+    float At(int x, int y) const { return d[FlatIndex(y, W, x)]; }
+    bool Inside(Vec p) const { return p.x >= 0 && p.y >= 0 && p.x <= W - 1 && p.y <= H - 1; }
+    // Bilinear value at a point inside; *pSq gets the sum of the squared weights.
+    double Bilinear(Vec p, double* pSq = nullptr) const;
+    // Gaussian-weighted value at a point inside or up to half a pixel beyond the centres, the
+    // picture mirrored about its outermost pixels (sigma 0.5 px, six taps, so the cut tails
+    // weigh nothing); *pSq gets the sum of the squared normalised weights. Unlike the bilinear
+    // value, a line's mean then varies smoothly with its offset and turn, so lines along the
+    // pixel grid are not pulled onto pixel centres.
+    double Smooth(Vec p, double* pSq) const;
+    // Robust noise of single pixels: the spread of each pixel less the mean of its four
+    // neighbours, which flat ground and straight edges leave near zero.
+    // At least the rounding's noise of a picture of few grey levels (a 4-bit scan's), whose
+    // neighbours are mostly equal.
+    double Noise(int nThreads) const;
+    // The rounding's noise: the usual step between the grey levels used, over sqrt(12); pixels
+    // step apart on both axes are read.
+    double QuantumNoise(int step) const;
+    // Whether the picture is black and white only (a 1-bit scan), whose lines' edges are
+    // staircases; read on a sub-grid.
+    bool TwoLevels() const;
+};
+
+// How far beyond the outermost pixels' centres a line mean reads the mirrored picture: far
+// enough that a line on the outermost row, turned a little, keeps its whole chord (and so
+// loses darkness, as one inside would).
+constexpr double kMirrorReach = 0.5;
+
+// Where line l lies within kMirrorReach of pic's pixel centres.
+inline bool ClipToCells(const Line& l, const Picture& pic, double* t0, double* t1) {
+    return ClipToRect(l.c, l.u, -kMirrorReach, pic.W - 1 + kMirrorReach, -kMirrorReach,
+                      pic.H - 1 + kMirrorReach, t0, t1);
+}
+
+// One line mean: the value, and the factor that turns the pixel noise's variance into the
+// mean's (independent pixels).
+struct LineMean {
+    double value = 0.0;
+    double varFactor = 0.0;
+    bool ok = false;
+};
+
+// Line means on one picture with the transform's method, step and line width. Lines whose
+// chord through the picture is shorter than dMinChord have no mean.
+class Sampler {
+public:
+    Sampler(const Picture& pic, const LineFinderSettings& s, double dMinChord);
+
+    // pMask (may be null): lines whose neighbourhood (within dMask px) is left out.
+    LineMean Mean(const Line& l, const std::vector<Line>* pMask = nullptr,
+                  double dMask = 0.0) const;
+    // The rough method's mean over t0 .. t1 along l whatever its chord (the high-precision
+    // method's as Mean): the 5 x 5 means of a climb share one extent, so that a chord's end
+    // passing a corner as the line turns does not change their means.
+    LineMean MeanOver(const Line& l, double t0, double t1) const;
+    const Picture& Pic() const { return m_pic; }
+    double MinChord() const { return m_dMinChord; }
+
+private:
+    struct Mask {
+        const std::vector<Line>* pLines;
+        double dRadius;
+        bool Covers(Vec p) const;
+    };
+    // The rough method: samples m_dStep apart both ways from the line's point.
+    LineMean Walk(const Line& l, const Mask& mask) const;
+    LineMean WalkOver(const Line& l, double t0, double t1, const Mask& mask) const;
+    // The high-precision method: the grid points within the line width, Gaussian-weighted by
+    // their distance from the line.
+    LineMean Gaussian(const Line& l, const Mask& mask) const;
+    // Weighted sums of the high-precision mean.
+    struct Sums {
+        double sw = 0.0, swv = 0.0, sww = 0.0;
+    };
+    // Adds the grid points across the line at major-axis position a (the line at minor
+    // position mc, the points within lo .. hi).
+    void AddAcross(int a, double mc, double lo, double hi, double scale, bool bAlongX,
+                   const Mask& mask, Sums* pSums) const;
+
+    static constexpr int kWeights = 1024;
+    const Picture& m_pic;
+    bool m_bHigh;
+    double m_dStep, m_dLW;
+    int m_nGrid;
+    double m_dMinChord;
+    double m_weight[kWeights + 1];
+};
+
+}  // namespace finder
