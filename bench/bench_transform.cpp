@@ -112,4 +112,23 @@ BENCHMARK(Engine_High)
     ->UseRealTime()
     ->Iterations(1);
 
+// Growth from 256 to 4096 on every core (bench/growth.sh prints the exponents).
+template <void (*kCase)(benchmark::State&)>
+void Growth(const char* name, int maxSide) {
+    for (int side = 256; side <= maxSide; side *= 2)
+        benchmark::RegisterBenchmark(name, kCase)
+            ->Args({side, kCores})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(side <= 1024   ? 8
+                         : side == 2048 ? 2
+                                        : 1);
+}
+const int kGrowth = [] {
+    Growth<Engine_Rough10>("Growth_Rough10", 4096);
+    Growth<Engine_Rough1>("Growth_Rough1", 4096);
+    Growth<Engine_High>("Growth_High", 2048);
+    return 0;
+}();
+
 BENCHMARK_MAIN();

@@ -313,19 +313,5 @@ BOOL ExportFoundLines(const COrtaxDoc& doc, QWidget* pParent, const std::string&
         if (AfxMessageBox(text.toStdString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
     }
     const std::string csv = FormatLinesCsv(doc.m_foundLines, doc.m_bLinesSegments);
-    CAtomicFile file;
-    std::string error;
-    bool bDone = file.Open(path, &error);
-    if (bDone && !file.File().Write(csv.data(), static_cast<UINT>(csv.size()))) {
-        error = file.File().GetLastError();
-        bDone = false;
-    }
-    if (bDone) bDone = file.Commit(&error);
-    if (!bDone) {
-        file.Discard();
-        AfxMessageBox(FormatText("ファイルを保存できません: %s\n(%s)", path.c_str(), error.c_str()),
-                      MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    return TRUE;
+    return WriteWhole(path, QByteArray::fromStdString(csv)) ? TRUE : FALSE;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_interrupt.h"
+#include "cli/picture_module.h"
 #include "frontend/picture_steps.h"
 #include "image/picture_reader.h"
 #include "import/picture_import.h"
@@ -44,8 +45,7 @@ bool ReadStandardInput(std::vector<BYTE>* pData, std::string* pError) {
             pData->insert(pData->end(), buf, buf + r);
             if (!bKnown && pData->size() >= kHead) {
                 std::string why;
-                if (!PictureInputBound(pData->data(), pData->size(), InstalledImportOptions(),
-                                       &bound, &why)) {
+                if (!ModuleInputBound(pData->data(), pData->size(), &bound, &why)) {
                     *pError = "cannot read standard input: " + why;
                     return false;
                 }
@@ -53,7 +53,7 @@ bool ReadStandardInput(std::vector<BYTE>* pData, std::string* pError) {
             }
             if (bKnown && pData->size() > bound) {
                 *pError = "standard input holds more than a picture within the pixel limit (" +
-                          std::to_string(InstalledImportOptions().nMaxPixels) +
+                          std::to_string(ModuleImportOptions().nMaxPixels) +
                           " pixels) can take: " + std::to_string(bound) + " bytes";
                 return false;
             }

@@ -9,6 +9,7 @@
 
 #include "cli/cli_interrupt.h"
 #include "cli/commands.h"
+#include "cli/picture_module.h"
 #include "frontend/cli_parse.h"
 #include "frontend/picture_steps.h"
 #include "frontend/setting_table.h"
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
         std::fputs("ortax-cli: no command given (try --help)\n", stderr);
         return 2;
     }
-    InstallPictureImport(options);
+    InstallPictureModule(options);
     const std::string cmd = all[0];
     const CliArgs args(all.begin() + 1, all.end());
     if (AsksForHelp(cmd) || cmd == "help") {

@@ -63,6 +63,23 @@ int TransformGridStep(double dStep) {
 
 namespace {
 
+// Units of work (about one walk position of the rough method each) worth a thread.
+constexpr double kWorkPerThread = 250000.0;
+
+// The work of a run, roughly: positions walked, or grid points looked at (each about four
+// positions), with a per-line cost for each.
+double EstimatedWork(const RunSetup& f, const TransformParams& params) {
+    const double lines = static_cast<double>(f.W) * f.H;
+    if (params.bHighPrecision == 0) {
+        const double diag = std::hypot(static_cast<double>(f.W), static_cast<double>(f.H));
+        return lines * (8.0 + diag / std::fabs(params.dStep));
+    }
+    const double tstep = TransformGridStep(params.dStep);
+    const double nx = std::ceil(f.W / tstep), ny = std::ceil(f.H / tstep);
+    const double across = std::min(ny, 2.0 * std::fabs(params.dLineWidth) / tstep + 1.0);
+    return lines * (8.0 + nx * (1.0 + 4.0 * across));
+}
+
 // Checks the inputs and derives the frame; false with the refusal in *pRefusal.
 bool Prepare(const CDib& original, int nBitCount, const CPoint& ptOrigin, const CPoint& ptAxis,
              const TransformParams& params, int nThreads, RunSetup& f, TransformResult* pRefusal) {
@@ -82,7 +99,13 @@ bool Prepare(const CDib& original, int nBitCount, const CPoint& ptOrigin, const 
     f.ca = std::cos(f.alpha);
     f.sa = std::sin(f.alpha);
 
-    if (nThreads <= 0) nThreads = static_cast<int>(std::thread::hardware_concurrency());
+    if (nThreads <= 0) {
+        // Every core, but no more threads than the work keeps busy: starting one costs about
+        // as much as a few hundred thousand walk positions.
+        const double cores = std::max(1u, std::thread::hardware_concurrency());
+        nThreads = static_cast<int>(
+            std::min(cores, std::max(1.0, EstimatedWork(f, params) / kWorkPerThread)));
+    }
     f.nThreads = std::clamp(nThreads, 1, f.W);
     // Enough that a thread the system holds back for a while does not stall the others.
     f.nWindow = std::min(f.W, std::max(8 * f.nThreads, 4 * kWriteBlock));

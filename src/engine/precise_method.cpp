@@ -1,18 +1,43 @@
 // The high-precision method: every grid point within the line width of a line adds its value
 // with a weight that falls with its distance; the means are then stretched over the result's
 // grey levels.
+//
+// The lane forms take eight neighbouring lines of a column in one pass: they share the grid
+// column loop and the pass over the candidates, and each line keeps its own sum in its own
+// order, so every value is the one the line alone would give.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/column_scheduler.h"
+#include "engine/huge_buffer.h"
 #include "engine/transform_frame.h"
 #include "engine/transform_weight.h"
 #include "platform/flat_index.h"
 
 namespace transform_detail {
 namespace {
+
+// Dword orders for _mm256_permutevar8x32_epi32 that move the doubles of a four-bit mask to
+// the front, in order.
+struct PackTable {
+    alignas(32) std::int32_t order[16][8];
+    constexpr PackTable() : order{} {
+        for (int mask = 0; mask < 16; ++mask) {
+            int n = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (!(mask >> k & 1)) continue;
+                order[mask][2 * n] = 2 * k;
+                order[mask][2 * n + 1] = 2 * k + 1;
+                ++n;
+            }
+        }
+    }
+    const std::int32_t* operator[](unsigned mask) const { return order[mask]; }
+};
+constexpr PackTable kPack{};
 
 class PreciseEngine {
 public:
@@ -25,7 +50,7 @@ public:
 
     // L - red of every grid point, grid column by grid column (padded like Scratch::by).
     void Load(const CDib& original, int nThreads) {
-        m_value.assign(FlatSize(m_nx, m_ny) + kPad, 0);
+        m_value.Allocate(FlatSize(m_nx, m_ny), kPad * sizeof(std::int16_t));
         const ColorReader reader(original);
         // Blocks of grid columns read row by row, as the image is stored.
         constexpr int kBlock = 64;
@@ -45,6 +70,7 @@ public:
     struct Scratch {
         std::vector<double> cx, by;
         std::vector<double> d, value, product;  // contributions waiting for their weights
+        std::vector<double> group;  // a group's distances, then values, kStride per line
     };
 
     // What one line of a column needs.
@@ -81,6 +107,31 @@ public:
         const Geometry geo(*this, cp, sp);
         const int nLevel = TransformVectorLevel();
 
+#if ORTAX_HAVE_AVX2_PATH
+        if (nLevel >= 1 && m_lw > 0 && m_ny > 0 && m_nx > 0) {
+            s.group.resize(FlatSize(2 * kGroup, kStride));
+            for (int j0 = 0; j0 < m_f.H; j0 += kGroup) {
+                if (nStop.load(std::memory_order_relaxed)) return false;
+                const int nLines = std::min(kGroup, m_f.H - j0);
+                Group g;
+                for (int l = 0; l < nLines; ++l) {
+                    const double r = j0 + l - m_f.oy;
+                    const double rho = m_f.nMode == MODE_INTERCEPT ? r * ct : r;
+                    const double err = 1e-12 * (1.0 + maxCx + maxBy + std::fabs(rho));
+                    g.line[l] = Line{s.cx.data(), s.by.data(), rho, m_lw, m_lw + err, 0, -1};
+                    geo.Columns(rho, g.line[l].reach, g.line[l].kxFirst, g.line[l].kxLast);
+                    g.band[l] = Band(geo, rho, g.line[l].reach, maxCx);
+                }
+                if (nLevel >= 2)
+                    GroupSumAvx512(g, nLines, s);
+                else
+                    GroupSumAvx2(g, nLines, s);
+                for (int l = 0; l < nLines; ++l)
+                    out[j0 + l] = g.n[l] > 0 ? g.S[l] / static_cast<double>(g.n[l]) : 0.0;
+            }
+            return true;
+        }
+#endif
         for (int j = 0; j < m_f.H; ++j) {
             if (nStop.load(std::memory_order_relaxed)) return false;
             const double r = j - m_f.oy;
@@ -94,14 +145,7 @@ public:
                 Line line{s.cx.data(), s.by.data(), rho, m_lw, m_lw + err, 0, -1};
                 geo.Columns(rho, line.reach, line.kxFirst, line.kxLast);
                 const Band band(geo, rho, line.reach, maxCx);
-#if ORTAX_HAVE_AVX2_PATH
-                if (nLevel >= 2)
-                    LineSumAvx512(line, band, s, S, n);
-                else if (nLevel == 1)
-                    LineSumAvx2(line, band, s, S, n);
-                else
-#endif
-                    LineSum(line, band, s, S, n);
+                LineSum(line, band, s, S, n);
             }
             out[j] = n > 0 ? S / static_cast<double>(n) : 0.0;
         }
@@ -112,9 +156,13 @@ public:
 private:
     static constexpr std::size_t kBatch = 256;
     static constexpr std::size_t kPad = 8;
+    // Neighbouring lines of a column summed in one pass (4 was slower, 16 no faster).
+    static constexpr int kGroup = 8;
+    static constexpr std::size_t kStride = kBatch + kPad;
 
     class Geometry;
     class Band;
+    struct Group;
 
     // S and n of one line: every grid point within lw, in x-outer, y-inner order.
     void LineSum(const Line& line, const Band& band, Scratch& s, double& sum,
@@ -154,122 +202,203 @@ private:
     }
 
 #if ORTAX_HAVE_AVX2_PATH
-    // The same sum four candidate rows at a time. A candidate beyond lw stores a product of
-    // +0.0, and S + 0.0 is S (S is never -0.0), so the sum is the same sum.
-    __attribute__((target("avx2"))) void LineSumAvx2(const Line& line, const Band& band, Scratch& s,
-                                                     double& sum, std::int64_t& n) const {
-        double S = sum;
-        double* buf = s.product.data();
-        std::size_t m = 0;
-        std::int64_t count = 0;
-        const __m256d vrho = _mm256_set1_pd(line.rho);
-        const __m256d vlw = _mm256_set1_pd(line.lw);
+    // A group's candidates wait, line by line, as the distance and value pairs that passed
+    // the test (in each line's order), for weights in full vectors. The sums then run line
+    // beside line, so that their chains of dependent adds overlap.
+    static double* GroupD(Scratch& s, int l) {
+        return s.group.data() + FlatIndex(l, kStride);
+    }
+    static double* GroupValue(Scratch& s, int l) {
+        return s.group.data() + FlatIndex(kGroup + l, kStride);
+    }
+
+    template <int kLevel>
+    void FlushGroup(Group& g, int nLines, Scratch& s) const {
+        std::size_t common = kBatch;
+        for (int l = 0; l < nLines; ++l) {
+            if constexpr (kLevel >= 2)
+                Products512(GroupD(s, l), GroupValue(s, l), g.m[l], m_lw);
+            else
+                Products256(GroupD(s, l), GroupValue(s, l), g.m[l], m_lw);
+            common = std::min(common, g.m[l]);
+        }
+        if (nLines == kGroup) {
+            double S[kGroup];
+            const double* p[kGroup];
+            for (int l = 0; l < kGroup; ++l) {
+                S[l] = g.S[l];
+                p[l] = GroupValue(s, l);
+            }
+            for (std::size_t k = 0; k < common; ++k)
+                for (int l = 0; l < kGroup; ++l)
+                    S[l] = S[l] + p[l][k];
+            for (int l = 0; l < kGroup; ++l)
+                g.S[l] = S[l];
+        } else {
+            common = 0;
+        }
+        for (int l = 0; l < nLines; ++l) {
+            const double* p = GroupValue(s, l);
+            double S = g.S[l];
+            for (std::size_t k = common; k < g.m[l]; ++k)
+                S = S + p[k];
+            g.S[l] = S;
+            g.n[l] += static_cast<std::int64_t>(g.m[l]);
+            g.m[l] = 0;
+        }
+    }
+
+    // value[k] *= weight(d[k]) for k < m, four or eight at a time (the buffers are padded).
+    __attribute__((target("avx2"))) static void Products256(const double* d, double* value,
+                                                            std::size_t m, double lw) {
+        const __m256d vlw = _mm256_set1_pd(lw);
+        for (std::size_t k = 0; k < m; k += 4) {
+            const __m256d w = TransformWeight4(_mm256_loadu_pd(d + k), vlw);
+            _mm256_storeu_pd(value + k, _mm256_mul_pd(_mm256_loadu_pd(value + k), w));
+        }
+    }
+    __attribute__((target("avx512f,avx2"))) static void Products512(const double* d, double* value,
+                                                                    std::size_t m, double lw) {
+        const __m512d vlw = _mm512_set1_pd(lw);
+        for (std::size_t k = 0; k < m; k += 8) {
+            const __m512d w = TransformWeight8(_mm512_loadu_pd(d + k), vlw);
+            _mm512_storeu_pd(value + k, _mm512_mul_pd(_mm512_loadu_pd(value + k), w));
+        }
+    }
+
+    static void GroupColumns(const Group& g, int nLines, int& kxFirst, int& kxLast) {
+        kxFirst = INT_MAX;
+        kxLast = -1;
+        for (int l = 0; l < nLines; ++l) {
+            kxFirst = std::min(kxFirst, g.line[l].kxFirst);
+            kxLast = std::max(kxLast, g.line[l].kxLast);
+        }
+    }
+
+    // The rows of grid column kx that any line of the group can reach: false when none. A
+    // row that a line cannot reach only fails its exact test, so the union serves them all.
+    // The bands move steadily from line to line, so the first and the last line bound the
+    // others (a row of margin covers the rounding).
+    static bool GroupRows(const Group& g, int nLines, int kx, double c, int& k0, int& k1) {
+        bool steep = false;
+        for (int l = 0; l < nLines; ++l)
+            steep |= g.band[l].IsSteep();
+        if (steep) {
+            k0 = INT_MAX;
+            k1 = -1;
+            for (int l = 0; l < nLines; ++l) {
+                int a, b;
+                if (kx < g.line[l].kxFirst || kx > g.line[l].kxLast || !g.band[l].Rows(c, a, b))
+                    continue;
+                k0 = std::min(k0, a);
+                k1 = std::max(k1, b);
+            }
+            return k0 <= k1;
+        }
+        double lo0, hi0, lo1, hi1;
+        g.band[0].Span(c, lo0, hi0);
+        g.band[nLines - 1].Span(c, lo1, hi1);
+        return g.band[0].Clip(std::min(lo0, lo1) - 1.0, std::max(hi0, hi1) + 1.0, k0, k1);
+    }
+
+    // The sums of a group's lines, grid column by grid column: four candidate rows at a time
+    // are tested against every line of the group (the distances share c - y cos phi), and
+    // those within a line's reach are packed in order into its buffers.
+    __attribute__((target("avx2"))) void GroupSumAvx2(Group& g, int nLines, Scratch& s) const {
+        const __m256d vlw = _mm256_set1_pd(m_lw);
         const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-        const __m256d laneIndex = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
-        for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
-            const double c = line.cx[kx];
+        __m256d vrho[kGroup];
+        double* bd[kGroup];
+        double* bv[kGroup];
+        for (int l = 0; l < kGroup; ++l) {
+            vrho[l] = _mm256_set1_pd(g.line[std::min(l, nLines - 1)].rho);
+            bd[l] = GroupD(s, l);
+            bv[l] = GroupValue(s, l);
+        }
+        int kxFirst, kxLast;
+        GroupColumns(g, nLines, kxFirst, kxLast);
+        const double* byAll = s.by.data();
+        int rounds = 0;  // row vectors since the last flush: each adds at most 4 per line
+        for (int kx = kxFirst; kx <= kxLast; ++kx) {
+            const double c = s.cx[static_cast<std::size_t>(kx)];
             int k0, k1;
-            if (!band.Rows(c, k0, k1)) continue;
+            if (!GroupRows(g, nLines, kx, c, k0, k1)) continue;
             const std::int16_t* col = m_value.data() + FlatIndex(kx, m_ny);
             const __m256d vc = _mm256_set1_pd(c);
             for (int ky = k0; ky <= k1; ky += 4) {
-                if (m + 4 > kBatch) {
-                    for (std::size_t k = 0; k < m; ++k)
-                        S = S + buf[k];
-                    m = 0;
+                if (++rounds > static_cast<int>(kBatch / 4)) {
+                    FlushGroup<1>(g, nLines, s);
+                    rounds = 1;
                 }
                 const int valid = std::min(4, k1 - ky + 1);
-                const __m256d by = _mm256_loadu_pd(line.by + ky);
-                const __m256d d =
-                    _mm256_and_pd(_mm256_add_pd(_mm256_sub_pd(vc, by), vrho), absMask);
-                const __m256d inRange = _mm256_cmp_pd(laneIndex, _mm256_set1_pd(valid), _CMP_LT_OQ);
-                const __m256d pass = _mm256_and_pd(_mm256_cmp_pd(d, vlw, _CMP_LT_OQ), inRange);
+                const int inRange = (1 << valid) - 1;
+                const __m256d cb = _mm256_sub_pd(vc, _mm256_loadu_pd(byAll + ky));
                 const __m128i v16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + ky));
                 const __m256d value = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(v16));
-                const __m256d w = TransformWeight4(d, vlw);
-                _mm256_storeu_pd(buf + m, _mm256_and_pd(_mm256_mul_pd(value, w), pass));
-                m += static_cast<std::size_t>(valid);
-                count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(pass)));
+                for (int l = 0; l < nLines; ++l) {
+                    const __m256d d = _mm256_and_pd(_mm256_add_pd(cb, vrho[l]), absMask);
+                    const int pass =
+                        _mm256_movemask_pd(_mm256_cmp_pd(d, vlw, _CMP_LT_OQ)) & inRange;
+                    const __m256i order = _mm256_load_si256(
+                        reinterpret_cast<const __m256i*>(kPack[static_cast<unsigned>(pass)]));
+                    const std::size_t m = g.m[l];
+                    _mm256_storeu_pd(bd[l] + m, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
+                                                    _mm256_castpd_si256(d), order)));
+                    _mm256_storeu_pd(bv[l] + m, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
+                                                    _mm256_castpd_si256(value), order)));
+                    g.m[l] = m + static_cast<std::size_t>(
+                                     __builtin_popcount(static_cast<unsigned>(pass)));
+                }
             }
         }
-        for (std::size_t k = 0; k < m; ++k)
-            S = S + buf[k];
-        n += count;
-        sum = S;
+        FlushGroup<1>(g, nLines, s);
     }
 
-    // Eight lanes in two steps: the candidates of many grid columns are gathered first (a
-    // failing one as distance 0 and value 0, so its product is +0.0 and S + 0.0 is S), then
-    // weighed in full vectors, which keeps many divisions in flight.
-    __attribute__((target("avx512f,avx2"))) void LineSumAvx512(const Line& line, const Band& band,
-                                                               Scratch& s, double& sum,
-                                                               std::int64_t& n) const {
-        double S = sum;
-        double* bd = s.d.data();
-        double* bv = s.value.data();
-        std::size_t m = 0;
-        std::int64_t count = 0;
-        const __m512d vrho = _mm512_set1_pd(line.rho);
-        const __m512d vlw = _mm512_set1_pd(line.lw);
-        // A lambda does not inherit the function's target, so it hands no vector over.
-        auto flush = [&] {
-            S = WeighAndAdd512(bd, bv, m, line.lw, S);
-            m = 0;
-        };
-        for (int kx = line.kxFirst; kx <= line.kxLast; ++kx) {
-            const double c = line.cx[kx];
+    // The same with eight candidate rows at a time.
+    __attribute__((target("avx512f,avx2"))) void GroupSumAvx512(Group& g, int nLines,
+                                                                Scratch& s) const {
+        const __m512d vlw = _mm512_set1_pd(m_lw);
+        __m512d vrho[kGroup];
+        double* bd[kGroup];
+        double* bv[kGroup];
+        for (int l = 0; l < kGroup; ++l) {
+            vrho[l] = _mm512_set1_pd(g.line[std::min(l, nLines - 1)].rho);
+            bd[l] = GroupD(s, l);
+            bv[l] = GroupValue(s, l);
+        }
+        int kxFirst, kxLast;
+        GroupColumns(g, nLines, kxFirst, kxLast);
+        const double* byAll = s.by.data();
+        int rounds = 0;
+        for (int kx = kxFirst; kx <= kxLast; ++kx) {
+            const double c = s.cx[static_cast<std::size_t>(kx)];
             int k0, k1;
-            if (!band.Rows(c, k0, k1)) continue;
+            if (!GroupRows(g, nLines, kx, c, k0, k1)) continue;
             const std::int16_t* col = m_value.data() + FlatIndex(kx, m_ny);
             const __m512d vc = _mm512_set1_pd(c);
             for (int ky = k0; ky <= k1; ky += 8) {
-                if (m + 8 > kBatch) flush();
+                if (++rounds > static_cast<int>(kBatch / 8)) {
+                    FlushGroup<2>(g, nLines, s);
+                    rounds = 1;
+                }
                 const int valid = std::min(8, k1 - ky + 1);
                 const __mmask8 inRange = static_cast<__mmask8>((1u << valid) - 1u);
-                const __m512d by = _mm512_loadu_pd(line.by + ky);
-                const __m512d d = _mm512_abs_pd(_mm512_add_pd(_mm512_sub_pd(vc, by), vrho));
-                const __mmask8 pass = _mm512_mask_cmp_pd_mask(inRange, d, vlw, _CMP_LT_OQ);
+                const __m512d cb = _mm512_sub_pd(vc, _mm512_loadu_pd(byAll + ky));
                 const __m128i v16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + ky));
-                const __m512d value = _mm512_maskz_cvtepi32_pd(pass, _mm256_cvtepi16_epi32(v16));
-                _mm512_storeu_pd(bd + m, _mm512_maskz_mov_pd(pass, d));
-                _mm512_storeu_pd(bv + m, value);
-                m += static_cast<std::size_t>(valid);
-                count += __builtin_popcount(static_cast<unsigned>(pass));
+                const __m512d value = _mm512_maskz_cvtepi32_pd(0xFF, _mm256_cvtepi16_epi32(v16));
+                for (int l = 0; l < nLines; ++l) {
+                    const __m512d d = _mm512_abs_pd(_mm512_add_pd(cb, vrho[l]));
+                    const __mmask8 pass = _mm512_mask_cmp_pd_mask(inRange, d, vlw, _CMP_LT_OQ);
+                    const std::size_t m = g.m[l];
+                    _mm512_storeu_pd(bd[l] + m, _mm512_maskz_compress_pd(pass, d));
+                    _mm512_storeu_pd(bv[l] + m, _mm512_maskz_compress_pd(pass, value));
+                    g.m[l] = m + static_cast<std::size_t>(__builtin_popcount(pass));
+                }
             }
         }
-        flush();
-        n += count;
-        sum = S;
+        FlushGroup<2>(g, nLines, s);
     }
 
-    // S + value[k] * weight(d[k]) for k < m, in order; the buffers hold at least m + 8.
-    __attribute__((target("avx512f,avx2"))) static double WeighAndAdd512(const double* bd,
-                                                                         const double* bv,
-                                                                         std::size_t m, double lw,
-                                                                         double S) {
-        const __m512d vlw = _mm512_set1_pd(lw);
-        alignas(64) double prod[8];
-        std::size_t k = 0;
-        for (; k + 8 <= m; k += 8) {
-            const __m512d w = TransformWeight8(_mm512_loadu_pd(bd + k), vlw);
-            _mm512_store_pd(prod, _mm512_mul_pd(_mm512_loadu_pd(bv + k), w));
-            S = S + prod[0];
-            S = S + prod[1];
-            S = S + prod[2];
-            S = S + prod[3];
-            S = S + prod[4];
-            S = S + prod[5];
-            S = S + prod[6];
-            S = S + prod[7];
-        }
-        if (k < m) {
-            const __m512d w = TransformWeight8(_mm512_loadu_pd(bd + k), vlw);
-            _mm512_store_pd(prod, _mm512_mul_pd(_mm512_loadu_pd(bv + k), w));
-            for (std::size_t q = 0; k + q < m; ++q)
-                S = S + prod[q];
-        }
-        return S;
-    }
 #endif
 
     // Where a line of this column can come within reach of a grid point. The offset of the
@@ -324,6 +453,7 @@ private:
     // the rows up to half away.
     class Band {
     public:
+        Band() = default;
         Band(const Geometry& g, double rho, double reach, double maxCx)
             : m_rho(rho), m_last(g.m_e.m_ny - 1) {
             m_steep = g.Steep(reach);
@@ -360,19 +490,47 @@ private:
             return k0 <= k1;
         }
 
+        // For a band that is not steep: its candidate rows at c before they are clipped.
+        bool IsSteep() const { return m_steep; }
+        void Span(double c, double& lo, double& hi) const {
+            const double g = m_a + c * m_b;
+            lo = g - m_half;
+            hi = g + m_half;
+        }
+        // Rows lo..hi clipped to the grid; false when none.
+        bool Clip(double lo, double hi, int& k0, int& k1) const {
+            if (hi < 0.0 || lo > m_last) return false;
+            k0 = 0;
+            if (lo > 0.0) {
+                k0 = static_cast<int>(lo);
+                if (k0 < lo) ++k0;
+            }
+            k1 = hi < m_last ? static_cast<int>(hi) : m_last;
+            return k0 <= k1;
+        }
+
     private:
-        double m_rho;
-        int m_last;
+        double m_rho = 0.0;
+        int m_last = 0;
         bool m_steep = false;
         double m_flat = 0.0;
         double m_a = 0.0, m_b = 0.0, m_half = 0.0;
+    };
+
+    // The lines of one pass and their running sums.
+    struct Group {
+        Line line[kGroup];
+        Band band[kGroup];
+        double S[kGroup] = {};
+        std::int64_t n[kGroup] = {};
+        std::size_t m[kGroup] = {};  // candidates waiting in each line's buffers
     };
 
     const RunSetup& m_f;
     double m_lw;
     int m_tstep = 1;
     int m_nx = 0, m_ny = 0;
-    std::vector<std::int16_t> m_value;
+    HugeBuffer<std::int16_t> m_value;  // a grid column per 4 KB page otherwise
 };
 
 }  // namespace

@@ -39,7 +39,8 @@ struct RunSetup {
 // nearest-colour search would otherwise run for every pixel.
 class ResultWriter {
 public:
-    explicit ResultWriter(CDib& dib) : m_dib(dib), m_w(dib.GetWidth()), m_h(dib.GetHeight()) {
+    explicit ResultWriter(CDib& dib)
+        : m_dib(dib), m_w(dib.GetWidth()), m_h(dib.GetHeight()), m_bits(dib.GetBitCount()) {
         for (int g = 0; g < 256; ++g) {
             const BYTE b = static_cast<BYTE>(g);
             m_value[g] = dib.ColorToPixel(RGB(b, b, b));
@@ -48,10 +49,33 @@ public:
     void Put(int x, int y, BYTE g) {
         if (x < m_w && y < m_h) m_dib.SetPixelDirect({x, y}, m_value[g]);
     }
+    // Pixels x0 .. x0 + n - 1 of row y, grey(k) giving pixel x0 + k: the bytes of 8-, 24- and
+    // 32-bit rows written in place (the same bytes SetPixelDirect writes), without a call per
+    // pixel; one thread at a time commits the rough method's result.
+    template <class Grey>
+    void PutRow(int y, int x0, int n, Grey grey) {
+        if (y >= m_h || x0 >= m_w) return;
+        n = std::min(n, m_w - x0);
+        if (m_bits != 8 && m_bits != 24 && m_bits != 32) {
+            for (int k = 0; k < n; ++k)
+                m_dib.SetPixelDirect({x0 + k, y}, m_value[grey(k)]);
+            return;
+        }
+        BYTE* p = m_dib.GetPixelAddress({x0, y});
+        const int bytes = m_bits / 8;
+        for (int k = 0; k < n; ++k, p += bytes) {
+            const DWORD v = m_value[grey(k)];
+            p[0] = static_cast<BYTE>(v);
+            if (bytes == 1) continue;
+            p[1] = static_cast<BYTE>(v >> 8);
+            p[2] = static_cast<BYTE>(v >> 16);
+            if (bytes == 4) p[3] = static_cast<BYTE>(v >> 24);
+        }
+    }
 
 private:
     CDib& m_dib;
-    int m_w, m_h;
+    int m_w, m_h, m_bits;
     DWORD m_value[256];
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -55,8 +56,15 @@ int HardwareLevel() {
 }
 #endif
 
+// ORTAX_MAX_VECTOR_LEVEL (0, 1 or 2) holds the lane forms down, to measure or compare them.
+int StartLevel() {
+    const char* v = std::getenv("ORTAX_MAX_VECTOR_LEVEL");
+    if (!v || v[0] < '0' || v[0] > '2' || v[1] != '\0') return 2;
+    return v[0] - '0';
+}
+
 const int g_hardwareLevel = HardwareLevel();
-std::atomic<int> g_allowedLevel{2};
+std::atomic<int> g_allowedLevel{StartLevel()};
 
 }  // namespace
 

@@ -103,12 +103,10 @@ __attribute__((target("avx2"))) inline __m256d TransformWeight4(__m256d d, __m25
                               _mm256_mul_pd(r4, _mm256_set1_pd(c9)))));
     const __m256d p = _mm256_mul_pd(r, qq);
     const __m256i j64 = _mm256_cvtepu32_epi64(j);
-    const __m256i lo32 = _mm256_add_epi64(j64, j64);
-    const __m256i sel = _mm256_or_si256(
-        _mm256_and_si256(lo32, _mm256_set1_epi64x(7)),
-        _mm256_slli_epi64(
-            _mm256_add_epi64(_mm256_and_si256(lo32, _mm256_set1_epi64x(7)), _mm256_set1_epi64x(1)),
-            32));
+    // Dwords 2j and 2j + 1 in each 64-bit lane, of which the permute reads the low three
+    // bits (so entries 4 to 7 come from the second register).
+    const __m256i twice = _mm256_shuffle_epi32(_mm256_add_epi64(j64, j64), _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256i sel = _mm256_add_epi32(twice, _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1));
     const __m256d upper = _mm256_castsi256_pd(_mm256_cmpgt_epi64(j64, _mm256_set1_epi64x(3)));
     const __m256d hi = Lookup4(g_exp2Table.hi, sel, upper);
     const __m256d lo = Lookup4(g_exp2Table.lo, sel, upper);

@@ -806,23 +806,8 @@ CDibPtr ImportFromDisk(CFile* pFile, std::string* pError, const ImportOptions& o
     }
     if (sig) {
         // Read whole, up to what a picture of its size can take.
-        std::uint64_t bound = BytesForPixels(options.nMaxPixels);
-        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(head),
-                                                   static_cast<qsizetype>(nHead));
-        QBuffer probe(&bytes);
-        if (probe.open(QIODevice::ReadOnly)) {
-            QImageReader reader(&probe, sig->qtFormat);
-            reader.setDecideFormatFromContent(false);
-            MessageCapture quiet;
-            const QSize size = reader.size();
-            if (size.isValid() && !size.isEmpty()) {
-                const std::int64_t pixels = static_cast<std::int64_t>(size.width()) * size.height();
-                if (pixels > options.nMaxPixels)
-                    return Fail(pError, SizeOverLimit(sig->name, size.width(), size.height(),
-                                                      options.nMaxPixels));
-                bound = std::min(bound, BytesForPixels(pixels));
-            }
-        }
+        std::uint64_t bound = 0;
+        if (!PictureInputBound(head, nHead, options, &bound, pError)) return nullptr;
         need = std::min(len, bound);
     } else {
         std::int64_t w = 0, h = 0;

@@ -433,8 +433,16 @@ void RemoveStale(int dirFd, const std::string& target) {
     ::closedir(d);
     for (const auto& [logName, t] : logs) {
         SaveLog log;
+        if (!ReadLog(dirFd, logName, &log)) {
+            // A save killed between making its log and writing the log's first line left it
+            // empty; it made nothing else yet (the log is written before any temporary).
+            struct stat st {};
+            if (OwnRegular(dirFd, logName, &st) && st.st_size == 0 && st.st_nlink == 1)
+                (void)::unlinkat(dirFd, logName.c_str(), 0);
+            continue;
+        }
         // A log renamed to another target's name is not that target's.
-        if (!ReadLog(dirFd, logName, &log) || ShortName(log.target) != t.stem) continue;
+        if (ShortName(log.target) != t.stem) continue;
         const bool own = log.target == target;
         const std::string prefix = logName.substr(0, 1 + t.stem.size() + std::strlen(kMark));
         int left = 0;

@@ -296,6 +296,48 @@ TEST_F(CliPictures, WholeRunOnAPng) {
     EXPECT_EQ(info.out, "width=40 height=30 bits=1 colors=2\n");
 }
 
+// ortax-cli loads QtGui's readers as a module only for pictures that are not BMP: a copy of the
+// program without the module beside it still reads BMP files, and says why it cannot read the
+// rest; a damaged BMP gets the import library's reason with the module.
+TEST_F(CliPictures, WithoutItsImportModuleBmpStillReads) {
+    MakePng("p.png", QImage::Format_RGB32);
+    ASSERT_EQ(RunCli("convert " + P("p.png") + " " + P("p.bmp") + " --bits 24").code, 0);
+    {
+        std::ifstream in(dir / "p.bmp", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(dir / "cut.bmp", std::ios::binary) << bytes.substr(0, 60);
+    }
+    const fs::path alone = dir / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(ORTAX_CLI, alone / "ortax-cli");
+    auto run = [&](const char* file) {
+        const std::string cmd = ShellQuote((alone / "ortax-cli").string()) + " info " + P(file) +
+                                " 2>" + ShellQuote((dir / "err.txt").string());
+        CliRun r;
+        FILE* p = popen(cmd.c_str(), "r");
+        std::array<char, 256> buf{};
+        while (p && std::fgets(buf.data(), buf.size(), p))
+            r.out += buf.data();
+        r.code = p ? WEXITSTATUS(pclose(p)) : -1;
+        std::ifstream e(dir / "err.txt");
+        r.err.assign((std::istreambuf_iterator<char>(e)), {});
+        return r;
+    };
+    const CliRun bmp = run("p.bmp");
+    EXPECT_EQ(bmp.code, 0) << bmp.err;
+    EXPECT_EQ(bmp.out, "width=40 height=30 bits=24 colors=0\n");
+    const CliRun png = run("p.png");
+    EXPECT_EQ(png.code, 2);
+    EXPECT_NE(png.err.find("the readers of pictures other than BMP are missing"), std::string::npos)
+        << png.err;
+    const CliRun cut = run("cut.bmp");
+    const CliRun cutWithModule = RunCli("info " + P("cut.bmp"));
+    EXPECT_EQ(cutWithModule.code, 2);
+    EXPECT_NE(cutWithModule.err.find("not a picture"), std::string::npos) << cutWithModule.err;
+    EXPECT_EQ(cut.code, 2);
+    EXPECT_EQ(cut.err.find("missing"), std::string::npos) << cut.err;
+}
+
 TEST_F(CliPictures, UnreadableFilesExitTwoNamingNoHeaderField) {
     MakePng("good.png", QImage::Format_RGB32);
     {

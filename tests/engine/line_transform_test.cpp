@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/transform_weight.h"
@@ -389,6 +391,20 @@ TEST(Writes, OtherResultFormatAndSmallerResult) {
         ASSERT_TRUE(RunLineTransform(*img, *actual, {13, 9}, {3, 2}, p, stop).Ok());
         EXPECT_EQ(StoredValues(*actual), StoredValues(*expected));
     }
+    // Results whose rows are written in place: 8, 24 and 32 bits, narrower and shorter than
+    // the original (the rough method commits blocks of columns that cross the result's edge).
+    for (const WORD bits : {8, 24, 32}) {
+        const CPalette grey = MakeTestPalette(256);
+        for (int high = 0; high < 2; ++high) {
+            const TransformParams p{1, high, 1.0, 2.5};
+            CDibPtr expected = CDib::CreateDib({19, 11}, bits, bits == 8 ? &grey : nullptr);
+            CDibPtr actual = CDib::CreateDib({19, 11}, bits, bits == 8 ? &grey : nullptr);
+            std::atomic<int> stop{0};
+            ReferenceTransform(*img, *expected, {13, 9}, {3, 2}, p, stop);
+            ASSERT_TRUE(RunLineTransform(*img, *actual, {13, 9}, {3, 2}, p, stop, nullptr, 2).Ok());
+            EXPECT_EQ(StoredValues(*actual), StoredValues(*expected)) << bits << " bits";
+        }
+    }
 }
 
 TEST(Refusal, WritesNothingAndSaysWhy) {
@@ -490,3 +506,126 @@ TEST(Refusal, TheSmallestRoughStepAndTheRangesAreAccepted) {
     EXPECT_TRUE(
         RunLineTransform(*img, *result, {0, 0}, {32767, 32767}, {1, 0, 10.0, 2.5}, stop).Ok());
 }
+
+namespace {
+
+// Pictures whose colour sums take the table's narrow and wide forms.
+enum class Kind { kGreyTable, kColour24, kGrey24, kBlack24 };
+
+CDibPtr MakeKindImage(Kind kind, int w, int h, std::uint32_t seed) {
+    if (kind == Kind::kColour24) return MakeTestImage(24, w, h, seed);
+    CDibPtr dib;
+    if (kind == Kind::kGreyTable) {
+        std::vector<PALETTEENTRY> grey(256);
+        for (int i = 0; i < 256; ++i)
+            grey[i].peRed = grey[i].peGreen = grey[i].peBlue = static_cast<BYTE>(255 - i);
+        const CPalette pal(grey);
+        dib = CDib::CreateDib({w, h}, 8, &pal);
+    } else {
+        dib = CDib::CreateDib({w, h}, 24);
+    }
+    std::uint32_t state = seed * 2654435761u + 7u;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const BYTE g = kind == Kind::kBlack24 ? 0 : static_cast<BYTE>(state >> 24);
+            if (kind == Kind::kGreyTable)
+                dib->SetPixelDirect({x, y}, g);
+            else
+                dib->SetPixelColorDirect({x, y}, RGB(g, g, g));
+        }
+    }
+    return dib;
+}
+
+struct EdgeCase {
+    int w, h;
+    Kind kind;
+    int mode, high;
+    double step, lw;
+};
+
+// Sizes around the lane forms' blocks (sixteen lines a round in the rough method, eight lines
+// a pass in the high-precision one, eight positions a step), one-pixel-wide and -high
+// pictures, and the narrow (8-bit) and wide (16-bit) tables of colour sums.
+std::vector<EdgeCase> MakeEdgeCases() {
+    const std::pair<int, int> sizes[] = {{1, 37},  {37, 1}, {1, 2},   {16, 16}, {17, 33},
+                                         {33, 17}, {15, 9}, {47, 65}, {8, 24},  {9, 7}};
+    const Kind kinds[] = {Kind::kGreyTable, Kind::kColour24, Kind::kGrey24, Kind::kBlack24};
+    const double roughSteps[] = {1.0, 0.7, 10.0, 3.3, 2.0};
+    const std::pair<double, double> precise[] = {{10.0, 2.5}, {30.0, 7.0}, {1.0, 0.6}};
+    std::vector<EdgeCase> cases;
+    int k = 0;
+    for (const auto& [w, h] : sizes)
+        for (int high = 0; high < 2; ++high)
+            for (int mode = 0; mode < 2; ++mode, ++k) {
+                EdgeCase c{w, h, kinds[k % 4], mode, high, roughSteps[k % 5], 2.5};
+                if (high) std::tie(c.step, c.lw) = precise[k % 3];
+                cases.push_back(c);
+            }
+    return cases;
+}
+
+class EdgeMatch : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeMatch, EngineGivesTheReferencePixels) {
+    const EdgeCase& c = GetParam();
+    CDibPtr original = MakeKindImage(c.kind, c.w, c.h, static_cast<std::uint32_t>(c.w + c.h));
+    CDibPtr expected = MakeGreyResult(*original);
+    CDibPtr actual = MakeGreyResult(*original);
+    const TransformParams p{c.mode, c.high, c.step, c.lw};
+    // An oblique frame from inside the picture, so that lines leave it on every side.
+    const CPoint origin{c.w / 3, c.h / 2}, axis{c.w / 3 + 5, c.h / 2 + 2};
+    std::atomic<int> stop{0};
+    ReferenceTransform(*original, *expected, origin, axis, p, stop);
+    for (int level : {2, 1, 0}) {
+        for (int nThreads : {1, 3}) {
+            TransformAllowVectorLevel(level);
+            const TransformResult r =
+                RunLineTransform(*original, *actual, origin, axis, p, stop, nullptr, nThreads);
+            TransformAllowVectorLevel(2);
+            ASSERT_TRUE(r.Ok()) << r.message;
+            EXPECT_EQ(StoredValues(*actual), StoredValues(*expected))
+                << "lanes level " << level << ", threads " << nThreads;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, EdgeMatch, ::testing::ValuesIn(MakeEdgeCases()),
+                         [](const auto& info) {
+                             const EdgeCase& c = info.param;
+                             return std::string(c.high ? "high" : "rough") +
+                                    (c.mode ? "Dist_" : "Icpt_") + std::to_string(c.w) + "x" +
+                                    std::to_string(c.h) + "_kind" +
+                                    std::to_string(static_cast<int>(c.kind)) + "_" +
+                                    std::to_string(info.index);
+                         });
+
+// A stop in the middle of a column's rounds of lines: the rough method still leaves a prefix
+// of whole columns, on a picture whose height is not a multiple of the rounds.
+TEST(Stop, RoughPrefixWithPartRounds) {
+    CDibPtr img = MakeKindImage(Kind::kGreyTable, 29, 53, 3);
+    const TransformParams p{0, 0, 0.5, 2.5};
+    const CPoint o{10, 20}, a{25, 31};
+    CDibPtr full = CDib::CloneDib(img->GetSize(), img.get());
+    std::atomic<int> stop{0};
+    ASSERT_TRUE(RunLineTransform(*img, *full, o, a, p, stop, nullptr, 1).Ok());
+    for (int level : {1, 0}) {
+        for (int k : {0, 7, 28}) {
+            CDibPtr result = CDib::CloneDib(img->GetSize(), img.get());
+            FillStored(*result, 77);
+            stop = 0;
+            StopAt progress(stop, k);
+            TransformAllowVectorLevel(level);
+            const TransformResult r = RunLineTransform(*img, *result, o, a, p, stop, &progress, 2);
+            TransformAllowVectorLevel(2);
+            EXPECT_EQ(r.status, TransformStatus::kStopped);
+            for (int x = 0; x < 29; ++x)
+                for (int y = 0; y < 53; ++y)
+                    ASSERT_EQ(result->GetPixel({x, y}), x < k ? full->GetPixel({x, y}) : 77u)
+                        << "level " << level << " k " << k << " at " << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
