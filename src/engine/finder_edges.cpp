@@ -1,5 +1,7 @@
 #include "engine/finder_edges.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -23,60 +25,77 @@ std::vector<double> GaussTaps() {
     return g;
 }
 
-// One colour channel (0 blue, 1 green, 2 red) of the original, 0 .. 255.
-std::vector<float> Channel(const CDib& dib, int c, int nThreads) {
+// Rows of the edge picture are made in blocks of this many, each from its own few rows of
+// the original, so that the channels' scratch stays in the cache and no whole-picture
+// channel is ever made.
+constexpr int kBlockRows = 32;
+
+// One block's scratch: the original's colours over the block and its reach, one channel
+// smoothed along rows, then along columns.
+struct BlockScratch {
+    std::vector<std::uint32_t> colour;
+    std::vector<float> along, across;
+};
+
+// Sets e's rows y0 .. y1 - 1 to the sum of each channel's squared gradient after the Gaussian, y0 .. y1 - 1, the
+// borders repeated: the same sums, in the same order, as whole-picture passes would make.
+void EdgeBlock(const CDib& dib, const std::vector<double>& g, int y0, int y1, BlockScratch& b,
+               float* e) {
     const int W = dib.GetWidth(), H = dib.GetHeight();
-    std::vector<float> out(FlatSize(H, W));
-    ParallelFor(H, nThreads, [&](int y0, int y1) {
-        std::vector<std::uint32_t> row(static_cast<std::size_t>(W));
-        for (int y = y0; y < y1; ++y) {
-            dib.ColorRows(CRect(0, y, W, y + 1), row.data(), W);
-            for (int x = 0; x < W; ++x)
-                out[FlatIndex(y, W, x)] =
-                    static_cast<float>(row[static_cast<std::size_t>(x)] >> (8 * c) & 0xff);
-        }
-    });
-    return out;
-}
-
-// v smoothed in place along rows then columns, the borders repeated; tmp is scratch.
-void Smooth(std::vector<float>& v, std::vector<float>& tmp, int W, int H, int nThreads) {
-    const std::vector<double> g = GaussTaps();
-    tmp.resize(v.size());
+    // Rows smoothed across: the gradient's reach; rows smoothed along: the Gaussian's beyond.
+    const int s0 = std::max(y0 - 1, 0), s1 = std::min(y1 + 1, H);
+    const int r0 = std::max(s0 - kRadius, 0), r1 = std::min(s1 + kRadius, H);
     const auto tap = [&](int k) { return g[static_cast<std::size_t>(k + kRadius)]; };
-    ParallelFor(H, nThreads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
+    b.colour.resize(FlatSize(r1 - r0, W));
+    b.along.resize(FlatSize(r1 - r0, W));
+    b.across.resize(FlatSize(s1 - s0, W));
+    dib.ColorRows(CRect(0, r0, W, r1), b.colour.data(), W);
+    std::vector<float> ch(static_cast<std::size_t>(W) + 2 * kRadius);
+    for (int c = 0; c < 3; ++c) {
+        for (int y = r0; y < r1; ++y) {
+            // The channel's row with its borders repeated kRadius beyond both ends.
+            const std::uint32_t* in = b.colour.data() + FlatIndex(y - r0, W);
+            for (int x = -kRadius; x < W + kRadius; ++x)
+                ch[static_cast<std::size_t>(x + kRadius)] =
+                    static_cast<float>(in[std::clamp(x, 0, W - 1)] >> (8 * c) & 0xff);
+            float* out = b.along.data() + FlatIndex(y - r0, W);
             for (int x = 0; x < W; ++x) {
                 double s = 0.0;
                 for (int k = -kRadius; k <= kRadius; ++k)
-                    s += tap(k) * v[FlatIndex(y, W, std::clamp(x + k, 0, W - 1))];
-                tmp[FlatIndex(y, W, x)] = static_cast<float>(s);
-            }
-    });
-    ParallelFor(H, nThreads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < W; ++x) {
-                double s = 0.0;
-                for (int k = -kRadius; k <= kRadius; ++k)
-                    s += tap(k) * tmp[FlatIndex(std::clamp(y + k, 0, H - 1), W, x)];
-                v[FlatIndex(y, W, x)] = static_cast<float>(s);
-            }
-    });
-}
-
-// Adds the squared gradient of the smoothed channel s to e.
-void AddGradient(const std::vector<float>& s, int W, int H, int nThreads, std::vector<float>& e) {
-    ParallelFor(H, nThreads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const int ya = std::max(y - 1, 0), yb = std::min(y + 1, H - 1);
-            for (int x = 0; x < W; ++x) {
-                const int xa = std::max(x - 1, 0), xb = std::min(x + 1, W - 1);
-                const double gx = 0.5 * (s[FlatIndex(y, W, xb)] - s[FlatIndex(y, W, xa)]);
-                const double gy = 0.5 * (s[FlatIndex(yb, W, x)] - s[FlatIndex(ya, W, x)]);
-                e[FlatIndex(y, W, x)] += static_cast<float>(gx * gx + gy * gy);
+                    s += tap(k) * ch[static_cast<std::size_t>(x + k + kRadius)];
+                out[x] = static_cast<float>(s);
             }
         }
-    });
+        for (int y = s0; y < s1; ++y) {
+            const float* rows[2 * kRadius + 1];
+            for (int k = -kRadius; k <= kRadius; ++k)
+                rows[k + kRadius] = b.along.data() + FlatIndex(std::clamp(y + k, 0, H - 1) - r0, W);
+            float* out = b.across.data() + FlatIndex(y - s0, W);
+            for (int x = 0; x < W; ++x) {
+                double s = 0.0;
+                for (int k = -kRadius; k <= kRadius; ++k)
+                    s += tap(k) * rows[k + kRadius][x];
+                out[x] = static_cast<float>(s);
+            }
+        }
+        for (int y = y0; y < y1; ++y) {
+            const float* mid = b.across.data() + FlatIndex(y - s0, W);
+            const float* up = b.across.data() + FlatIndex(std::max(y - 1, 0) - s0, W);
+            const float* down = b.across.data() + FlatIndex(std::min(y + 1, H - 1) - s0, W);
+            float* out = e + FlatIndex(y, W);
+            const auto add = [&](int x, int xa, int xb) {
+                const double gx = 0.5 * (mid[xb] - mid[xa]);
+                const double gy = 0.5 * (down[x] - up[x]);
+                // The first channel's square as 0 + it would be (it is never below 0).
+                const float sq = static_cast<float>(gx * gx + gy * gy);
+                out[x] = c == 0 ? sq : out[x] + sq;
+            };
+            add(0, 0, std::min(1, W - 1));
+            for (int x = 1; x < W - 1; ++x)
+                add(x, x - 1, x + 1);
+            if (W > 1) add(W - 1, W - 2, W - 1);
+        }
+    }
 }
 
 }  // namespace
@@ -86,18 +105,21 @@ Picture EdgePicture(const CDib& original, int nThreads) {
     Picture e;
     e.W = W;
     e.H = H;
-    e.d.assign(FlatSize(H, W), 0.0f);
-    std::vector<float> tmp;
-    for (int c = 0; c < 3; ++c) {
-        std::vector<float> ch = Channel(original, c, nThreads);
-        Smooth(ch, tmp, W, H, nThreads);
-        AddGradient(ch, W, H, nThreads, e.d);
-    }
+    // Left unset: each block's first channel sets its rows, on the thread that makes them.
+    e.d.resize(FlatSize(H, W));
+    const std::vector<double> g = GaussTaps();
     // The channels' mean square, so that a grey step of C has the ridge a channel's has.
     const double gain = std::sqrt(2.0 * kPi) * kEdgeSigma;
-    ParallelFor(H, nThreads, [&](int y0, int y1) {
-        for (std::size_t k = FlatIndex(y0, W); k < FlatIndex(y1, W); ++k)
-            e.d[k] = static_cast<float>(gain * std::sqrt(e.d[k] / 3.0));
+    const int nBlocks = (H + kBlockRows - 1) / kBlockRows;
+    std::atomic<int> next{0};
+    ParallelFor(std::min(nThreads, nBlocks), nThreads, [&](int, int) {
+        BlockScratch scratch;
+        for (int k; (k = next.fetch_add(1)) < nBlocks;) {
+            const int y0 = k * kBlockRows, y1 = std::min(H, y0 + kBlockRows);
+            EdgeBlock(original, g, y0, y1, scratch, e.d.data());
+            for (std::size_t i = FlatIndex(y0, W); i < FlatIndex(y1, W); ++i)
+                e.d[i] = static_cast<float>(gain * std::sqrt(e.d[i] / 3.0));
+        }
     });
     return e;
 }

@@ -11,7 +11,7 @@ namespace finder {
 void Picture::Load(const CDib& dib, bool bLight, int nThreads) {
     W = dib.GetWidth();
     H = dib.GetHeight();
-    d.assign(FlatSize(H, W), 0.0f);
+    d.resize(FlatSize(H, W));
     ParallelFor(H, nThreads, [&](int y0, int y1) {
         std::vector<std::uint32_t> row(static_cast<std::size_t>(W));
         for (int y = y0; y < y1; ++y) {

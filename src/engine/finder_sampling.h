@@ -2,6 +2,11 @@
 // darkness along a line by either of the transform's methods.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/finder_geometry.h"
@@ -11,12 +16,54 @@
 
 namespace finder {
 
+// An allocator for pictures' pixels: the values are left unset (the passes that fill a picture
+// touch its pages first, on many threads, rather than one thread zeroing them), and large
+// blocks are 2 MB aligned and offered huge pages, which the system may refuse quietly.
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kLarge) return static_cast<T*>(::operator new(bytes));
+        const std::size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+        void* p = std::aligned_alloc(kHuge, whole);
+        if (!p) throw std::bad_alloc();
+        madvise(p, whole, MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < kLarge)
+            ::operator delete(p);
+        else
+            std::free(p);
+    }
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept {
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kHuge = std::size_t{2} << 20;
+    static constexpr std::size_t kLarge = 2 * kHuge;
+};
+
 // The picture as darkness (or lightness) per pixel, 0 .. 255: 255 less the mean of R, G and B.
 // Pixel centres lie on integer coordinates.
 class Picture {
 public:
     int W = 0, H = 0;
-    std::vector<float> d;
+    std::vector<float, PixelAllocator<float>> d;
 
     void Load(const CDib& dib, bool bLight, int nThreads);
     float At(int x, int y) const { return d[FlatIndex(y, W, x)]; }
