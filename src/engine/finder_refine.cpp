@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/parallel_for.h"
 
 namespace finder {
 
@@ -203,24 +202,6 @@ double Refiner::Background(const Line& l) const {
     if (sides[0].size() >= 4 && sides[1].size() >= 4)
         return std::max(Median(sides[0]), Median(sides[1]));
     return Median(v);
-}
-
-std::vector<Found> RefineCandidates(const Refiner& refiner, const LineFrame& frame,
-                                    const std::vector<Candidate>& cands, int nThreads,
-                                    std::atomic<int>& nStop) {
-    std::vector<Found> found(cands.size());
-    std::atomic<int> nextCand{0};
-    ParallelFor(nThreads, nThreads, [&](int, int) {
-        for (;;) {
-            const int k = nextCand.fetch_add(1);
-            if (k >= static_cast<int>(cands.size()) || nStop.load(std::memory_order_relaxed))
-                return;
-            Found fd = refiner.Refine(frame.ToLine(cands[static_cast<std::size_t>(k)].fl));
-            if (fd.ok) fd.fl = frame.FromLine(fd.line);
-            found[static_cast<std::size_t>(k)] = fd;
-        }
-    });
-    return found;
 }
 
 namespace {

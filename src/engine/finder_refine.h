@@ -3,7 +3,6 @@
 // chosen strongest first.
 #pragma once
 
-#include <atomic>
 #include <vector>
 
 #include "engine/finder_coarse.h"
@@ -77,12 +76,6 @@ private:
     double m_dEarlyLength = 0.0;
     bool EarlySupported(const Line& l) const;
 };
-
-// Every candidate refined on nThreads threads, in the candidates' order; entries stay not ok
-// when stopped.
-std::vector<Found> RefineCandidates(const Refiner& refiner, const LineFrame& frame,
-                                    const std::vector<Candidate>& cands, int nThreads,
-                                    std::atomic<int>& nStop);
 
 // One kind's refined candidates, with the sampler and refiner that measured them.
 struct KindFound {

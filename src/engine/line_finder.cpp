@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "engine/finder_coarse.h"
 #include "engine/finder_edgefit.h"
@@ -152,6 +153,8 @@ struct KindPass {
     double noise = 0.0;
     std::unique_ptr<Sampler> sampler;
     std::unique_ptr<Refiner> refiner;
+    SupportInput early;  // what the refiner's early support test reads
+    std::vector<Candidate> cands;
     std::vector<Found> found;
 };
 
@@ -284,47 +287,73 @@ SupportInput SupportFor(const KindPass& pass, const Pictures& pics, const CDib& 
     return in;
 }
 
-// Keeps the candidates that pass their threshold and are supported over a run at least the
-// shortest segment long.
-void KeepSupported(KindPass& pass, const Pictures& pics, const CDib& original,
-                   const LineFrame& frame, const LineFinderSettings& s, int nThreads) {
-    const SupportInput in = SupportFor(pass, pics, original, s);
-    ParallelFor(static_cast<int>(pass.found.size()), nThreads, [&](int k0, int k1) {
-        for (int k = k0; k < k1; ++k) {
-            Found& fd = pass.found[static_cast<std::size_t>(k)];
-            if (!fd.ok || fd.prominence < fd.needed || fd.prominence <= 0) {
-                fd.ok = false;
-                continue;
-            }
-            fd.kind = pass.kind;
-            SupportInput mine = in;
-            if (pass.kind != LineKind::kEdge && CentreWideLine(*pass.pPic, pics.noise, frame, &fd))
-                mine.side = std::max(in.side, 0.5 * fd.width + 1.5);
-            const Vec plus = PlusNormal(fd, frame);
-            fd.support = MeasureSupport(mine, fd.line, plus);
-            fd.ok = fd.support.longest >= std::max(s.dMinLength, 1.0);
-            if (fd.ok && pass.kind == LineKind::kEdge)
-                FitEdgePoints(*pass.pPic, frame, s, plus, &fd);
+// Calls body(pass, k) for every candidate k of every pass, on nThreads threads that each take
+// the next candidate when done, so that one kind's slow candidates do not leave the others'
+// threads idle (each candidate's result is its own, whatever thread makes it).
+template <class Body>
+void ForEachCandidate(std::vector<KindPass>& passes, int nThreads, std::atomic<int>& nStop,
+                      Body body) {
+    std::vector<std::pair<std::size_t, std::size_t>> work;
+    for (std::size_t p = 0; p < passes.size(); ++p)
+        for (std::size_t k = 0; k < passes[p].cands.size(); ++k)
+            work.emplace_back(p, k);
+    std::atomic<std::size_t> next{0};
+    ParallelFor(nThreads, nThreads, [&](int, int) {
+        for (std::size_t w; (w = next.fetch_add(1)) < work.size();) {
+            if (nStop.load(std::memory_order_relaxed)) return;
+            body(passes[work[w].first], work[w].second);
         }
     });
 }
 
-// One kind from its picture to its supported candidates; false when stopped.
-bool RunKind(KindPass& pass, const Pictures& pics, const CDib& original, const LineFrame& frame,
-             const LineFinderSettings& s, const Coarse& plan, double dMinChord, int nThreads,
-             std::atomic<int>& nStop, StepProgress& progress) {
+// Keeps candidate fd if it passes its threshold and is supported over a run at least the
+// shortest segment long.
+void KeepSupported(const KindPass& pass, const Pictures& pics, const LineFrame& frame,
+                   const LineFinderSettings& s, Found& fd) {
+    if (!fd.ok || fd.prominence < fd.needed || fd.prominence <= 0) {
+        fd.ok = false;
+        return;
+    }
+    fd.kind = pass.kind;
+    SupportInput mine = pass.early;
+    if (pass.kind != LineKind::kEdge && CentreWideLine(*pass.pPic, pics.noise, frame, &fd))
+        mine.side = std::max(pass.early.side, 0.5 * fd.width + 1.5);
+    const Vec plus = PlusNormal(fd, frame);
+    fd.support = MeasureSupport(mine, fd.line, plus);
+    fd.ok = fd.support.longest >= std::max(s.dMinLength, 1.0);
+    if (fd.ok && pass.kind == LineKind::kEdge) FitEdgePoints(*pass.pPic, frame, s, plus, &fd);
+}
+
+// One kind's coarse grid, its candidates, and its sampler and refiner; false when stopped.
+bool PrepareKind(KindPass& pass, const Pictures& pics, const CDib& original,
+                 const LineFrame& frame, const LineFinderSettings& s, const Coarse& plan,
+                 double dMinChord, int nThreads, std::atomic<int>& nStop,
+                 StepProgress& progress) {
     Coarse cg = plan;
     if (!AccumulateCoarse(*pass.pPic, frame, dMinChord, nThreads, nStop, &progress, &cg))
         return false;
-    const std::vector<Candidate> cands = CoarsePeaks(cg, s, kCandidates, nThreads);
+    pass.cands = CoarsePeaks(cg, s, kCandidates, nThreads);
     pass.sampler = std::make_unique<Sampler>(*pass.pPic, s, dMinChord);
     pass.refiner = std::make_unique<Refiner>(*pass.sampler, s, pass.noise, cg.f, pics.bias);
-    const SupportInput early = SupportFor(pass, pics, original, s);
-    pass.refiner->SetEarlySupport(&early, std::max(s.dMinLength, 1.0));
-    pass.found = RefineCandidates(*pass.refiner, frame, cands, nThreads, nStop);
-    if (nStop.load()) return false;
-    KeepSupported(pass, pics, original, frame, s, nThreads);
+    pass.early = SupportFor(pass, pics, original, s);
+    pass.refiner->SetEarlySupport(&pass.early, std::max(s.dMinLength, 1.0));
+    pass.found.assign(pass.cands.size(), Found());
     return true;
+}
+
+// Every kind's candidates refined, then those supported kept; false when stopped.
+bool RefineKinds(std::vector<KindPass>& passes, const Pictures& pics, const LineFrame& frame,
+                 const LineFinderSettings& s, int nThreads, std::atomic<int>& nStop) {
+    ForEachCandidate(passes, nThreads, nStop, [&](KindPass& pass, std::size_t k) {
+        Found fd = pass.refiner->Refine(frame.ToLine(pass.cands[k].fl));
+        if (fd.ok) fd.fl = frame.FromLine(fd.line);
+        pass.found[k] = fd;
+    });
+    if (nStop.load()) return false;
+    ForEachCandidate(passes, nThreads, nStop, [&](KindPass& pass, std::size_t k) {
+        KeepSupported(pass, pics, frame, s, pass.found[k]);
+    });
+    return nStop.load() == 0;
 }
 
 std::vector<KindPass> PlanKinds(const Pictures& pics, int nFind) {
@@ -360,10 +389,11 @@ FindResult RunStages(const CDib& original, const CPoint& ptOrigin, const CPoint&
     StepProgress progress(pProgress, static_cast<int>(passes.size()));
     for (std::size_t k = 0; k < passes.size(); ++k) {
         progress.StartKind(static_cast<int>(k));
-        if (!RunKind(passes[k], pics, original, frame, s, plan, dMinChord, nThreads, nStop,
-                     progress))
+        if (!PrepareKind(passes[k], pics, original, frame, s, plan, dMinChord, nThreads, nStop,
+                         progress))
             return Stopped();
     }
+    if (!RefineKinds(passes, pics, frame, s, nThreads, nStop)) return Stopped();
 
     DropEdgesOfLines(passes, s);
     std::vector<KindFound> all;
