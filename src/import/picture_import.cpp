@@ -282,6 +282,23 @@ CDibPtr FromColour(const QImage& img, bool bGrey, std::string* pError) {
     const QImage::Format target =
         wide ? QImage::Format_RGBA64
              : (premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+    if (img.format() == QImage::Format_RGB32) {
+        // Opaque (JPEG's): each channel is its own value over white, so the rows are copied
+        // as they are, without a converted row each.
+        for (int y = 0; y < h; ++y) {
+            const auto* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            BYTE* d = dib->RowAddress(y);
+            for (int x = 0; x < w; ++x)
+                if (bGrey) {
+                    d[x] = static_cast<BYTE>(qRed(s[x]));
+                } else {
+                    d[3 * x + 0] = static_cast<BYTE>(qBlue(s[x]));
+                    d[3 * x + 1] = static_cast<BYTE>(qGreen(s[x]));
+                    d[3 * x + 2] = static_cast<BYTE>(qRed(s[x]));
+                }
+        }
+        return dib;
+    }
     for (int y = 0; y < h; ++y) {
         // One row at a time, so no second copy of a large picture is made.
         QImage row(img.constScanLine(y), w, 1, img.bytesPerLine(), img.format());
