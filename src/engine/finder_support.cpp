@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace finder {
 
@@ -60,15 +61,27 @@ Colour ColourAt(const CDib& dib, Vec q) {
     const int x = std::min(static_cast<int>(q.x), std::max(W - 2, 0));
     const int y = std::min(static_cast<int>(q.y), std::max(H - 2, 0));
     const double fx = W > 1 ? q.x - x : 0.0, fy = H > 1 ? q.y - y : 0.0;
+    // The four pixels as 0x00RRGGBB, in one call where they are four.
+    std::uint32_t px[4];
+    if (W > 1 && H > 1) {
+        dib.ColorRows(CRect(x, y, x + 2, y + 2), px, 2);
+    } else {
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const COLORREF cr =
+                    dib.GetPixelColorDirect({std::min(x + i, W - 1), std::min(y + j, H - 1)});
+                px[2 * j + i] = std::uint32_t{GetRValue(cr)} << 16 |
+                                std::uint32_t{GetGValue(cr)} << 8 | GetBValue(cr);
+            }
+    }
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
             const double w = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
             if (w == 0.0) continue;
-            const COLORREF cr =
-                dib.GetPixelColorDirect({std::min(x + i, W - 1), std::min(y + j, H - 1)});
-            out.c[0] += w * GetRValue(cr);
-            out.c[1] += w * GetGValue(cr);
-            out.c[2] += w * GetBValue(cr);
+            const std::uint32_t v = px[2 * j + i];
+            out.c[0] += w * (v >> 16 & 0xff);
+            out.c[1] += w * (v >> 8 & 0xff);
+            out.c[2] += w * (v & 0xff);
         }
     out.ok = true;
     return out;
