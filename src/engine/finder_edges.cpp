@@ -37,8 +37,8 @@ struct BlockScratch {
     std::vector<float> along, across;
 };
 
-// Sets e's rows y0 .. y1 - 1 to the sum of each channel's squared gradient after the Gaussian, y0 .. y1 - 1, the
-// borders repeated: the same sums, in the same order, as whole-picture passes would make.
+// Sets e's rows y0 .. y1 - 1 to the sum of each channel's squared gradient after the Gaussian,
+// the borders repeated: the same sums, in the same order, as whole-picture passes would make.
 void EdgeBlock(const CDib& dib, const std::vector<double>& g, int y0, int y1, BlockScratch& b,
                float* e) {
     const int W = dib.GetWidth(), H = dib.GetHeight();

@@ -325,10 +325,9 @@ void KeepSupported(const KindPass& pass, const Pictures& pics, const LineFrame& 
 }
 
 // One kind's coarse grid, its candidates, and its sampler and refiner; false when stopped.
-bool PrepareKind(KindPass& pass, const Pictures& pics, const CDib& original,
-                 const LineFrame& frame, const LineFinderSettings& s, const Coarse& plan,
-                 double dMinChord, int nThreads, std::atomic<int>& nStop,
-                 StepProgress& progress) {
+bool PrepareKind(KindPass& pass, const Pictures& pics, const CDib& original, const LineFrame& frame,
+                 const LineFinderSettings& s, const Coarse& plan, double dMinChord, int nThreads,
+                 std::atomic<int>& nStop, StepProgress& progress) {
     Coarse cg = plan;
     if (!AccumulateCoarse(*pass.pPic, frame, dMinChord, nThreads, nStop, &progress, &cg))
         return false;
