@@ -81,6 +81,21 @@ double Picture::Smooth(Vec p, double* pSq) const {
     const double sx = Taps(x0, p.x, wx, &sxx), sy = Taps(y0, p.y, wy, &syy);
     const bool inside = x0 >= 0 && y0 >= 0 && x0 + kTaps <= W && y0 + kTaps <= H;
     double v = 0.0;
+    if (inside) {
+        // The rows' sums are independent: all six in flight, each in its own order.
+        double r[kTaps];
+        const float* row = d.data() + FlatIndex(y0, W, x0);
+        for (int l = 0; l < kTaps; ++l)
+            r[l] = 0.0;
+        for (int k = 0; k < kTaps; ++k)
+            for (int l = 0; l < kTaps; ++l)
+                r[l] += wx[k] * row[static_cast<std::size_t>(l) * static_cast<std::size_t>(W) +
+                                    static_cast<std::size_t>(k)];
+        for (int l = 0; l < kTaps; ++l)
+            v += wy[l] * r[l];
+        pSq[0] += sxx * syy / (sx * sx * sy * sy);
+        return v / (sx * sy);
+    }
     for (int l = 0; l < kTaps; ++l) {
         const float* row = d.data() + FlatIndex(inside ? y0 + l : Mirror(y0 + l, H), W);
         double r = 0.0;
