@@ -286,21 +286,7 @@ BOOL ExportFoundLines(const COrtaxDoc& doc, QWidget* pParent, const std::string&
     const QString chosen = PromptFileName(pParent, request);
     if (chosen.isEmpty()) return FALSE;
     const std::string path = chosen.toStdString();
-    if (!strOriginalPath.empty() && SameFile(path, strOriginalPath)) {
-        const QString text =
-            QCoreApplication::translate(
-                "DocCommands", "元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
-                .arg(chosen);
-        AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        const QString text = QCoreApplication::translate(
-                                 "DocCommands", "次のファイルは既にあります。置き換えますか？\n%1")
-                                 .arg(chosen);
-        if (AfxMessageBox(text.toStdString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
-    }
+    if (!MayWrite(path, strOriginalPath)) return FALSE;
     const std::string csv = FormatLinesCsv(doc.m_foundLines, doc.m_bLinesSegments);
     return WriteWhole(path, csv) ? TRUE : FALSE;
 }
