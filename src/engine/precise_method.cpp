@@ -87,13 +87,36 @@ public:
         const double ct = std::cos(theta);
         const double phi = m_f.alpha + theta;
         const double sp = std::sin(phi), cp = std::cos(phi);
+        double maxCx = 0.0, maxBy = 0.0;
+        GridTerms(sp, cp, s, maxCx, maxBy);
+        const Geometry geo(*this, cp, sp);
+        const ColumnTerms t{geo, ct, maxCx, maxBy};
+#if ORTAX_HAVE_AVX2_PATH
+        const int nLevel = TransformVectorLevel();
+        if (nLevel >= 1 && m_lw > 0 && m_ny > 0 && m_nx > 0)
+            return GroupedColumn(t, nLevel, out, s, nStop);
+#endif
+        return LineByLineColumn(t, out, s, nStop);
+    }
+
+private:
+    class Geometry;
+
+    // What every line of one column shares.
+    struct ColumnTerms {
+        const Geometry& geo;
+        double ct, maxCx, maxBy;
+    };
+
+    // The grid's x terms (times sin phi) and y terms (times cos phi) of a column, with their
+    // largest magnitudes for the rounding bound.
+    void GridTerms(double sp, double cp, Scratch& s, double& maxCx, double& maxBy) const {
         s.cx.resize(static_cast<std::size_t>(m_nx));
         // Padded so that four-lane loads past the last grid row stay inside.
         s.by.assign(static_cast<std::size_t>(m_ny) + kPad, 0.0);
         s.d.resize(kBatch + kPad);
         s.value.resize(kBatch + kPad);
         s.product.resize(kBatch);
-        double maxCx = 0.0, maxBy = 0.0;
         double* cx = s.cx.data();
         for (int kx = 0; kx < m_nx; ++kx) {
             cx[kx] = (1 + kx * m_tstep - m_f.ox) * sp;
@@ -104,63 +127,65 @@ public:
             by[ky] = (1 + ky * m_tstep - m_f.oy) * cp;
             maxBy = std::max(maxBy, std::fabs(by[ky]));
         }
-        const Geometry geo(*this, cp, sp);
-        const int nLevel = TransformVectorLevel();
+    }
+
+    // Line j of the column, with its reach widened by a bound on the rounding of the exact
+    // distance against the straight line through the same rounded terms, far above its size.
+    Line LineOf(const ColumnTerms& t, int j, const Scratch& s) const {
+        const double r = j - m_f.oy;
+        const double rho = m_f.nMode == MODE_INTERCEPT ? r * t.ct : r;
+        const double err = 1e-12 * (1.0 + t.maxCx + t.maxBy + std::fabs(rho));
+        Line line{s.cx.data(), s.by.data(), rho, m_lw, m_lw + err, 0, -1};
+        t.geo.Columns(rho, line.reach, line.kxFirst, line.kxLast);
+        return line;
+    }
 
 #if ORTAX_HAVE_AVX2_PATH
-        if (nLevel >= 1 && m_lw > 0 && m_ny > 0 && m_nx > 0) {
-            s.group.resize(FlatSize(2 * kGroup, kStride));
-            for (int j0 = 0; j0 < m_f.H; j0 += kGroup) {
-                if (nStop.load(std::memory_order_relaxed)) return false;
-                const int nLines = std::min(kGroup, m_f.H - j0);
-                Group g;
-                for (int l = 0; l < nLines; ++l) {
-                    const double r = j0 + l - m_f.oy;
-                    const double rho = m_f.nMode == MODE_INTERCEPT ? r * ct : r;
-                    const double err = 1e-12 * (1.0 + maxCx + maxBy + std::fabs(rho));
-                    g.line[l] = Line{s.cx.data(), s.by.data(), rho, m_lw, m_lw + err, 0, -1};
-                    geo.Columns(rho, g.line[l].reach, g.line[l].kxFirst, g.line[l].kxLast);
-                    g.band[l] = Band(geo, rho, g.line[l].reach, maxCx);
-                }
-                if (nLevel >= 2)
-                    GroupSumAvx512(g, nLines, s);
-                else
-                    GroupSumAvx2(g, nLines, s);
-                for (int l = 0; l < nLines; ++l)
-                    out[j0 + l] = g.n[l] > 0 ? g.S[l] / static_cast<double>(g.n[l]) : 0.0;
+    // kGroup neighbouring lines at a time, each with its own sum in its own order.
+    bool GroupedColumn(const ColumnTerms& t, int nLevel, double* out, Scratch& s,
+                       const std::atomic<int>& nStop) const {
+        s.group.resize(FlatSize(2 * kGroup, kStride));
+        for (int j0 = 0; j0 < m_f.H; j0 += kGroup) {
+            if (nStop.load(std::memory_order_relaxed)) return false;
+            const int nLines = std::min(kGroup, m_f.H - j0);
+            Group g;
+            for (int l = 0; l < nLines; ++l) {
+                g.line[l] = LineOf(t, j0 + l, s);
+                g.band[l] = Band(t.geo, g.line[l].rho, g.line[l].reach, t.maxCx);
             }
-            return true;
+            if (nLevel >= 2)
+                GroupSumAvx512(g, nLines, s);
+            else
+                GroupSumAvx2(g, nLines, s);
+            for (int l = 0; l < nLines; ++l)
+                out[j0 + l] = g.n[l] > 0 ? g.S[l] / static_cast<double>(g.n[l]) : 0.0;
         }
+        return true;
+    }
 #endif
+
+    bool LineByLineColumn(const ColumnTerms& t, double* out, Scratch& s,
+                          const std::atomic<int>& nStop) const {
         for (int j = 0; j < m_f.H; ++j) {
             if (nStop.load(std::memory_order_relaxed)) return false;
-            const double r = j - m_f.oy;
-            const double rho = m_f.nMode == MODE_INTERCEPT ? r * ct : r;
             std::int64_t n = 0;
             double S = 0.0;
             if (m_lw > 0 && m_ny > 0 && m_nx > 0) {
-                // Bound on the rounding of the exact distance against the straight line
-                // through the same rounded terms, far above its real size.
-                const double err = 1e-12 * (1.0 + maxCx + maxBy + std::fabs(rho));
-                Line line{s.cx.data(), s.by.data(), rho, m_lw, m_lw + err, 0, -1};
-                geo.Columns(rho, line.reach, line.kxFirst, line.kxLast);
-                const Band band(geo, rho, line.reach, maxCx);
+                const Line line = LineOf(t, j, s);
+                const Band band(t.geo, line.rho, line.reach, t.maxCx);
                 LineSum(line, band, s, S, n);
             }
             out[j] = n > 0 ? S / static_cast<double>(n) : 0.0;
         }
-        (void)nLevel;
         return true;
     }
 
-private:
     static constexpr std::size_t kBatch = 256;
     static constexpr std::size_t kPad = 8;
     // Neighbouring lines of a column summed in one pass (4 was slower, 16 no faster).
     static constexpr int kGroup = 8;
     static constexpr std::size_t kStride = kBatch + kPad;
 
-    class Geometry;
     class Band;
     struct Group;
 

@@ -165,44 +165,54 @@ private:
                   const std::atomic<int>& nStop) const {
         const double theta = m_f.Theta(i);
         const double ct = std::cos(theta), st = std::sin(theta);
-        const double Dx = m_dStep * ct, Dy = m_dStep * st;
 #if ORTAX_HAVE_AVX2_PATH
-        if (m_bVector) {
-            alignas(32) double p0x[kTile], p0y[kTile];
-            Tally tally[kTile];
-            for (int j0 = 0; j0 < m_f.H; j0 += kTile) {
-                if (nStop.load(std::memory_order_relaxed)) return false;
-                const int nLanes = std::min(kTile, m_f.H - j0);
-                for (int k = 0; k < kTile; ++k)
-                    FootPoint(j0 + std::min(k, nLanes - 1), st, ct, p0x[k], p0y[k]);
-                for (Tally& t : tally)
-                    t = Tally{};
-                if (m_nLevel >= 2) {
-                    if (!TileRoundsAvx512<T, false>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
-                                                    nStop) ||
-                        !TileRoundsAvx512<T, true>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
-                                                   nStop))
-                        return false;
-                } else if (!TileRoundsAvx2<T, false>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
-                                                     nStop) ||
-                           !TileRoundsAvx2<T, true>(codes.data(), p0x, p0y, nLanes, Dx, Dy, tally,
-                                                    nStop))
-                    return false;
-                for (int k = 0; k < nLanes; ++k)
-                    Put(tally[k], out[j0 + k]);
-            }
-            return true;
-        }
+        if (m_bVector) return TiledColumn(codes.data(), st, ct, out, nStop);
 #endif
+        return LineByLineColumn(codes.data(), st, ct, out, nStop);
+    }
+
+#if ORTAX_HAVE_AVX2_PATH
+    // kTile neighbouring lines walked together, forward then backward.
+    template <class T, class Out>
+    bool TiledColumn(const T* codes, double st, double ct, Out* out,
+                     const std::atomic<int>& nStop) const {
+        const double Dx = m_dStep * ct, Dy = m_dStep * st;
+        alignas(32) double p0x[kTile], p0y[kTile];
+        Tally tally[kTile];
+        for (int j0 = 0; j0 < m_f.H; j0 += kTile) {
+            if (nStop.load(std::memory_order_relaxed)) return false;
+            const int nLanes = std::min(kTile, m_f.H - j0);
+            for (int k = 0; k < kTile; ++k)
+                FootPoint(j0 + std::min(k, nLanes - 1), st, ct, p0x[k], p0y[k]);
+            for (Tally& t : tally)
+                t = Tally{};
+            const bool bDone =
+                m_nLevel >= 2
+                    ? TileRoundsAvx512<T, false>(codes, p0x, p0y, nLanes, Dx, Dy, tally, nStop) &&
+                          TileRoundsAvx512<T, true>(codes, p0x, p0y, nLanes, Dx, Dy, tally, nStop)
+                    : TileRoundsAvx2<T, false>(codes, p0x, p0y, nLanes, Dx, Dy, tally, nStop) &&
+                          TileRoundsAvx2<T, true>(codes, p0x, p0y, nLanes, Dx, Dy, tally, nStop);
+            if (!bDone) return false;
+            for (int k = 0; k < nLanes; ++k)
+                Put(tally[k], out[j0 + k]);
+        }
+        return true;
+    }
+#endif
+
+    template <class T, class Out>
+    bool LineByLineColumn(const T* codes, double st, double ct, Out* out,
+                          const std::atomic<int>& nStop) const {
+        const double Dx = m_dStep * ct, Dy = m_dStep * st;
         for (int j = 0; j < m_f.H; ++j) {
             if (nStop.load(std::memory_order_relaxed)) return false;
             double p0x, p0y;
             FootPoint(j, st, ct, p0x, p0y);
             Tally t;
             bool stopped = false;
-            t.nf = Walk<false>(codes.data(), p0x, p0y, Dx, Dy, t.codes, nStop, stopped);
+            t.nf = Walk<false>(codes, p0x, p0y, Dx, Dy, t.codes, nStop, stopped);
             if (stopped) return false;
-            t.nb = Walk<true>(codes.data(), p0x, p0y, Dx, Dy, t.codes, nStop, stopped);
+            t.nb = Walk<true>(codes, p0x, p0y, Dx, Dy, t.codes, nStop, stopped);
             if (stopped) return false;
             Put(t, out[j]);
         }

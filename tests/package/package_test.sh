@@ -72,6 +72,8 @@ files)
     for script in postinst prerm; do
         dpkg-deb -I "$(deb)" "$script" >/dev/null || fail "no $script"
     done
+    # A postrm would keep the package listed (state rc) after apt-get remove until a purge.
+    if dpkg-deb -I "$(deb)" postrm >/dev/null 2>&1; then fail "the package has a postrm"; fi
     ;;
 
 cli)
