@@ -6,33 +6,17 @@
 #include <map>
 #include <thread>
 
+#include "bench_picture.h"
 #include "engine/line_transform.h"
 #include "reference_transform.h"
 
 namespace {
 
-// Dark lines and a little noise on a light grey ground, with a grey colour table.
+// The benchmark picture of a side, made once.
 const CDib& Original(int side) {
     static std::map<int, CDibPtr> cache;
     CDibPtr& dib = cache[side];
-    if (!dib) {
-        std::vector<PALETTEENTRY> grey(256);
-        for (int i = 0; i < 256; ++i)
-            grey[i].peRed = grey[i].peGreen = grey[i].peBlue = static_cast<BYTE>(i);
-        const CPalette pal(grey);
-        dib = CDib::CreateDib({side, side}, 8, &pal);
-        std::uint32_t state = 7;
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) {
-                state = state * 1664525u + 1013904223u;
-                DWORD v = 200 + (state >> 27);
-                if ((x + 2 * y) % (side / 3) == 0 || (3 * x - y + side) % (side / 2) == 0 ||
-                    x == side / 4)
-                    v = 20;
-                dib->SetPixelDirect({x, y}, v);
-            }
-        }
-    }
+    if (!dib) dib = BenchPicture(side);
     return *dib;
 }
 

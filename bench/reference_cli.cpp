@@ -9,31 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_picture.h"
 #include "image/dib.h"
 #include "platform/file.h"
 #include "reference_transform.h"
 
 namespace {
-
-CDibPtr BenchPicture(int side) {
-    std::vector<PALETTEENTRY> grey(256);
-    for (int i = 0; i < 256; ++i)
-        grey[i].peRed = grey[i].peGreen = grey[i].peBlue = static_cast<BYTE>(i);
-    const CPalette pal(grey);
-    CDibPtr dib = CDib::CreateDib({side, side}, 8, &pal);
-    std::uint32_t state = 7;
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            state = state * 1664525u + 1013904223u;
-            DWORD v = 200 + (state >> 27);
-            if ((x + 2 * y) % (side / 3) == 0 || (3 * x - y + side) % (side / 2) == 0 ||
-                x == side / 4)
-                v = 20;
-            dib->SetPixelDirect({x, y}, v);
-        }
-    }
-    return dib;
-}
 
 bool ParsePoint(const char* s, CPoint& p) {
     return std::sscanf(s, "%d,%d", &p.x, &p.y) == 2;

@@ -345,15 +345,6 @@ int ThreadsFrom(const Keywords& k, py::handle threads) {
 
 // ---- Arrays and images ----
 
-bool IsGreyTable(const CDib& dib) {
-    if (dib.GetBitCount() > 8 || dib.m_nColors == 0) return false;
-    for (int i = 0; i < dib.m_nColors; ++i) {
-        const RGBQUAD q = dib.GetColorEntry(i);
-        if (q.rgbRed != q.rgbGreen || q.rgbGreen != q.rgbBlue) return false;
-    }
-    return true;
-}
-
 // Grey pictures (a colour table of greys) as H x W, everything else as H x W x 3 RGB.
 py::array_t<std::uint8_t> DibToArray(const CDib& dib) {
     const int w = dib.GetWidth(), h = dib.GetHeight();

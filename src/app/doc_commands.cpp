@@ -4,18 +4,15 @@
 #include "app/resources.h"
 #include "document/lines_format.h"
 #include "document/ortax_doc.h"
+#include "import/picture_export.h"
 #include "platform/file.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "view/command_ids.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <filesystem>
-
-#include "view/ortax_view.h"
 
 namespace {
 
@@ -214,11 +211,11 @@ bool MayWrite(const std::string& path, const std::string& strOriginalPath) {
 }
 
 // The bytes through a temporary file renamed into place, as every save of the program.
-bool WriteWhole(const std::string& path, const QByteArray& bytes) {
+bool WriteWhole(const std::string& path, const std::string& bytes) {
     CAtomicFile file;
     std::string error;
     bool bDone = file.Open(path, &error);
-    if (bDone && !file.File().Write(bytes.constData(), static_cast<UINT>(bytes.size()))) {
+    if (bDone && !file.File().Write(bytes.data(), static_cast<UINT>(bytes.size()))) {
         error = file.File().GetLastError();
         bDone = false;
     }
@@ -233,25 +230,21 @@ bool WriteWhole(const std::string& path, const QByteArray& bytes) {
 
 }  // namespace
 
-QImage ResultImageForExport(const COrtaxDoc& doc) {
+namespace {
+
+// The result image as exported: with the strips as the window shows them, after a job,
+// composed as the saved set has them. *pComposed holds a composed copy.
+const CDib* ResultForExport(const COrtaxDoc& doc, CDibPtr* pComposed) {
     CDib* pResult = doc.m_pDibResult.get();
-    if (!pResult) return {};
-    CDibPtr composed;
-    // The strips as the window shows them, after a job, composed as the saved set has them.
-    if (doc.m_nState >= STATE_FINISHED && doc.m_pDibProfileX && doc.m_pDibProfileY) {
-        composed = ComposeWithProfiles(pResult, doc.m_pDibProfileX.get(), doc.m_pDibProfileY.get());
-        if (composed) pResult = composed.get();
+    if (pResult && doc.m_nState >= STATE_FINISHED && doc.m_pDibProfileX && doc.m_pDibProfileY) {
+        *pComposed =
+            ComposeWithProfiles(pResult, doc.m_pDibProfileX.get(), doc.m_pDibProfileY.get());
+        if (*pComposed) return pComposed->get();
     }
-    CImageCache cache;
-    const QImage rgb = cache.Colors(pResult);
-    // A grey result keeps its values: an 8-bit grey file.
-    bool bGrey = pResult->GetBitCount() <= 8;
-    for (int i = 0; bGrey && i < (1 << pResult->GetBitCount()); ++i) {
-        const RGBQUAD q = pResult->GetColorEntry(i);
-        bGrey = q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue;
-    }
-    return bGrey ? rgb.convertToFormat(QImage::Format_Grayscale8) : rgb;
+    return pResult;
 }
+
+}  // namespace
 
 BOOL ExportResultImage(const COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPath) {
     if (!doc.m_pDibResult) return FALSE;
@@ -267,18 +260,14 @@ BOOL ExportResultImage(const COrtaxDoc& doc, QWidget* pParent, const std::string
     const QString chosen = PromptFileName(pParent, request);
     if (chosen.isEmpty()) return FALSE;
     const QString suffix = QFileInfo(chosen).suffix().toLower();
-    const QByteArray format = suffix == QStringLiteral("tif") || suffix == QStringLiteral("tiff")
-                                  ? QByteArray("tiff")
-                                  : QByteArray("png");
+    const char* format =
+        suffix == QStringLiteral("tif") || suffix == QStringLiteral("tiff") ? "tiff" : "png";
     const std::string path = chosen.toStdString();
     if (!MayWrite(path, strOriginalPath)) return FALSE;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(ResultImageForExport(doc))) {
-        AfxMessageBox(FormatText("ファイルを保存できません: %s\n(%s)", path.c_str(),
-                                 writer.errorString().toStdString().c_str()),
+    CDibPtr composed;
+    std::string bytes, error;
+    if (!EncodePicture(*ResultForExport(doc, &composed), format, &bytes, &error)) {
+        AfxMessageBox(FormatText("ファイルを保存できません: %s\n(%s)", path.c_str(), error.c_str()),
                       MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -297,21 +286,7 @@ BOOL ExportFoundLines(const COrtaxDoc& doc, QWidget* pParent, const std::string&
     const QString chosen = PromptFileName(pParent, request);
     if (chosen.isEmpty()) return FALSE;
     const std::string path = chosen.toStdString();
-    if (!strOriginalPath.empty() && SameFile(path, strOriginalPath)) {
-        const QString text =
-            QCoreApplication::translate(
-                "DocCommands", "元画像のファイルには保存できません。別の名前を指定して下さい\n%1")
-                .arg(chosen);
-        AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        const QString text = QCoreApplication::translate(
-                                 "DocCommands", "次のファイルは既にあります。置き換えますか？\n%1")
-                                 .arg(chosen);
-        if (AfxMessageBox(text.toStdString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
-    }
+    if (!MayWrite(path, strOriginalPath)) return FALSE;
     const std::string csv = FormatLinesCsv(doc.m_foundLines, doc.m_bLinesSegments);
-    return WriteWhole(path, QByteArray::fromStdString(csv)) ? TRUE : FALSE;
+    return WriteWhole(path, csv) ? TRUE : FALSE;
 }

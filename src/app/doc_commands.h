@@ -2,8 +2,6 @@
 // result image, with the document's own enabling rules.
 #pragma once
 
-#include <QImage>
-
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -42,11 +40,9 @@ std::string ProposedLinesName(const COrtaxDoc& doc, const std::string& strOrigin
 // failed write leaves an old file as it was. The original picture is refused; an existing file
 // is replaced only when the user agrees. FALSE when cancelled, refused or failed.
 // File > Export result image: the result image (with its profile strips while they are
-// shown) as PNG or TIFF, by the chosen name's suffix, through Qt's writers.
+// shown) as PNG or TIFF, by the chosen name's suffix, encoded as ortax.write does and saved
+// through a temporary file.
 BOOL ExportResultImage(const COrtaxDoc& doc, QWidget* pParent, const std::string& strOriginalPath);
-// The result image as Qt's image: its greys for a grey result, else its colours; with the
-// strips composed in as a saved set has them. Null when there is no result.
-QImage ResultImageForExport(const COrtaxDoc& doc);
 
 BOOL ExportFoundLines(const COrtaxDoc& doc, QWidget* pParent,
                       const std::string& strOriginalPath = {});

@@ -26,3 +26,12 @@ CDibPtr CreateResultDib(const CDib& original, const CSize& size) {
     if (original.GetBitCount() <= 8 && !TableHoldsAllGreys(original)) return CreateGreyDib(size);
     return CDib::CloneDib(size, &original);
 }
+
+bool IsGreyTable(const CDib& dib) {
+    if (dib.GetBitCount() > 8 || dib.m_nColors == 0) return false;
+    for (int i = 0; i < dib.m_nColors; ++i) {
+        const RGBQUAD q = dib.GetColorEntry(i);
+        if (q.rgbRed != q.rgbGreen || q.rgbGreen != q.rgbBlue) return false;
+    }
+    return true;
+}

@@ -1,5 +1,7 @@
 #include "import/picture_export.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -23,15 +25,6 @@ std::string Extension(const std::string& path) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
-}
-
-bool IsGreyTable(const CDib& dib) {
-    if (dib.GetBitCount() > 8 || dib.m_nColors == 0) return false;
-    for (int i = 0; i < dib.m_nColors; ++i) {
-        const RGBQUAD q = dib.GetColorEntry(i);
-        if (q.rgbRed != q.rgbGreen || q.rgbGreen != q.rgbBlue) return false;
-    }
-    return true;
 }
 
 QImage ToQImage(const CDib& dib) {
@@ -82,5 +75,17 @@ bool ExportPicture(const CDib& dib, const std::string& path, std::string* pError
     }
     if (!file.commit())
         return Fail(pError, "cannot write '" + path + "': " + file.errorString().toStdString());
+    return true;
+}
+
+bool EncodePicture(const CDib& dib, const char* format, std::string* pBytes, std::string* pError) {
+    const QImage img = ToQImage(dib);
+    if (img.isNull()) return Fail(pError, "not enough memory");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(img)) return Fail(pError, writer.errorString().toStdString());
+    pBytes->assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     return true;
 }

@@ -15,3 +15,8 @@ inline constexpr const char* kExportFormats = "BMP (.bmp), PNG (.png) or TIFF (.
 
 // False with a reason: an extension of no format written here, or the writer's failure.
 bool ExportPicture(const CDib& dib, const std::string& path, std::string* pError);
+
+// The file of a picture in Qt's writer `format` ("png" or "tiff"), greys and colours as
+// ExportPicture writes them, into *pBytes, for a caller that saves the file its own way.
+// False with the writer's reason.
+bool EncodePicture(const CDib& dib, const char* format, std::string* pBytes, std::string* pError);

@@ -11,6 +11,7 @@
 #include "cli_runner.h"
 #include "jobs/extreme_readout.h"
 #include "jobs/job_fixture.h"
+#include "missing_lines.h"
 #include "platform/format.h"
 #include "temp_dir.h"
 
@@ -87,14 +88,7 @@ TEST_F(JobsCli, ExtremeSaysWhenARangeHoldsOnlyLinesThatMissThePicture) {
     ASSERT_TRUE(GreyImage(8, 40, 40, [](int x, int y) {
                     return (x * y) % 200;
                 })->Save((dir / "square.bmp").c_str()));
-    const ResultLineCover cover({0, 0}, {10, 0}, 1, {40, 40});
-    int top = -1;
-    for (int y = 0; y + 4 <= 40 && top < 0; ++y) {
-        bool all = true;
-        for (int i = 0; i < 16; ++i)
-            all = all && !cover.Meets(i % 4, y + i / 4);
-        if (all) top = y;
-    }
+    const int top = TopOfMissingBlock(ResultLineCover({0, 0}, {10, 0}, 1, {40, 40}), 40);
     ASSERT_GE(top, 0);
     const std::string range = FormatText(" --range 0,%d,4,%d", top, top + 4);
     CliRun r = Cli("extreme " + P("square.bmp") + range + " --origin 0,0 --axis 10,0");

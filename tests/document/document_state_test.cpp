@@ -4,6 +4,7 @@
 
 #include "doc_fixture.h"
 #include "jobs/extreme_readout.h"
+#include "missing_lines.h"
 #include "platform/format.h"
 
 namespace {
@@ -395,14 +396,8 @@ TEST_F(DocTest, ExtremeOfOnlyLinesThatMissThePictureTellsTheUser) {
     EXPECT_TRUE(box.m_texts.empty());
 
     // From the top-left corner the steep lines of the first columns lie left of the picture.
-    const ResultLineCover cover(doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode, {40, 40});
-    int top = -1;
-    for (int y = 0; y + 4 <= 40 && top < 0; ++y) {
-        bool all = true;
-        for (int i = 0; i < 16; ++i)
-            all = all && !cover.Meets(i % 4, y + i / 4);
-        if (all) top = y;
-    }
+    const int top =
+        TopOfMissingBlock(ResultLineCover(doc.m_ptOrigin, doc.m_ptAxis, doc.m_nMode, {40, 40}), 40);
     ASSERT_GE(top, 0);
     // In the frame the result was made in, though the points have moved since.
     doc.m_ptOrigin = CPoint(20, 20);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -140,13 +141,15 @@ struct MatchScore {
     int nDuplicated = 0;                      // true lines found more than once
     int nExtra = 0;                           // found lines that are no true line
     std::vector<double> angleErr, offsetErr;  // the best match of each line found
+    std::vector<std::size_t> matched;         // the found line of each of those
 };
 
 inline MatchScore MatchLines(const std::vector<ShownLine>& truth,
                              const std::vector<FoundLine>& found) {
     MatchScore m;
     std::vector<int> hits(truth.size(), 0);
-    for (const FoundLine& f : found) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const FoundLine& f = found[i];
         int best = -1;
         ShownLine bestErr{1e9, 1e9};
         for (std::size_t k = 0; k < truth.size(); ++k) {
@@ -164,6 +167,7 @@ inline MatchScore MatchLines(const std::vector<ShownLine>& truth,
         if (hits[static_cast<std::size_t>(best)]++ == 0) {
             m.angleErr.push_back(bestErr.angle);
             m.offsetErr.push_back(bestErr.offset);
+            m.matched.push_back(i);
         }
     }
     for (int h : hits) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/line_finder.h"
@@ -369,39 +370,27 @@ struct TruthScore {
     }
 };
 
-// Matches found lines to the truth as MatchLines does, and counts how often the true angle
+// Matches found lines to the truth by MatchLines, and counts how often the true angle
 // and offset lie within two stated standard uncertainties of the found ones.
 inline TruthScore ScoreLines(const std::vector<TrueLine>& truth, const FindResult& r,
                              const CPoint& o, const CPoint& ax) {
+    std::vector<ShownLine> shown;
+    for (const TrueLine& l : truth)
+        shown.push_back(ToShown(l, o, ax));
+    MatchScore match = MatchLines(shown, r.lines);
     TruthScore m;
     m.nTrue = static_cast<int>(truth.size());
-    std::vector<int> hits(truth.size(), 0);
-    for (const FoundLine& f : r.lines) {
-        int best = -1;
-        ShownLine bestErr{1e9, 1e9};
-        for (std::size_t k = 0; k < truth.size(); ++k) {
-            const ShownLine e = LineError(ToShown(truth[k], o, ax), f);
-            if (e.angle <= 1.0 && e.offset <= 3.0 &&
-                e.offset + e.angle < bestErr.offset + bestErr.angle) {
-                best = static_cast<int>(k);
-                bestErr = e;
-            }
-        }
-        if (best < 0) {
-            ++m.nExtra;
-            continue;
-        }
-        if (hits[static_cast<std::size_t>(best)]++ == 0) {
-            m.angleErr.push_back(bestErr.angle);
-            m.offsetErr.push_back(bestErr.offset);
-            m.nWithin2Sd += (bestErr.angle <= 2 * f.dAngleSd) + (bestErr.offset <= 2 * f.dOffsetSd);
-            m.nMeasures += 2;
-        }
+    m.nMissed = match.nMissed;
+    m.nDuplicated = match.nDuplicated;
+    m.nExtra = match.nExtra;
+    for (std::size_t i = 0; i < match.matched.size(); ++i) {
+        const FoundLine& f = r.lines[match.matched[i]];
+        m.nWithin2Sd +=
+            (match.angleErr[i] <= 2 * f.dAngleSd) + (match.offsetErr[i] <= 2 * f.dOffsetSd);
+        m.nMeasures += 2;
     }
-    for (int h : hits) {
-        if (h == 0) ++m.nMissed;
-        if (h > 1) ++m.nDuplicated;
-    }
+    m.angleErr = std::move(match.angleErr);
+    m.offsetErr = std::move(match.offsetErr);
     return m;
 }
 
