@@ -37,64 +37,90 @@ struct BlockScratch {
     std::vector<float> along, across;
 };
 
+// The rows of one block a step needs: [s0, s1) smoothed across (the gradient's reach), and
+// [r0, r1) smoothed along (the Gaussian's beyond them).
+struct BlockRows {
+    int W, H, y0, y1, s0, s1, r0, r1;
+};
+
+// Channel c of rows r0 .. r1 - 1, smoothed along the rows, the borders repeated.
+void SmoothAlong(const BlockRows& r, int c, const std::vector<double>& g, BlockScratch& b,
+                 std::vector<float>& ch) {
+    const int W = r.W;
+    for (int y = r.r0; y < r.r1; ++y) {
+        // The channel's row with its borders repeated kRadius beyond both ends.
+        const std::uint32_t* in = b.colour.data() + FlatIndex(y - r.r0, W);
+        for (int x = -kRadius; x < W + kRadius; ++x)
+            ch[static_cast<std::size_t>(x + kRadius)] =
+                static_cast<float>(in[std::clamp(x, 0, W - 1)] >> (8 * c) & 0xff);
+        float* out = b.along.data() + FlatIndex(y - r.r0, W);
+        for (int x = 0; x < W; ++x) {
+            double s = 0.0;
+            for (int k = -kRadius; k <= kRadius; ++k)
+                s += g[static_cast<std::size_t>(k + kRadius)] *
+                     ch[static_cast<std::size_t>(x + k + kRadius)];
+            out[x] = static_cast<float>(s);
+        }
+    }
+}
+
+// Rows s0 .. s1 - 1 of the along-smoothed channel, smoothed across, the borders repeated.
+void SmoothAcross(const BlockRows& r, const std::vector<double>& g, BlockScratch& b) {
+    const int W = r.W;
+    for (int y = r.s0; y < r.s1; ++y) {
+        const float* rows[2 * kRadius + 1];
+        for (int k = -kRadius; k <= kRadius; ++k)
+            rows[k + kRadius] = b.along.data() + FlatIndex(std::clamp(y + k, 0, r.H - 1) - r.r0, W);
+        float* out = b.across.data() + FlatIndex(y - r.s0, W);
+        for (int x = 0; x < W; ++x) {
+            double s = 0.0;
+            for (int k = -kRadius; k <= kRadius; ++k)
+                s += g[static_cast<std::size_t>(k + kRadius)] * rows[k + kRadius][x];
+            out[x] = static_cast<float>(s);
+        }
+    }
+}
+
+// Adds channel c's squared central-difference gradient to e's rows y0 .. y1 - 1 (the first
+// channel sets them).
+void AddGradient(const BlockRows& r, int c, const BlockScratch& b, float* e) {
+    const int W = r.W;
+    for (int y = r.y0; y < r.y1; ++y) {
+        const float* mid = b.across.data() + FlatIndex(y - r.s0, W);
+        const float* up = b.across.data() + FlatIndex(std::max(y - 1, 0) - r.s0, W);
+        const float* down = b.across.data() + FlatIndex(std::min(y + 1, r.H - 1) - r.s0, W);
+        float* out = e + FlatIndex(y, W);
+        const auto add = [&](int x, int xa, int xb) {
+            const double gx = 0.5 * (mid[xb] - mid[xa]);
+            const double gy = 0.5 * (down[x] - up[x]);
+            // The first channel's square as 0 + it would be (it is never below 0).
+            const float sq = static_cast<float>(gx * gx + gy * gy);
+            out[x] = c == 0 ? sq : out[x] + sq;
+        };
+        add(0, 0, std::min(1, W - 1));
+        for (int x = 1; x < W - 1; ++x)
+            add(x, x - 1, x + 1);
+        if (W > 1) add(W - 1, W - 2, W - 1);
+    }
+}
+
 // Sets e's rows y0 .. y1 - 1 to the sum of each channel's squared gradient after the Gaussian,
 // the borders repeated: the same sums, in the same order, as whole-picture passes would make.
 void EdgeBlock(const CDib& dib, const std::vector<double>& g, int y0, int y1, BlockScratch& b,
                float* e) {
     const int W = dib.GetWidth(), H = dib.GetHeight();
-    // Rows smoothed across: the gradient's reach; rows smoothed along: the Gaussian's beyond.
-    const int s0 = std::max(y0 - 1, 0), s1 = std::min(y1 + 1, H);
-    const int r0 = std::max(s0 - kRadius, 0), r1 = std::min(s1 + kRadius, H);
-    const auto tap = [&](int k) { return g[static_cast<std::size_t>(k + kRadius)]; };
-    b.colour.resize(FlatSize(r1 - r0, W));
-    b.along.resize(FlatSize(r1 - r0, W));
-    b.across.resize(FlatSize(s1 - s0, W));
-    dib.ColorRows(CRect(0, r0, W, r1), b.colour.data(), W);
+    BlockRows r{W, H, y0, y1, std::max(y0 - 1, 0), std::min(y1 + 1, H), 0, 0};
+    r.r0 = std::max(r.s0 - kRadius, 0);
+    r.r1 = std::min(r.s1 + kRadius, H);
+    b.colour.resize(FlatSize(r.r1 - r.r0, W));
+    b.along.resize(FlatSize(r.r1 - r.r0, W));
+    b.across.resize(FlatSize(r.s1 - r.s0, W));
+    dib.ColorRows(CRect(0, r.r0, W, r.r1), b.colour.data(), W);
     std::vector<float> ch(static_cast<std::size_t>(W) + 2 * kRadius);
     for (int c = 0; c < 3; ++c) {
-        for (int y = r0; y < r1; ++y) {
-            // The channel's row with its borders repeated kRadius beyond both ends.
-            const std::uint32_t* in = b.colour.data() + FlatIndex(y - r0, W);
-            for (int x = -kRadius; x < W + kRadius; ++x)
-                ch[static_cast<std::size_t>(x + kRadius)] =
-                    static_cast<float>(in[std::clamp(x, 0, W - 1)] >> (8 * c) & 0xff);
-            float* out = b.along.data() + FlatIndex(y - r0, W);
-            for (int x = 0; x < W; ++x) {
-                double s = 0.0;
-                for (int k = -kRadius; k <= kRadius; ++k)
-                    s += tap(k) * ch[static_cast<std::size_t>(x + k + kRadius)];
-                out[x] = static_cast<float>(s);
-            }
-        }
-        for (int y = s0; y < s1; ++y) {
-            const float* rows[2 * kRadius + 1];
-            for (int k = -kRadius; k <= kRadius; ++k)
-                rows[k + kRadius] = b.along.data() + FlatIndex(std::clamp(y + k, 0, H - 1) - r0, W);
-            float* out = b.across.data() + FlatIndex(y - s0, W);
-            for (int x = 0; x < W; ++x) {
-                double s = 0.0;
-                for (int k = -kRadius; k <= kRadius; ++k)
-                    s += tap(k) * rows[k + kRadius][x];
-                out[x] = static_cast<float>(s);
-            }
-        }
-        for (int y = y0; y < y1; ++y) {
-            const float* mid = b.across.data() + FlatIndex(y - s0, W);
-            const float* up = b.across.data() + FlatIndex(std::max(y - 1, 0) - s0, W);
-            const float* down = b.across.data() + FlatIndex(std::min(y + 1, H - 1) - s0, W);
-            float* out = e + FlatIndex(y, W);
-            const auto add = [&](int x, int xa, int xb) {
-                const double gx = 0.5 * (mid[xb] - mid[xa]);
-                const double gy = 0.5 * (down[x] - up[x]);
-                // The first channel's square as 0 + it would be (it is never below 0).
-                const float sq = static_cast<float>(gx * gx + gy * gy);
-                out[x] = c == 0 ? sq : out[x] + sq;
-            };
-            add(0, 0, std::min(1, W - 1));
-            for (int x = 1; x < W - 1; ++x)
-                add(x, x - 1, x + 1);
-            if (W > 1) add(W - 1, W - 2, W - 1);
-        }
+        SmoothAlong(r, c, g, b, ch);
+        SmoothAcross(r, g, b);
+        AddGradient(r, c, b, e);
     }
 }
 
