@@ -248,13 +248,13 @@ void Sampler::AddAcross(int a, double mc, double lo, double hi, double scale, bo
     for (; b <= hi; b += m_nGrid) {
         const double dist = (b - mc) * scale;
         if (std::abs(dist) >= m_dLW) continue;
+        if (mask.pLines &&
+            mask.Covers(bAlongX ? Vec{double(a), double(b)} : Vec{double(b), double(a)}))
+            continue;
         const double q = dist * dist * toTable;
         const int qi = std::min(static_cast<int>(q), kWeights - 1);
         const double w = m_weight[qi] + (q - qi) * (m_weight[qi + 1] - m_weight[qi]);
         const double v = bAlongX ? m_pic.At(a, b) : m_pic.At(b, a);
-        if (mask.pLines &&
-            mask.Covers(bAlongX ? Vec{double(a), double(b)} : Vec{double(b), double(a)}))
-            continue;
         pSums->sw += w;
         pSums->swv += w * v;
         pSums->sww += w * w;

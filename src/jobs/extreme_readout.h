@@ -67,8 +67,8 @@ struct ExtremeReadout {
 // sizeOriginal is the original image's size; pResult (may be null) gives the value.
 // There is no line when the axis point is unset or on the origin, or when the line misses
 // the image.
-// The message a view shows for the read-out, or null.
-const char* ExtremeReadoutMessage(const ExtremeReadout& r);
-
 ExtremeReadout ReadExtreme(const CPoint& ptExtreme, const CPoint& ptOrigin, const CPoint& ptAxis,
                            int nMode, const CSize& sizeOriginal, const CDib* pResult);
+
+// The message a view shows for the read-out, or null.
+const char* ExtremeReadoutMessage(const ExtremeReadout& r);
