@@ -57,10 +57,6 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
     return n;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::pair<int, const char*> kFindWords[] = {
     {kFindDark, "dark"}, {kFindLight, "light"}, {kFindEdges, "edges"}};
 

@@ -734,26 +734,26 @@ std::uint64_t BytesForPixels(std::int64_t n) {
     return pixels > (UINT64_MAX - kHeaders) / 24 ? UINT64_MAX : pixels * 24 + kHeaders;
 }
 
-std::string OverLimit(std::int64_t w, std::int64_t h, std::int64_t nMaxPixels) {
-    return "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels, more than the limit of " + std::to_string(nMaxPixels) + " pixels";
-}
-
-// What the first bytes tell of a BMP picture's size; false when they do not.
-bool BmpSize(const std::uint8_t* p, std::size_t n, std::int64_t* pW, std::int64_t* pH) {
-    if (n < 14 + 12) return false;
+// What the first bytes tell of a BMP picture's size, as the reason to refuse it when it is over
+// the limit; empty when it is within it or they tell nothing.
+std::string BmpOverLimit(const std::uint8_t* p, std::size_t n, std::int64_t nMaxPixels) {
+    if (n < 14 + 12) return {};
+    std::int64_t w = 0, h = 0;
     const DWORD biSize = ReadLE32(p + 14);
     if (biSize == BITMAPCOREHEADER::kSize) {
-        *pW = ReadLE16(p + 18);
-        *pH = ReadLE16(p + 20);
+        w = ReadLE16(p + 18);
+        h = ReadLE16(p + 20);
     } else if (biSize >= BITMAPINFOHEADER::kSize && n >= 14 + 40) {
-        *pW = ReadLE32s(p + 18);
-        const std::int64_t h = ReadLE32s(p + 22);
-        *pH = h < 0 ? -h : h;
+        w = ReadLE32s(p + 18);
+        h = ReadLE32s(p + 22);
+        h = h < 0 ? -h : h;
     } else {
-        return false;
+        return {};
     }
-    return *pW > 0 && *pH > 0;
+    if (w <= 0 || h <= 0 || w * h <= nMaxPixels) return {};
+    return std::string(kNotAPicture) + ": the picture is " + std::to_string(w) + " x " +
+           std::to_string(h) + " pixels, more than the limit of " + std::to_string(nMaxPixels) +
+           " pixels";
 }
 
 }  // namespace
@@ -827,10 +827,8 @@ CDibPtr ImportFromDisk(CFile* pFile, std::string* pError, const ImportOptions& o
         if (!PictureInputBound(head, nHead, options, &bound, pError)) return nullptr;
         need = std::min(len, bound);
     } else {
-        std::int64_t w = 0, h = 0;
-        if (BmpSize(head, nHead, &w, &h) && w * h > options.nMaxPixels)
-            return Fail(pError,
-                        std::string(kNotAPicture) + ": " + OverLimit(w, h, options.nMaxPixels));
+        const std::string over = BmpOverLimit(head, nHead, options.nMaxPixels);
+        if (!over.empty()) return Fail(pError, over);
         need = CDib::FileBytesNeeded(head, nHead, len);
     }
     std::vector<std::uint8_t> data;
@@ -896,10 +894,9 @@ bool PictureInputBound(const std::uint8_t* pHead, std::size_t nHead, const Impor
             }
         }
     } else {
-        std::int64_t w = 0, h = 0;
-        if (BmpSize(pHead, nHead, &w, &h) && w * h > options.nMaxPixels) {
-            if (pError)
-                *pError = std::string(kNotAPicture) + ": " + OverLimit(w, h, options.nMaxPixels);
+        const std::string over = BmpOverLimit(pHead, nHead, options.nMaxPixels);
+        if (!over.empty()) {
+            if (pError) *pError = over;
             return false;
         }
         bound = std::min<std::uint64_t>(bound, CDib::FileBytesNeeded(pHead, nHead, UINT64_MAX));

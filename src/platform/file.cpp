@@ -368,6 +368,13 @@ bool ResolveTarget(const std::string& requested, Resolved* r, std::string* pWhy)
     return false;
 }
 
+// Whether `name` in the folder is, without following a link, the file (device and inode) given.
+bool NameIsFile(int dirFd, const std::string& name, dev_t dev, ino_t ino) {
+    struct stat st {};
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev &&
+           st.st_ino == ino;
+}
+
 // A regular file of the saver's, found without following a link.
 bool OwnRegular(int dirFd, const std::string& name, struct stat* st) {
     return ::fstatat(dirFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st->st_mode) &&
@@ -798,9 +805,7 @@ bool CAtomicFile::Prepare(std::string* pError) {
         const std::string name = TempPrefix(m_name, "bak") + letters;
         if (!WriteAll(m_logFd, "bak " + letters + "\n")) break;
         if (::linkat(m_dirFd, m_name.c_str(), m_dirFd, name.c_str(), 0) == 0) {
-            struct stat st {};
-            if (::fstatat(m_dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                st.st_dev != m_dev || st.st_ino != m_ino) {
+            if (!NameIsFile(m_dirFd, name, m_dev, m_ino)) {
                 // The name was given to another file since Open.
                 (void)::unlinkat(m_dirFd, name.c_str(), 0);
                 return Fail(pError, "cannot save", ESTALE);
@@ -814,10 +819,8 @@ bool CAtomicFile::Prepare(std::string* pError) {
 }
 
 void CAtomicFile::Withdraw() {
-    struct stat st {};
-    if (m_existed && !m_inPlace && !m_backup.empty() &&
-        ::fstatat(m_dirFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == m_dev &&
-        st.st_ino == m_ino && ::unlinkat(m_dirFd, m_name.c_str(), 0) == 0)
+    if (m_existed && !m_inPlace && !m_backup.empty() && NameIsFile(m_dirFd, m_name, m_dev, m_ino) &&
+        ::unlinkat(m_dirFd, m_name.c_str(), 0) == 0)
         m_withdrawn = true;
 }
 
@@ -962,9 +965,7 @@ bool CSaveLock::Acquire(const std::string& path, std::string* pError) {
         }
         if (LockNow(fd)) {
             // A lock on a file that was removed meanwhile excludes nobody: take the new one.
-            struct stat now {};
-            if (::fstatat(m_dirFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            if (NameIsFile(m_dirFd, m_name, st.st_dev, st.st_ino)) {
                 m_fd = fd;
                 return true;
             }
@@ -998,11 +999,9 @@ void CSaveLock::Release() {
     if (m_fd >= 0) {
         // Removed while held, so nobody can be waiting on this inode for long: a waiter that
         // gets it sees the name gone and takes a new file.
-        struct stat st {
-        }, now{};
+        struct stat st {};
         if (::fstat(m_fd, &st) == 0 && st.st_uid == ::geteuid() &&
-            ::fstatat(m_dirFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+            NameIsFile(m_dirFd, m_name, st.st_dev, st.st_ino))
             (void)::unlinkat(m_dirFd, m_name.c_str(), 0);
         ::close(m_fd);
         m_fd = -1;
