@@ -161,14 +161,9 @@ public:
             case SettingKind::kWords: {
                 const std::string what = WordsWanted(row);
                 if (!PyUnicode_Check(v.ptr())) WrongType(row.name, what, v);
-                const std::string word = v.cast<std::string>();
-                bool bFound = false;
-                for (const SettingWord& w : row.words) {
-                    if (word != w.word) continue;
-                    d = w.value;
-                    bFound = true;
-                }
-                if (!bFound) Refuse(row.name, what, v);
+                const SettingWord* w = row.Word(v.cast<std::string>());
+                if (!w) Refuse(row.name, what, v);
+                d = w->value;
                 break;
             }
             case SettingKind::kWordList:
@@ -211,9 +206,8 @@ public:
         }
         int bits = 0;
         for (const std::string& word : words) {
-            int bit = 0;
-            for (const SettingWord& w : row.words)
-                if (word == w.word) bit = w.value;
+            const SettingWord* w = row.Word(word);
+            const int bit = w ? w->value : 0;
             if (bit == 0 || (bits & bit) != 0) Refuse(row.name, what, v);
             bits |= bit;
         }

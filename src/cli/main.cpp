@@ -36,7 +36,6 @@ std::string SummaryLines(const std::string& summary) {
     return lines;
 }
 
-// The options that stand before (or, --max-pixels, anywhere around) a command.
 // The options that stand before (or, the global table's, anywhere around) a command.
 std::vector<ManualEntry> GlobalOptions() {
     std::vector<ManualEntry> entries;

@@ -68,6 +68,13 @@ void Setting<S>::Put(S& s, double v) const {
 }
 
 template <class S>
+const SettingWord* Setting<S>::Word(const std::string& text) const {
+    for (const SettingWord& w : words)
+        if (text == w.word) return &w;
+    return nullptr;
+}
+
+template <class S>
 std::string Setting<S>::Take(S& s, const std::string& text) const {
     double v = 0.0;
     switch (kind) {
@@ -75,13 +82,9 @@ std::string Setting<S>::Take(S& s, const std::string& text) const {
             v = 1.0;
             break;
         case SettingKind::kWords: {
-            bool bFound = false;
-            for (const SettingWord& w : words) {
-                if (text != w.word) continue;
-                v = w.value;
-                bFound = true;
-            }
-            if (!bFound) return wants;
+            const SettingWord* w = Word(text);
+            if (!w) return wants;
+            v = w->value;
             break;
         }
         case SettingKind::kWordList: {
@@ -90,9 +93,8 @@ std::string Setting<S>::Take(S& s, const std::string& text) const {
                 const std::size_t end = text.find(',', pos);
                 const std::string word =
                     text.substr(pos, end == std::string::npos ? end : end - pos);
-                int bit = 0;
-                for (const SettingWord& w : words)
-                    if (word == w.word) bit = w.value;
+                const SettingWord* w = Word(word);
+                const int bit = w ? w->value : 0;
                 if (bit == 0 || (bits & bit)) return wants;
                 bits |= bit;
                 if (end == std::string::npos) break;

@@ -64,6 +64,8 @@ struct Setting {
     // The value in s, as a double (a flag 0 or 1, a word its code).
     double Get(const S& s) const;
     double Default() const;  // Get of a default-made S
+    // The row's word of that text (kWords, kWordList), or null.
+    const SettingWord* Word(const std::string& text) const;
     // Sets the value as it is (a sheet's automatic value lies outside the range).
     void Put(S& s, double v) const;
     // "" when v lies in the range (a word's code, a whole number where it must be), else wants.
