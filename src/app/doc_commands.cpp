@@ -228,10 +228,6 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
     return bDone;
 }
 
-}  // namespace
-
-namespace {
-
 // The result image as exported: with the strips as the window shows them, after a job,
 // composed as the saved set has them. *pComposed holds a composed copy.
 const CDib* ResultForExport(const COrtaxDoc& doc, CDibPtr* pComposed) {

@@ -88,8 +88,7 @@ void COrtaxView::OnMouseMove(const CPoint& point) {
             px = std::clamp(px, 0, w);
             py = std::clamp(py, 0, h);
             // The texts at the window's size, where the window shows them at any zoom.
-            const CViewMapping unscaled = m_mapDown.Zoom() == 1.0 ? CViewMapping() : m_mapDown;
-            m_pTextMap = m_mapDown.Zoom() == 1.0 ? nullptr : &unscaled;
+            m_pTextMap = m_mapDown.Zoom() == 1.0 ? nullptr : &m_mapDown;
             const CPoint t = TextAt(lay, m_nDrag == DRAG_ORIGIN ? 2 : 3);
             m_pTextMap = nullptr;
             const auto text = [&dc, &t, this](const std::string& s) {
@@ -400,7 +399,7 @@ void COrtaxView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
         if (!event->isAutoRepeat()) {
             m_bSpaceHeld = true;
-            if (m_nDrag == DRAG_NONE) viewport()->setCursor(Qt::OpenHandCursor);
+            if (m_nDrag == DRAG_NONE) RestCursor();
         }
         event->accept();
         return;
