@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "image/grey_dib.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -55,6 +55,16 @@ bool Fail(std::string* pError, const std::string& why) {
     return false;
 }
 
+bool EncodeImage(const QImage& img, const char* format, std::string* pBytes, std::string* pError) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(img)) return Fail(pError, writer.errorString().toStdString());
+    pBytes->assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+
 }  // namespace
 
 bool ExportPicture(const CDib& dib, const std::string& path, std::string* pError) {
@@ -65,27 +75,23 @@ bool ExportPicture(const CDib& dib, const std::string& path, std::string* pError
         return Fail(pError, "cannot write '" + path + "': the name must end in " + kExportFormats);
     const QImage img = ToQImage(dib);
     if (img.isNull()) return Fail(pError, "not enough memory to write '" + path + "'");
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(pError, "cannot write '" + path + "': " + file.errorString().toStdString());
-    QImageWriter writer(&file, format);
-    if (!writer.write(img)) {
-        file.cancelWriting();
-        return Fail(pError, "cannot write '" + path + "': " + writer.errorString().toStdString());
+    std::string bytes, why;
+    if (!EncodeImage(img, format, &bytes, &why))
+        return Fail(pError, "cannot write '" + path + "': " + why);
+    // Through the same safe save as a BMP: links, temporaries and the set's lock alike.
+    CAtomicFile file;
+    bool bDone = file.Open(path, pError);
+    if (bDone && !file.File().Write(bytes.data(), static_cast<UINT>(bytes.size()))) {
+        if (pError) *pError = file.File().GetLastError();
+        bDone = false;
     }
-    if (!file.commit())
-        return Fail(pError, "cannot write '" + path + "': " + file.errorString().toStdString());
-    return true;
+    if (bDone) bDone = file.Commit(pError);
+    if (!bDone) file.Discard();
+    return bDone;
 }
 
 bool EncodePicture(const CDib& dib, const char* format, std::string* pBytes, std::string* pError) {
     const QImage img = ToQImage(dib);
     if (img.isNull()) return Fail(pError, "not enough memory");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(img)) return Fail(pError, writer.errorString().toStdString());
-    pBytes->assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return true;
+    return EncodeImage(img, format, pBytes, pError);
 }
